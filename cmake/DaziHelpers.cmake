@@ -1,0 +1,26 @@
+# Sources of a library or tool folder: every .cpp/.h below it, so adding a class
+# never needs a CMake edit.
+function(dazi_sources out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# One test executable per tests/<area>/tst_*.cpp, registered with CTest.
+# Tests that use the virtual CAN bus (one TCP port per machine) add
+# "// ctest: can-bus" to their source and run one at a time.
+function(dazi_add_tests dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${dir}/tst_*.cpp)
+  foreach(_file ${_tests})
+    get_filename_component(_name ${_file} NAME_WE)
+    add_executable(${_name} ${_file})
+    target_link_libraries(${_name} PRIVATE ${T_LIBS} dazi_test_support Qt5::Test)
+    add_test(NAME ${_name} COMMAND ${_name})
+    file(READ ${_file} _content)
+    set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    if(_content MATCHES "// ctest: can-bus")
+      list(APPEND _props RESOURCE_LOCK virtualcan)
+    endif()
+    set_tests_properties(${_name} PROPERTIES ${_props})
+  endforeach()
+endfunction()

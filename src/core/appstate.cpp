@@ -1,0 +1,23 @@
+#include "appstate.h"
+
+SharedText g_portName;
+SharedText g_baudRateText;
+SharedText g_currentToolTitle;
+SharedText g_serialNumberText;
+
+std::atomic<quint64> g_recvBytes{0};
+std::atomic<quint64> g_sentBytes{0};
+
+std::atomic<bool> g_portOpenRequested{false};
+std::atomic<bool> g_dataSeen{false};
+std::atomic<bool> g_ahrsRecording{false};
+std::atomic<bool> g_imu33Recording{false};
+std::atomic<bool> g_peopleNavRecording{false};
+std::atomic<bool> g_assistantRecording{false};
+std::atomic<bool> g_upgradeRunning{false};
+std::atomic<bool> g_upgradeCancel{false};
+std::atomic<int> g_batchConfirm{0};
+std::atomic<bool> requestBusy{false};
+std::atomic<bool> requestAbort{false};
+std::atomic<bool> g_appExiting{false};
+std::atomic<bool> g_appClosing{false};

@@ -1,0 +1,4 @@
+#include "privilege.h"
+
+// No process token here: nothing to enable.
+bool enableDebugPrivilege() { return true; }
