@@ -1,0 +1,29 @@
+#include "command.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr char kProgram[] = "dazirarav-cli";
+}
+
+const QVector<const Command*>& commandTable() {
+    static const QVector<const Command*> table = {&frameCommand, &checkCommand};
+    return table;
+}
+
+QString cliTr(const char* text) {
+    return QCoreApplication::translate("dazirarav-cli", text);
+}
+
+QString usageLine(const Command& command) {
+    return cliTr("usage: %1 %2 %3").arg(kProgram, command.name, command.arguments);
+}
+
+QString usageText() {
+    QString text = cliTr("usage: %1 COMMAND [ARGUMENTS]\n\ncommands:\n").arg(kProgram);
+    for (const Command* command : commandTable()) {
+        const QString synopsis = QStringLiteral("%1 %2").arg(command->name, command->arguments);
+        text += QStringLiteral("  %1  %2\n").arg(synopsis, -30).arg(cliTr(command->summary));
+    }
+    return text;
+}
