@@ -1,0 +1,14 @@
+#pragma once
+
+// Pieces of the program's start-up that are worth testing on their own.
+
+#include <QRect>
+#include <QSize>
+
+// Sets the skin style sheet on the application; false (default look) when it is missing or empty.
+bool applySkin();
+
+// Where the main window goes on a screen of the given size: a third of the spare width to the
+// left, the spare height / 3.5 above (both from the designed size), and 75 % x 80 % of the
+// screen as its size.
+QRect placeWindow(QSize screen, QSize designed);

@@ -1,0 +1,67 @@
+#pragma once
+
+// What survives a restart: config.ini in the configuration directory beside the executable,
+// plus the three default files the program creates there itself.
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+class SettingManager {
+public:
+    // The process-wide store on <executable directory>/config (or on the base directory given
+    // to setInstanceBaseDir before the first call). Created on first use, never destroyed.
+    static SettingManager& instance();
+    // Chooses the base directory of the process-wide store; only effective before instance().
+    static void setInstanceBaseDir(const QString& baseDir);
+
+    // A store on <baseDir>/config; creates the directory, config.ini and the default files
+    // when they are missing.
+    explicit SettingManager(const QString& baseDir);
+    ~SettingManager();
+    SettingManager(const SettingManager&) = delete;
+    SettingManager& operator=(const SettingManager&) = delete;
+
+    QString configDir() const { return m_configDir; }
+    QString updateVbsFile() const { return m_configDir + "/update/update.vbs"; }
+    QString ahrsGroupFile() const { return m_configDir + "/AhrsGroup/config.json"; }
+    QString serialAssistantFile() const { return m_configDir + "/SerialAssistantGroup/at_command.json"; }
+
+    // Points the three path keys at the default files of this installation, whatever they held.
+    void recordDefaultFilePaths();
+
+    int baudIndex() const;
+    QString ahrsDataSavePath() const;
+    QString firmwareFilePath() const;
+    QString paramTableConfigPath() const;
+    QString preCrcPath() const;
+    QString preCryptPath() const;
+    QString preSaveCryptPath() const;
+    QString serialAssistantPath() const;
+    // With backslashes, ready for the Windows script host.
+    QString updateVbsPath() const;
+
+    void setBaudIndex(int index);
+    void setAhrsDataSavePath(const QString& path);
+    void setPreCrcPath(const QString& path);
+    void setPreCryptPath(const QString& path);
+    void setPreSaveCryptPath(const QString& path);
+    void setFirmwareFilePath(const QString& path);
+    void setParamTableConfigPath(const QString& path);
+    void setUpdateVbsPath(const QString& path);
+    void setAhrsGroupPath(const QString& path);
+    void setSerialAssistantPath(const QString& path);
+
+    // Writes pending changes to config.ini now instead of in the background.
+    void sync();
+
+private:
+    enum class DefaultFile { UpdateScript, AhrsGroup, SerialAssistant };
+
+    QVariant value(const QString& group, const QString& key) const;
+    void setValue(const QString& group, const QString& key, const QVariant& value);
+    void createDefaultFile(DefaultFile which);
+
+    QString m_configDir;
+    std::unique_ptr<QSettings> m_settings;
+};
