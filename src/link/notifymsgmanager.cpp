@@ -1,0 +1,6 @@
+#include "notifymsgmanager.h"
+
+NotifyMsgManager* NotifyMsgManager::instance() {
+    static NotifyMsgManager* hub = new NotifyMsgManager;
+    return hub;
+}

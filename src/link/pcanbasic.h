@@ -1,0 +1,64 @@
+#pragma once
+
+// The CAN adapter layer: the six channel operations the program makes on the adapter
+// library (open, release, reset, read, write, error text), with the library's status
+// values, over Qt SerialBus. The plugin is chosen at run time: "peakcan" (the adapter
+// vendor's library), "socketcan", or "virtualcan" (a loopback bus over TCP on this machine).
+// A channel is used only from the thread that opened it.
+
+#include "core/payloadrecords.h"
+
+#include <QString>
+#include <QStringList>
+
+using TPCANHandle = quint16;
+using TPCANStatus = quint32;
+using TPCANBaudrate = quint16;
+
+namespace pcan {
+
+constexpr TPCANStatus kOk = 0x00000;
+constexpr TPCANStatus kQueueEmpty = 0x00020;
+constexpr TPCANStatus kBusError = 0x00040;
+constexpr TPCANStatus kNoDriver = 0x00100;   // the plugin or its library is missing
+constexpr TPCANStatus kIllHardware = 0x01400; // no such interface
+constexpr TPCANStatus kIllHandle = 0x01C00;   // channel not open
+constexpr TPCANStatus kIllParameter = 0x08000; // no text for that status
+constexpr TPCANStatus kInitialize = 0x4000000; // channel already open
+
+constexpr TPCANHandle kUsbChannels[] = {0x51, 0x52, 0x53, 0x54};
+
+constexpr TPCANBaudrate kBaud1M = 0x0014;
+constexpr TPCANBaudrate kBaud500K = 0x001C;
+constexpr TPCANBaudrate kBaud250K = 0x011C;
+constexpr TPCANBaudrate kBaud125K = 0x031C;
+
+constexpr quint8 kMessageExtended = 0x02;
+
+struct BaudEntry {
+    const char* text;
+    TPCANBaudrate code;
+    int bitRate;
+};
+constexpr BaudEntry kBaudEntries[] = {{"PCAN_BAUD_1M", kBaud1M, 1000000},
+                                      {"PCAN_BAUD_500K", kBaud500K, 500000},
+                                      {"PCAN_BAUD_250K", kBaud250K, 250000},
+                                      {"PCAN_BAUD_125K", kBaud125K, 125000}};
+
+// Which SerialBus plugin backs the channels; "peakcan" unless set.
+void setPlugin(const QString& plugin);
+QString plugin();
+
+TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud);
+TPCANStatus uninitialize(TPCANHandle channel);
+// The operation made just before release when the link closes: drops queued frames.
+TPCANStatus reset(TPCANHandle channel);
+TPCANStatus read(TPCANHandle channel, TPCANMsg* message);
+TPCANStatus write(TPCANHandle channel, const TPCANMsg& message);
+// 0 when a text was delivered for the status.
+TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text);
+
+// True while this process holds the channel open.
+bool isOpen(TPCANHandle channel);
+
+} // namespace pcan

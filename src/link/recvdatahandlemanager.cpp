@@ -1,0 +1,6 @@
+#include "recvdatahandlemanager.h"
+
+RecvDataHandleManager* RecvDataHandleManager::instance() {
+    static RecvDataHandleManager* hub = new RecvDataHandleManager;
+    return hub;
+}

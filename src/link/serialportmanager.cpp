@@ -1,0 +1,73 @@
+#include "serialportmanager.h"
+
+#include "workerthread.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+SerialPortManager* SerialPortManager::instance() {
+    static SerialPortManager* hub = new SerialPortManager;
+    return hub;
+}
+
+const QList<quint32>& SerialPortManager::baudList() {
+    static const QList<quint32> rates{9600, 57600, 115200, 230400, 460800, 500000, 921600, 1500000, 2000000};
+    return rates;
+}
+
+QStringList SerialPortManager::portDescriptions() const {
+    QStringList descriptions;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        descriptions << info.portName() + " # " + info.description().section('(', 0, 0);
+    for (const QString& path : m_extraPorts)
+        if (QFileInfo::exists(path))
+            descriptions << path + " # ";
+    return descriptions;
+}
+
+void SerialPortManager::setExtraPorts(const QStringList& paths) { m_extraPorts = paths; }
+
+void SerialPortManager::bindWorker(WorkerThread* worker) {
+    if (m_worker || !worker)
+        return;
+    m_worker = worker;
+    // Disconnect first so a pair is never connected twice.
+    auto rebind = [this](auto signal, auto slot) {
+        disconnect(this, signal, m_worker, slot);
+        connect(this, signal, m_worker, slot);
+    };
+    rebind(&SerialPortManager::SignalSendAtC, qOverload<QString>(&WorkerThread::slot_send_data));
+    rebind(&SerialPortManager::SignalSendC, qOverload<uint8_t>(&WorkerThread::slot_send_data));
+    rebind(&SerialPortManager::SignalSendBytes, qOverload<QByteArray>(&WorkerThread::slot_send_data));
+    rebind(&SerialPortManager::SignalSendUserConfig, &WorkerThread::slot_send_user_config);
+    rebind(&SerialPortManager::SignalSendBLCMD, &WorkerThread::slot_send_bl_cmd);
+    rebind(&SerialPortManager::SignalSendLongCmdToImuWorker, &WorkerThread::slot_send_cmd_long);
+    rebind(&SerialPortManager::SignalSendLongCmdsToImuWorker,
+           qOverload<QVariantList, uint8_t, uint32_t>(&WorkerThread::slot_send_cmd_longs));
+    rebind(&SerialPortManager::SignalSendCmdAck, &WorkerThread::slot_send_cmd_ack);
+}
+
+void SerialPortManager::sendByte(quint8 c) {
+    if (m_worker)
+        Q_EMIT SignalSendC(c);
+}
+
+void SerialPortManager::sendBytes(const QByteArray& bytes) {
+    if (m_worker)
+        Q_EMIT SignalSendBytes(bytes);
+}
+
+void SerialPortManager::sendUserConfig(quint8 cmd, float param, short rev1, quint8 rev2) {
+    if (m_worker)
+        Q_EMIT SignalSendUserConfig(cmd, param, rev1, rev2);
+}
+
+void SerialPortManager::sendLongCommand(const QVariantList& list) {
+    if (m_worker)
+        Q_EMIT SignalSendLongCmdToImuWorker(list);
+}
+
+void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, int p5,
+                                        int p6) {
+    sendLongCommand(QVariantList{int(cmdId), p1, p2, p3, p4, p5, p6});
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+class WorkerThread;
+
+// Forwards raw sends and ready-made long commands to the bound link worker, and holds
+// the link settings of the CAN channel. The first worker bound stays bound for the run.
+// Buffers always cross to the worker's thread as copies (QByteArray): a raw pointer in a
+// queued call could outlive the caller's buffer.
+class SerialPortManager : public QObject {
+    Q_OBJECT
+public:
+    static SerialPortManager* instance();
+
+    static const QList<quint32>& baudList();
+
+    // "name # adapter" for each serial port, then each existing path of the extra ports.
+    QStringList portDescriptions() const;
+    // Paths of virtual serial ports (a simulator's pseudo-terminal) that count as ports.
+    void setExtraPorts(const QStringList& paths);
+
+    void bindWorker(WorkerThread* worker);
+    WorkerThread* worker() const { return m_worker; }
+
+    void sendByte(quint8 c);
+    void sendBytes(const QByteArray& bytes);
+    void sendUserConfig(quint8 cmd, float param, short rev1, quint8 rev2);
+    void sendLongCommand(const QVariantList& list);
+    void sendLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, int p5, int p6);
+
+    quint32 baudRate() const { return m_baudRate; }
+    void setBaudRate(quint32 baud) { m_baudRate = baud; }
+    quint16 canChannel() const { return m_canChannel; }
+    void setCanChannel(quint16 channel) { m_canChannel = channel; }
+    quint16 canBaudCode() const { return m_canBaudCode; }
+    void setCanBaudCode(quint16 code) { m_canBaudCode = code; }
+    quint32 canTxId() const { return m_canTxId; }
+    void setCanTxId(quint32 id) { m_canTxId = id; }
+
+Q_SIGNALS:
+    void SignalSendAtC(QString at_command);
+    void SignalSendC(uint8_t c);
+    void SignalSendBytes(QByteArray ba);
+    void SignalSendUserConfig(uint8_t cmd, float param, short rev1, uint8_t rev2);
+    void SignalSendBLCMD(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4, uint16_t cm5,
+                         uint16_t cm6);
+    void SignalSendLongCmdToImuWorker(QVariantList list);
+    void SignalSendLongCmdsToImuWorker(QVariantList list, uint8_t times, uint32_t send_number);
+    void SignalSendCmdAck(uint16_t cmd_id, uint16_t ack_id, uint16_t result);
+
+private:
+    SerialPortManager() = default;
+
+    quint32 m_baudRate = 0;
+    WorkerThread* m_worker = nullptr;
+    quint16 m_canChannel = 0;
+    quint16 m_canBaudCode = 0;
+    quint32 m_canTxId = 0;
+    QStringList m_extraPorts;
+};

@@ -1,0 +1,366 @@
+#include "workerthread.h"
+
+#include "pcanbasic.h"
+#include "recvdatahandlemanager.h"
+#include "serialportmanager.h"
+
+#include "core/appstate.h"
+#include "core/commonfunctions.h"
+#include "core/frames.h"
+#include "core/log.h"
+#include "platform/portlatency.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+namespace {
+constexpr int kHighBaud = 115200;
+constexpr int kCanReadIntervalMs = 5;
+} // namespace
+
+WorkerThread::WorkerThread(QObject* parent) : QObject(parent) { LOG_DEBUG() << "线程创建成功 WorkerThread"; }
+
+WorkerThread::~WorkerThread() {
+    LOG_DEBUG() << "WorkerThread::~WorkerThread";
+    if (m_canOpen)
+        pcan::uninitialize(m_canChannel);
+    delete m_versionQueryTimer;
+    delete m_versionTimeoutTimer;
+    delete m_canReadTimer;
+    delete m_serial_ptr;
+    delete m_latency;
+}
+
+void WorkerThread::InitParseStatus() {
+    m_parse.reset();
+    LOG_DEBUG() << "WorkerThread::InitParseStatus" << m_parse.state();
+}
+
+bool WorkerThread::isSerialOpen() const { return m_serial_ptr && m_serial_ptr->isOpen(); }
+
+void WorkerThread::createVersionTimers(Transport transport) {
+    if (!m_versionQueryTimer) {
+        m_versionQueryTimer = new QTimer;
+        m_versionTimeoutTimer = new QTimer;
+        m_versionTimeoutTimer->setSingleShot(true);
+        connect(m_versionQueryTimer, &QTimer::timeout, this, &WorkerThread::onVersionQueryTick);
+        connect(m_versionTimeoutTimer, &QTimer::timeout, this, &WorkerThread::onVersionTimeoutTick);
+    }
+    m_timerTransport = transport;
+    if (transport == Transport::Can) {
+        m_versionQueryTimer->setInterval(100);
+        m_versionTimeoutTimer->setInterval(1000);
+    } else {
+        m_versionQueryTimer->setInterval(120);
+        m_versionTimeoutTimer->setInterval(5000);
+    }
+}
+
+void WorkerThread::startVersionTimers() {
+    if (!m_versionQueryTimer)
+        return;
+    if (m_timerTransport == Transport::Serial && m_serial_ptr) {
+        const bool fast = m_serial_ptr->baudRate() >= kHighBaud;
+        m_versionQueryTimer->setInterval(fast ? 50 : 120);
+        m_versionTimeoutTimer->setInterval(fast ? 5000 : 2000);
+    }
+    m_versionQueryTimer->stop();
+    m_versionTimeoutTimer->stop();
+    m_versionQueryTimer->start();
+    m_versionTimeoutTimer->start();
+}
+
+void WorkerThread::stopVersionTimers() {
+    if (m_versionQueryTimer)
+        m_versionQueryTimer->stop();
+    if (m_versionTimeoutTimer)
+        m_versionTimeoutTimer->stop();
+}
+
+void WorkerThread::onVersionQueryTick() {
+    sendLongFrame(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0));
+    m_lastCmdId = 1;
+    if (m_timerTransport == Transport::Can)
+        LOG_DEBUG() << "发送版本信息 ";
+    else
+        LOG_DEBUG() << "发送了版本信息";
+}
+
+void WorkerThread::onVersionTimeoutTick() {
+    if (!m_versionQueryTimer->isActive())
+        return;
+    m_versionQueryTimer->stop();
+    if (m_timerTransport == Transport::Can)
+        LOG_DEBUG() << "超时，终止版本号信息 ";
+    else
+        LOG_DEBUG() << "超时,终止版本号请求";
+}
+
+void WorkerThread::connectDataReady() {
+    disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
+    connect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
+}
+
+void WorkerThread::disconnectDataReady() {
+    if (m_serial_ptr)
+        disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
+}
+
+void WorkerThread::readAndDiscardPending() {
+    m_serial_ptr->readAll();
+    m_serial_ptr->clear();
+}
+
+void WorkerThread::slot_open_serial_port() {
+    const QString portName = g_portName.get();
+    const qint32 baud = g_baudRateText.get().toInt();
+    if (!m_serial_ptr) {
+        CommonFunctions::delayMs(10);
+        InitParseStatus();
+        createVersionTimers(Transport::Serial);
+        m_serial_ptr = new QSerialPort;
+        m_serial_ptr->setPortName(portName);
+        m_serial_ptr->setBaudRate(baud);
+        m_serial_ptr->setDataBits(QSerialPort::Data8);
+        m_serial_ptr->setParity(QSerialPort::NoParity);
+        m_serial_ptr->setStopBits(QSerialPort::OneStop);
+        m_serial_ptr->setFlowControl(QSerialPort::NoFlowControl);
+        LOG_DEBUG() << "(BaudRateType)m_baud" << baud;
+        m_latency = new PortLatency(portName);
+        connect(m_latency, &PortLatency::debugMessage, this, [](const QString& text) { LOG_DEBUG() << text; });
+        connect(m_latency, &PortLatency::errorMessage, this, [](const QString& text) { LOG_WARN() << text; });
+        m_latency->run();
+        m_serial_ptr->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        LOG_DEBUG() << "m_serial_ptr->isOpen()---> " << m_serial_ptr->isOpen();
+        if (!m_serial_ptr->isOpen() || !g_portOpenRequested) {
+            Q_EMIT SignalSerialIsOpen(SerialOpenFailed);
+            return;
+        }
+        readAndDiscardPending();
+        connectDataReady();
+        LOG_DEBUG() << "请求版本号";
+        startVersionTimers();
+        Q_EMIT SignalSerialIsOpen(SerialOpened);
+        return;
+    }
+    if (m_serial_ptr->isOpen())
+        return;
+    m_serial_ptr->setPortName(portName);
+    m_serial_ptr->setBaudRate(baud);
+    if (!m_serial_ptr->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        Q_EMIT SignalSerialIsOpen(SerialOpenFailed);
+        return;
+    }
+    createVersionTimers(Transport::Serial);
+    connectDataReady();
+    LOG_INFO() << "打开串口" << " 串口号：" << portName << "波特率：" << baud;
+    InitParseStatus();
+    startVersionTimers();
+    LOG_DEBUG() << "开启查询版本信息定时器";
+    readAndDiscardPending();
+    Q_EMIT SignalSerialIsOpen(SerialOpened);
+}
+
+void WorkerThread::slot_close_serial_port() {
+    if (m_serial_ptr && m_serial_ptr->isOpen()) {
+        LOG_DEBUG() << "CloseSerialPort 关闭串口";
+        if (m_versionQueryTimer && m_versionQueryTimer->isActive()) {
+            stopVersionTimers();
+            LOG_DEBUG() << "关闭查询版本信息定时器和超时定时器";
+        }
+        disconnectDataReady();
+        readAndDiscardPending();
+        m_serial_ptr->close();
+        m_versionReceived = false;
+    }
+    Q_EMIT SignalSerialIsOpen(SerialClosed);
+}
+
+void WorkerThread::slot_auto_connection_serial_port(bool status) {
+    if (m_serial_ptr && !status)
+        slot_close_serial_port();
+    else
+        slot_open_serial_port();
+}
+
+void WorkerThread::slot_send_cmd_long(QVariantList values) {
+    if (values.size() < 7) {
+        LOG_DEBUG() << "SendCmdLong list too short:" << values.size();
+        return;
+    }
+    const quint16 cmdId = quint16(values[0].toUInt());
+    LOG_DEBUG() << "SendCmdLong cmdId = " << cmdId;
+    sendLongFrame(frames::buildLongCommand(cmdId, values[1].toFloat(), values[2].toFloat(), values[3].toUInt(),
+                                           values[4].toUInt(), values[5].toUInt(), values[6].toUInt()));
+    m_lastCmdId = cmdId;
+}
+
+void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times, uint32_t sleep_times) {
+    LOG_DEBUG() << "SendCmdLongs cmdId = " << (values.isEmpty() ? QVariant() : values[0]).toInt();
+    for (int i = 0; i < times; ++i) {
+        slot_send_cmd_long(values);
+        CommonFunctions::delayMs(int(sleep_times));
+    }
+}
+
+void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times) { slot_send_cmd_longs(values, times, 500); }
+
+void WorkerThread::slot_send_cmd_longs(QVariantList values) { slot_send_cmd_longs(values, 10, 500); }
+
+void WorkerThread::slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result) {
+    writeSerial(frames::buildAck(cmd_id, ack_id, result), false);
+}
+
+void WorkerThread::slot_send_user_config(uint8_t cmd, float param, short rev1, uint8_t rev2) {
+    writeSerial(frames::buildUserConfig(cmd, param, rev1, rev2), true);
+}
+
+void WorkerThread::slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4,
+                                    uint16_t cm5, uint16_t cm6) {
+    writeSerial(frames::buildBootloaderCommand(cmd, cm1, cm2, cm3, cm4, cm5, cm6), true);
+}
+
+void WorkerThread::slot_send_data(uint8_t c) { writeSerial(QByteArray(1, char(c)), true); }
+
+void WorkerThread::slot_send_data(uint8_t* p, uint count) {
+    if (count == 0)
+        return;
+    writeSerial(QByteArray(reinterpret_cast<const char*>(p), int(count)), true);
+}
+
+void WorkerThread::slot_send_data(QByteArray ba) { writeSerial(ba, false); }
+
+void WorkerThread::slot_send_data(QString str) { writeSerial(str.toLatin1(), false); }
+
+bool WorkerThread::writeSerial(const QByteArray& bytes, bool flush) {
+    QMutexLocker lock(&m_writeMutex);
+    if (!m_serial_ptr || !m_serial_ptr->isOpen() || !m_serial_ptr->isWritable()) {
+        LOG_DEBUG() << "m_pSerialPort not write";
+        return false;
+    }
+    const qint64 written = m_serial_ptr->write(bytes);
+    if (written != bytes.size())
+        return false;
+    g_sentBytes += quint64(written);
+    if (flush)
+        m_serial_ptr->flush();
+    return true;
+}
+
+void WorkerThread::sendLongFrame(const QByteArray& frame) {
+    if (m_canOpen)
+        PCan_Send(reinterpret_cast<uint8_t*>(const_cast<char*>(frame.constData())), uint(frame.size()));
+    else
+        writeSerial(frame, true);
+}
+
+void WorkerThread::PCan_Send(uint8_t* p, uint count) {
+    const QByteArray bytes(reinterpret_cast<const char*>(p), int(count));
+    for (const QByteArray& piece : frames::cutForCan(bytes)) {
+        TPCANMsg message;
+        message.ID = m_canTxId;
+        message.MSGTYPE = pcan::kMessageExtended;
+        message.LEN = quint8(piece.size());
+        std::copy(piece.cbegin(), piece.cend(), reinterpret_cast<char*>(message.DATA));
+        pcan::write(m_canChannel, message);
+    }
+    g_sentBytes += count;
+}
+
+bool WorkerThread::openCanChannel() {
+    const SerialPortManager* hub = SerialPortManager::instance();
+    m_canChannel = hub->canChannel();
+    m_canBaudCode = hub->canBaudCode();
+    m_canTxId = hub->canTxId();
+    m_canOpen = pcan::initialize(m_canChannel, m_canBaudCode) == pcan::kOk;
+    return m_canOpen;
+}
+
+void WorkerThread::slot_connection_to_pcan() {
+    createVersionTimers(Transport::Can);
+    if (!m_canReadTimer) {
+        m_canReadTimer = new QTimer;
+        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+    }
+    const bool opened = openCanChannel();
+    CommonFunctions::delayMs(10);
+    if (!opened) {
+        // Report the failure, so the panel shows it instead of waiting for an answer.
+        Q_EMIT SignalPCanIsOpen(CanOpenFailed);
+        return;
+    }
+    InitParseStatus();
+    Q_EMIT SignalPCanIsOpen(CanOpened);
+    startVersionTimers();
+    m_canReadTimer->start(kCanReadIntervalMs);
+}
+
+void WorkerThread::slot_open_pcan_port() {
+    createVersionTimers(Transport::Can);
+    if (!m_canReadTimer) {
+        m_canReadTimer = new QTimer;
+        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+    }
+    if (m_canOpen) {
+        Q_EMIT SignalPCanIsOpen(CanOpened);
+        return;
+    }
+    const bool opened = openCanChannel();
+    LOG_DEBUG() << "name3:" << m_canChannel << "Port3:" << m_canBaudCode << "ID3:" << m_canTxId;
+    if (!opened) {
+        Q_EMIT SignalPCanIsOpen(CanOpenFailed);
+        return;
+    }
+    InitParseStatus();
+    stopVersionTimers();
+    m_canReadTimer->stop();
+    startVersionTimers();
+    m_canReadTimer->start(kCanReadIntervalMs);
+    Q_EMIT SignalPCanIsOpen(CanOpened);
+}
+
+void WorkerThread::slot_close_pcan_port() {
+    pcan::reset(m_canChannel);
+    LOG_DEBUG() << "slot_close_pcan_port 关闭pcan ";
+    if (m_versionQueryTimer && m_versionQueryTimer->isActive()) {
+        m_versionQueryTimer->stop();
+        LOG_DEBUG() << "关闭查询版本的信息定时器 ";
+    }
+    if (m_versionTimeoutTimer && m_versionTimeoutTimer->isActive()) {
+        m_versionTimeoutTimer->stop();
+        LOG_DEBUG() << "关闭单词定时器 ";
+    }
+    if (m_canReadTimer)
+        m_canReadTimer->stop();
+    pcan::uninitialize(m_canChannel);
+    m_canOpen = false;
+    m_versionReceived = true;
+    Q_EMIT SignalPCanIsOpen(CanClosed);
+    qDebug() << "close ";
+}
+
+void WorkerThread::readCAN() {
+    TPCANMsg message;
+    TPCANStatus status;
+    while ((status = pcan::read(m_canChannel, &message)) == pcan::kOk)
+        handleCANMessage(message);
+    if (status != pcan::kQueueEmpty)
+        qDebug().noquote() << "CAN read error:" << QStringLiteral("0x%1").arg(status, 0, 16);
+}
+
+void WorkerThread::handleCANMessage(TPCANMsg msg) {
+    const int length = qMin<int>(msg.LEN, 8);
+    g_recvBytes += quint64(length);
+    if (msg.ID == frames::kTunnelCanId) {
+        for (int i = 0; i < length; ++i)
+            ParseByte(msg.DATA[i]);
+        return;
+    }
+    const CanDataAssembler::Result result = m_canData.take(msg);
+    if (result.outcome != CanDataAssembler::Outcome::Completed)
+        return;
+    g_dataSeen = true;
+    Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
+    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(802, QVariant::fromValue(m_canData.record()),
+                                                                      0);
+}

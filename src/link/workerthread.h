@@ -1,0 +1,101 @@
+#pragma once
+
+// The device link: the serial port, the version-query timers, the CAN read timer, the
+// receive parser and the send paths for every frame kind. Lives in a thread of its own;
+// the connection panels drive it only through queued signals.
+
+#include "core/candata.h"
+#include "core/frameparser.h"
+#include "core/payloadrecords.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QVariantList>
+
+class QSerialPort;
+class QTimer;
+class PortLatency;
+
+class WorkerThread : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkerThread(QObject* parent = nullptr);
+    ~WorkerThread() override;
+
+    virtual void ParseByte(quint8 byte) = 0;
+    virtual UpgradeReplySlots* ReplySlots() = 0;
+    virtual void PrintParseState() = 0;
+
+    // Back to hunting for a frame start.
+    void InitParseStatus();
+
+    // Which transport this worker's link uses, once it was opened.
+    bool isCanLink() const { return m_canOpen; }
+    bool isSerialOpen() const;
+
+Q_SIGNALS:
+    void SignalSerialIsOpen(SerialState state);
+    void SignalPCanIsOpen(SerialState status);
+    void SignalPcanDataToFile(AhrsData attitude, int16_t index);
+
+public Q_SLOTS:
+    void slot_close_serial_port();
+    void slot_open_serial_port();
+    void slot_auto_connection_serial_port(bool status);
+    void slot_send_cmd_long(QVariantList values);
+    void slot_send_cmd_longs(QVariantList values, uint8_t times, uint32_t sleep_times);
+    void slot_send_cmd_longs(QVariantList values, uint8_t times);
+    void slot_send_cmd_longs(QVariantList values);
+    void slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result);
+    void slot_send_user_config(uint8_t cmd, float param, short rev1, uint8_t rev2);
+    void slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4, uint16_t cm5,
+                          uint16_t cm6);
+    void slot_send_data(uint8_t c);
+    void slot_send_data(uint8_t* p, uint count);
+    void slot_send_data(QByteArray ba);
+    void slot_send_data(QString str);
+    virtual void slot_on_read_data() = 0;
+    void slot_close_pcan_port();
+    void slot_open_pcan_port();
+    void slot_connection_to_pcan();
+    void PCan_Send(uint8_t* p, uint count);
+    void readCAN();
+    void handleCANMessage(TPCANMsg msg);
+
+protected:
+    // A long command frame goes out on the link's own transport: the CAN channel when it
+    // is open, otherwise the serial port.
+    void sendLongFrame(const QByteArray& frame);
+    // Writes under the port mutex; counts the bytes when all were taken.
+    bool writeSerial(const QByteArray& bytes, bool flush);
+    void startVersionTimers();
+    void stopVersionTimers();
+    // Data-ready handler on or off; the table write polls the port itself meanwhile.
+    void connectDataReady();
+    void disconnectDataReady();
+
+    FrameParser m_parse;
+    QSerialPort* m_serial_ptr = nullptr;
+    bool m_versionReceived = false;
+    quint16 m_lastCmdId = 0;
+
+private:
+    enum class Transport { None, Serial, Can };
+    void createVersionTimers(Transport transport);
+    void onVersionQueryTick();
+    void onVersionTimeoutTick();
+    bool openCanChannel();
+    void readAndDiscardPending();
+
+    QMutex m_writeMutex;
+    QTimer* m_versionQueryTimer = nullptr;
+    QTimer* m_versionTimeoutTimer = nullptr;
+    QTimer* m_canReadTimer = nullptr;
+    PortLatency* m_latency = nullptr;
+    Transport m_timerTransport = Transport::None;
+    bool m_canOpen = false;
+    CanDataAssembler m_canData;
+    quint16 m_canChannel = 0;
+    quint16 m_canBaudCode = 0;
+    quint32 m_canTxId = 0;
+};
