@@ -1,0 +1,136 @@
+#include "core/frameparser.h"
+#include "core/frames.h"
+
+#include <QtTest>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+QByteArray payloadOf(int size) {
+    QByteArray payload(size, '\0');
+    for (int i = 0; i < size; ++i)
+        payload[i] = char(i * 7 + 3);
+    return payload;
+}
+
+QByteArray deviceFrame(quint16 id, int payloadSize) {
+    return frames::buildDeviceFrame(id, payloadOf(payloadSize));
+}
+
+} // namespace
+
+class TestFrameParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void stream_data();
+    void stream();
+    void longPayloadIsLogged();
+    void crcErrorIsLogged();
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
+    std::vector<std::string> logLines() const { return m_sink->last_formatted(); }
+};
+
+// A fresh logger per test, so the ring buffer holds only what this test logged.
+void TestFrameParser::init() {
+    m_sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    auto logger = std::make_shared<spdlog::logger>("dazi", m_sink);
+    logger->set_pattern("%v");
+    logger->set_level(spdlog::level::debug);
+    spdlog::set_default_logger(logger);
+}
+
+void TestFrameParser::stream_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("accepted"); // the frames expected to complete, in order
+    QTest::addColumn<int>("crcErrors");
+
+    const QByteArray ahrs = deviceFrame(2, 44);
+    const QByteArray version = deviceFrame(255, 78);
+
+    QTest::newRow("one frame") << ahrs << QByteArrayList{ahrs} << 0;
+    QTest::newRow("noise before the sync")
+        << QByteArray::fromHex("00FF55AA12") + ahrs << QByteArrayList{ahrs} << 0;
+    QTest::newRow("AA AA 55 restarts at the second AA")
+        << QByteArray::fromHex("AA") + ahrs << QByteArrayList{ahrs} << 0;
+
+    const QByteArray zeroLength = frames::buildDeviceFrame(7, QByteArray());
+    QTest::newRow("zero length dropped, next frame found") << zeroLength + ahrs << QByteArrayList{ahrs} << 0;
+    // The four bytes after a zero length field are hunted through: here they start the next frame.
+    QTest::newRow("bytes after a zero length are rescanned")
+        << zeroLength.left(frames::kHeaderSize) + ahrs << QByteArrayList{ahrs} << 0;
+
+    const QByteArray hostCommand = frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0);
+    QTest::newRow("host order 55 AA not accepted") << hostCommand << QByteArrayList{} << 0;
+    QTest::newRow("host frame then device frame") << hostCommand + ahrs << QByteArrayList{ahrs} << 0;
+
+    const QByteArray long101 = deviceFrame(31001, 101);
+    QTest::newRow("101-byte payload") << long101 << QByteArrayList{long101} << 0;
+    const QByteArray largest = deviceFrame(46774, 65535);
+    QTest::newRow("largest payload") << largest << QByteArrayList{largest} << 0;
+
+    QTest::newRow("back to back") << ahrs + version + ahrs << QByteArrayList{ahrs, version, ahrs} << 0;
+
+    QByteArray flipped = ahrs;
+    flipped[frames::kHeaderSize + 10] = char(flipped[frames::kHeaderSize + 10] ^ 0x04);
+    QTest::newRow("flipped payload bit, then a good frame")
+        << flipped + version << QByteArrayList{version} << 1;
+    QByteArray badCrc = version;
+    badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 0x80);
+    QTest::newRow("bad CRC byte, then a good frame") << badCrc + ahrs << QByteArrayList{ahrs} << 1;
+}
+
+// Bytes are fed one at a time, as a read of one byte each would deliver them.
+void TestFrameParser::stream() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, accepted);
+    QFETCH(int, crcErrors);
+
+    FrameParser parser;
+    QByteArrayList frames;
+    int errors = 0;
+    for (char byte : bytes) {
+        switch (parser.parseByte(quint8(byte))) {
+        case FrameParser::FrameReady:
+            frames.append(frames::buildDeviceFrame(
+                parser.id(),
+                QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
+            break;
+        case FrameParser::CrcError:
+            ++errors;
+            break;
+        case FrameParser::Pending:
+            break;
+        }
+    }
+    QCOMPARE(frames, accepted);
+    QCOMPARE(errors, crcErrors);
+    QCOMPARE(parser.state(), quint8(0));
+}
+
+void TestFrameParser::longPayloadIsLogged() {
+    FrameParser parser;
+    for (char byte : deviceFrame(31001, 101))
+        parser.parseByte(quint8(byte));
+    const auto lines = logLines();
+    QCOMPARE(int(lines.size()), 1);
+    const QString line = QString::fromStdString(lines.front()).trimmed();
+    QVERIFY2(line.contains("m_parse.length =") && line.endsWith(" 101"), qPrintable(line));
+}
+
+void TestFrameParser::crcErrorIsLogged() {
+    QByteArray frame = deviceFrame(2, 44);
+    frame[8] = char(frame[8] ^ 1);
+    FrameParser parser;
+    for (char byte : frame)
+        parser.parseByte(quint8(byte));
+    const auto lines = logLines();
+    QCOMPARE(int(lines.size()), 1);
+    QVERIFY(QString::fromStdString(lines.front()).contains("crc校验失败"));
+}
+
+QTEST_APPLESS_MAIN(TestFrameParser)
+#include "tst_frameparser.moc"
