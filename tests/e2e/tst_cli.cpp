@@ -1,0 +1,135 @@
+#include "core/frames.h"
+#include "core/longcommandtext.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& args) {
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + "/dazirarav-cli", args);
+    Run run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList versionRequestPairs() {
+    return hexPairsText(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0), ' ').split(' ');
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void frame_data();
+    void frame();
+    void check_data();
+    void check();
+    void usage_data();
+    void usage();
+};
+
+void TestCli::initTestCase() {
+    QVERIFY2(QFileInfo(QCoreApplication::applicationDirPath() + "/dazirarav-cli").isExecutable(),
+             "dazirarav-cli is built beside the tests");
+}
+
+void TestCli::frame_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+
+    const QString versionRequest = "55 AA 01 00 18 00 " + QString("00 ").repeated(24) + "BD DB 31 34\n";
+    QTest::newRow("version request") << QStringList{"1", "0", "0", "0", "0", "0", "0"} << 0 << versionRequest;
+    QTest::newRow("floats and negative words")
+        << QStringList{"14", "1.5", "-0.25", "21", "4294967295", "-1", "-2147483648"} << 0
+        << hexPairsText(frames::buildLongCommand(14, 1.5f, -0.25f, 21, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x80000000u),
+                        ' ') +
+               "\n";
+    QTest::newRow("eight values") << QStringList{"1", "0", "0", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("six values") << QStringList{"1", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("id not a number") << QStringList{"x", "0", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("id above 16 bits") << QStringList{"65536", "0", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("id hexadecimal") << QStringList{"0x10", "0", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("float not a number") << QStringList{"1", "1,5", "0", "0", "0", "0", "0"} << 2 << "";
+    QTest::newRow("word with a fraction") << QStringList{"1", "0", "0", "1.5", "0", "0", "0"} << 2 << "";
+    QTest::newRow("word above 32 bits") << QStringList{"1", "0", "0", "0", "4294967296", "0", "0"} << 2 << "";
+}
+
+void TestCli::frame() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    const Run run = runCli(QStringList{"frame"} + args);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (exitCode != 0)
+        QVERIFY2(!run.err.isEmpty(), "a refused frame says why on stderr");
+}
+
+void TestCli::check_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QStringList pairs = versionRequestPairs();
+    const QString passed = QString::fromUtf8("校验通过\n");
+    const QString failed = QString::fromUtf8("校验失败\n");
+    QTest::newRow("one argument per byte") << pairs << 0 << passed << "";
+    QTest::newRow("one comma-separated argument") << QStringList{pairs.join(',')} << 0 << passed << "";
+    QTest::newRow("commas and spaces across arguments")
+        << QStringList{pairs.mid(0, 10).join(", "), pairs.mid(10).join(',')} << 0 << passed << "";
+    QStringList changed = pairs;
+    changed[2] = "02";
+    QTest::newRow("wrong CRC") << changed << 1 << failed << "";
+    QTest::newRow("five bytes") << QStringList{"55", "AA", "01", "00", "18"} << 1 << failed << "";
+    QTest::newRow("unknown character")
+        << QStringList{"55", "AA", "0G"} << 2 << ""
+        << QString::fromUtf8("未知字符,请保持格式一致,以逗号(,)或者空格( )分割\n");
+    QTest::newRow("too short") << QStringList{"55", "AA", "01"} << 2 << ""
+                               << QString::fromUtf8("检验字符串长度过短\n");
+    QTest::newRow("no bytes") << QStringList{} << 2 << "" << QString::fromUtf8("命令不能为空\n");
+}
+
+void TestCli::check() {
+    QFETCH(QStringList, args);
+    const Run run = runCli(QStringList{"check"} + args);
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.out, "out");
+    QTEST(run.err, "err");
+}
+
+void TestCli::usage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"send", "1"};
+    QTest::newRow("option") << QStringList{"--help"};
+}
+
+void TestCli::usage() {
+    QFETCH(QStringList, args);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY(run.err.contains("dazirarav-cli"));
+    QVERIFY(run.err.contains("frame ID P1 P2 P3 P4 P5 P6"));
+    QVERIFY(run.err.contains("check HEX..."));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
