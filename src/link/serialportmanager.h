@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
@@ -55,7 +56,7 @@ private:
     SerialPortManager() = default;
 
     quint32 m_baudRate = 0;
-    WorkerThread* m_worker = nullptr;
+    QPointer<WorkerThread> m_worker; // lets a later worker bind once this one is gone
     quint16 m_canChannel = 0;
     quint16 m_canBaudCode = 0;
     quint32 m_canTxId = 0;

@@ -1,0 +1,336 @@
+#include "openserialwidget.h"
+
+#include "commonwidgets.h"
+#include "userprompts.h"
+
+#include "core/appstate.h"
+#include "core/commonfunctions.h"
+#include "core/log.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
+#include "link/workerthreadimu.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+constexpr int kDebounceMs = 125;
+constexpr int kAutoStepMs = 1500;
+constexpr int kPlugOutIntervalMs = 1000;
+constexpr int kMinimumBaud = 300;
+
+QString portNameOf(const QString& description) { return description.section('#', 0, 0).trimmed(); }
+} // namespace
+
+OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
+    buildForm();
+    m_plugOutTimer = new QTimer(this);
+    connect(m_plugOutTimer, &QTimer::timeout, this, &OpenSerialWidget::checkPlugOut);
+    m_comboBoxPort->installEventFilter(this);
+    m_comboBoxbaud->installEventFilter(this);
+
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp, this,
+            &OpenSerialWidget::slot_clos_app);
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+            &OpenSerialWidget::slot_break_serail);
+
+    for (quint32 rate : SerialPortManager::baudList())
+        m_comboBoxbaud->addItem(QString::number(rate), rate);
+    m_comboBoxbaud->addItem("Custom");
+    m_comboBoxbaud->addItem("Auto");
+    m_baudEntryCount = m_comboBoxbaud->count();
+    m_comboBoxPort->addItems(SerialPortManager::instance()->portDescriptions());
+    connect(m_comboBoxbaud, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &OpenSerialWidget::on_comboBoxbaud_currentIndexChanged);
+    m_comboBoxbaud->setCurrentIndex(SettingManager::instance().baudIndex());
+    on_comboBoxbaud_currentIndexChanged(m_comboBoxbaud->currentIndex());
+    connect(m_buttonConnect, &QPushButton::clicked, this, &OpenSerialWidget::on_button_connect_clicked);
+    m_buttonConnect->setProperty("isConnected", false);
+}
+
+OpenSerialWidget::~OpenSerialWidget() {
+    // The worker is deleted in its own thread when that thread finishes.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_thread;
+}
+
+void OpenSerialWidget::buildForm() {
+    resize(kDesignedSize);
+    auto* grid = new QGridLayout(this);
+    const QMargins defaults = grid->contentsMargins();
+    grid->setContentsMargins(9, 10, defaults.right(), 0);
+    m_comboBoxPort = new QComboBox(this);
+    m_comboBoxPort->setObjectName("comboBoxPort");
+    m_comboBoxPort->setView(new QListView(m_comboBoxPort));
+    m_comboBoxPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_comboBoxbaud = new QComboBox(this);
+    m_comboBoxbaud->setObjectName("comboBoxbaud");
+    m_comboBoxbaud->setView(new QListView(m_comboBoxbaud));
+    m_buttonConnect = new QPushButton(tr("连接"), this);
+    m_buttonConnect->setObjectName("button_connect");
+    QFont buttonFont = m_buttonConnect->font();
+    buttonFont.setPointSize(14);
+    m_buttonConnect->setFont(buttonFont);
+    m_labelTip = new QLabel(this);
+    m_labelTip->setObjectName("labelTip");
+    grid->addWidget(new QLabel(tr("串口号："), this), 0, 0);
+    grid->addWidget(m_comboBoxPort, 0, 1);
+    grid->addWidget(new QLabel(tr("波特率："), this), 2, 0);
+    grid->addWidget(m_comboBoxbaud, 2, 1);
+    grid->addWidget(m_buttonConnect, 4, 0, 1, 2);
+    grid->addWidget(m_labelTip, 5, 0, 1, 2);
+}
+
+void OpenSerialWidget::on_comboBoxbaud_currentIndexChanged(int index) {
+    m_comboBoxbaud->setEditable(index == m_baudEntryCount - 2);
+}
+
+void OpenSerialWidget::refreshPortBox() {
+    const QString remembered = m_comboBoxPort->currentText();
+    m_comboBoxPort->clear();
+    const QStringList names = SerialPortManager::instance()->portDescriptions();
+    m_comboBoxPort->addItems(names);
+    const QFontMetrics metrics(m_comboBoxPort->view()->font());
+    int widest = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        widest = qMax(widest, metrics.horizontalAdvance(names[i]));
+        LOG_DEBUG() << "nameList[i]" << names[i];
+    }
+    LOG_DEBUG() << "combobox->currentText()" << remembered;
+    m_comboBoxPort->view()->setMinimumWidth(widest + 20 + m_comboBoxPort->view()->verticalScrollBar()->sizeHint().width());
+    const int index = m_comboBoxPort->findText(remembered);
+    if (index >= 0)
+        m_comboBoxPort->setCurrentIndex(index);
+}
+
+bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove)
+        return true;
+    if (watched == m_comboBoxPort && event->type() == QEvent::Enter)
+        refreshPortBox();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OpenSerialWidget::slot_break_serail(int, QVariant, QVariant) {}
+
+void OpenSerialWidget::clearLinkFlags() {
+    requestBusy = false;
+    g_upgradeRunning = false;
+    g_ahrsRecording = false;
+    g_imu33Recording = false;
+    g_dataSeen = false;
+}
+
+void OpenSerialWidget::on_button_connect_clicked() {
+    m_labelTip->clear();
+    if (g_upgradeRunning) {
+        if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中,是否断开连接")))
+            return;
+        g_upgradeCancel = true;
+    }
+    const QString portName = portNameOf(m_comboBoxPort->currentText());
+    if (portName.isEmpty()) {
+        UserPrompts::information(this, tr("提示"), tr("请选择串口号"));
+        return;
+    }
+    g_portName.set(portName);
+    const QString baudText = m_comboBoxbaud->currentText();
+    if (baudText.isEmpty()) {
+        UserPrompts::information(this, tr("提示"), tr("请选择波特率"));
+        return;
+    }
+    g_baudRateText.set(baudText);
+    if (baudText == "Auto" && m_autoSearching) {
+        m_autoSearching = false;
+        Q_EMIT SignalAutoConnectionSerial(false);
+        LOG_DEBUG() << "send close serial signal";
+        return;
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - m_lastClickMs < kDebounceMs)
+        return;
+    m_lastClickMs = nowMs;
+
+    if (m_buttonConnect->property("isConnected").toBool())
+        closeLink();
+    else
+        openLink();
+}
+
+void OpenSerialWidget::closeLink() {
+    if (g_ahrsRecording) {
+        UserPrompts::warning(this, tr("提示"), tr("请关闭保存AHRS数据之后才能断开串口"));
+        return;
+    }
+    if (g_imu33Recording) {
+        UserPrompts::warning(this, tr("提示"), tr("请关闭保存数据之后才能断开串口"));
+        return;
+    }
+    m_comboBoxPort->setEnabled(true);
+    m_comboBoxbaud->setEnabled(true);
+    auto* hub = RecvDataHandleManager::instance();
+    Q_EMIT hub->SignalSendMessageToPage(100, false, m_comboBoxbaud->currentData().toInt());
+    Q_EMIT SignalCloseSerial();
+    LOG_DEBUG() << "send close serial signal";
+    // Pages that do not show live data ignore it.
+    Q_EMIT hub->SignalSendMessageToPage(803, QVariant(), QVariant());
+    clearLinkFlags();
+    g_portOpenRequested = false;
+    LOG_INFO() << "关闭串口";
+}
+
+void OpenSerialWidget::openLink() {
+    const bool custom = m_comboBoxbaud->currentIndex() == m_baudEntryCount - 2;
+    if (custom) {
+        const QString typed = m_comboBoxbaud->currentText();
+        if (!QRegularExpression("^[1-9]\\d*$").match(typed).hasMatch()) {
+            UserPrompts::warning(this, tr("警告"), tr("请检查波特率是否为纯数字"));
+            return;
+        }
+        if (typed.toLongLong() < kMinimumBaud) {
+            UserPrompts::warning(this, tr("警告"), tr("波特率必须大于300"));
+            return;
+        }
+    }
+    clearLinkFlags();
+    if (m_comboBoxbaud->currentText() == "Auto") {
+        runAutoSearch();
+        return;
+    }
+    SerialPortManager::instance()->setBaudRate(m_comboBoxbaud->currentData().toUInt());
+    SettingManager::instance().setBaudIndex(m_comboBoxbaud->currentIndex());
+    // Set before the worker opens the port: it reports a failure while the flag is clear.
+    g_portOpenRequested = true;
+    if (!m_worker)
+        startWorker();
+    else
+        Q_EMIT SignalOpenSerial();
+    LOG_INFO() << "打开串口";
+}
+
+void OpenSerialWidget::runAutoSearch() {
+    m_autoSearching = true;
+    m_buttonConnect->setText(tr("断开"));
+    const QList<quint32>& rates = SerialPortManager::baudList();
+    // The worker refuses to open while no open was requested.
+    g_portOpenRequested = true;
+    for (int step = 0; m_autoSearching; ++step) {
+        const quint32 rate = rates[step % rates.size()];
+        g_baudRateText.set(QString::number(rate));
+        m_labelTip->setText(tr("查询波特率") + QString::number(rate));
+        if (m_worker) {
+            Q_EMIT SignalAutoConnectionSerial(true);
+            LOG_DEBUG() << "send open serial signal";
+        } else {
+            startWorker();
+        }
+        CommonFunctions::delayMs(kAutoStepMs);
+        if (g_dataSeen) {
+            m_autoSearching = false;
+            const int index = m_comboBoxbaud->findData(rate);
+            m_comboBoxbaud->setCurrentIndex(index);
+            SerialPortManager::instance()->setBaudRate(rate);
+            LOG_DEBUG() << "auto 选择的波特率" << rate;
+            m_labelTip->clear();
+            SettingManager::instance().setBaudIndex(index);
+            LOG_INFO() << "成功连接串口";
+            setConnectedLook(true);
+            return;
+        }
+        if (!m_autoSearching)
+            break;
+        Q_EMIT SignalAutoConnectionSerial(false);
+    }
+    // Cancelled by a click: the port is closed and the panel shows it.
+    g_portOpenRequested = false;
+    m_labelTip->clear();
+    setConnectedLook(false);
+}
+
+void OpenSerialWidget::startWorker() {
+    m_thread = new QThread;
+    m_worker = new WorkerThreadImu;
+    SerialPortManager::instance()->bindWorker(m_worker);
+    connect(m_worker, &WorkerThread::SignalSerialIsOpen, this, &OpenSerialWidget::slot_update_serial_open_status);
+    connect(this, &OpenSerialWidget::SignalCloseSerial, m_worker, &WorkerThread::slot_close_serial_port);
+    connect(this, &OpenSerialWidget::SignalOpenSerial, m_worker, &WorkerThread::slot_open_serial_port);
+    connect(this, &OpenSerialWidget::SignalAutoConnectionSerial, m_worker,
+            &WorkerThread::slot_auto_connection_serial_port);
+    connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_open_serial_port);
+    connect(m_thread, &QThread::finished, this, [] { LOG_DEBUG() << "(m_work_ptr m_thread_ptr)reset sucess"; });
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_worker->moveToThread(m_thread);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void OpenSerialWidget::setConnectedLook(bool connected) {
+    m_buttonConnect->setText(connected ? tr("断开") : tr("连接"));
+    m_buttonConnect->setProperty("isConnected", connected);
+    m_comboBoxPort->setEnabled(!connected);
+    m_comboBoxbaud->setEnabled(!connected);
+    CommonFunctions::refreshStyle(m_buttonConnect);
+}
+
+void OpenSerialWidget::slot_update_serial_open_status(SerialState state) {
+    auto* worker = qobject_cast<WorkerThread*>(sender());
+    if (!worker)
+        return;
+    LOG_DEBUG() << "SignalSerialIsOpen: " << int(state);
+    if (state == SerialOpened) {
+        m_plugOutTimer->start(kPlugOutIntervalMs);
+        SerialPortManager::instance()->bindWorker(worker);
+        setConnectedLook(true);
+    } else if (state == SerialOpenFailed || state == SerialClosed) {
+        m_plugOutTimer->stop();
+        setConnectedLook(false);
+        if (m_autoSearching) {
+            m_buttonConnect->setText(tr("断开"));
+        } else if (state == SerialOpenFailed) {
+            // The open did not happen: plug-out detection and the pages must not think it did.
+            g_portOpenRequested = false;
+            UserPrompts::warning(this, tr("警告"), tr("串口被占用或者已经损坏"));
+        }
+    }
+    Q_EMIT SignalUpdateConnectStatueLable(state);
+}
+
+void OpenSerialWidget::checkPlugOut() {
+    QStringList present;
+    for (const QString& description : SerialPortManager::instance()->portDescriptions())
+        present << portNameOf(description);
+    if (present.contains(g_portName.get()) || !g_portOpenRequested)
+        return;
+    g_ahrsRecording = false;
+    Q_EMIT RecvDataHandleManager::instance()->SignalResetPage();
+    closeLink();
+    LOG_INFO() << "串口设备已经被拔出";
+}
+
+void OpenSerialWidget::slot_clos_app() {
+    g_appClosing = true;
+    if (m_worker && m_buttonConnect->property("isConnected").toBool()) {
+        Q_EMIT SignalCloseSerial();
+        LOG_INFO() << "send close serial signal";
+    }
+    CommonFunctions::delayMs(50);
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        LOG_DEBUG() << "m_thread exit sucess";
+    }
+    LOG_DEBUG() << "app closed success";
+}

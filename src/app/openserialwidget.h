@@ -1,0 +1,70 @@
+#pragma once
+
+// The serial connection panel: chooses port and baud rate, creates the link worker and its
+// thread, opens and closes the port, searches the baud rate, and closes the link when the
+// port disappears or the program ends.
+
+#include "core/payloadrecords.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QThread;
+class QTimer;
+class WorkerThreadImu;
+
+class OpenSerialWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit OpenSerialWidget(QWidget* parent = nullptr);
+    ~OpenSerialWidget() override;
+
+    static constexpr QSize kDesignedSize{196, 131};
+
+    QComboBox* portBox() const { return m_comboBoxPort; }
+    QComboBox* baudBox() const { return m_comboBoxbaud; }
+    QPushButton* connectButton() const { return m_buttonConnect; }
+    QLabel* tipLabel() const { return m_labelTip; }
+    bool isSearching() const { return m_autoSearching; }
+
+Q_SIGNALS:
+    void SignalCloseSerial();
+    void SignalOpenSerial();
+    void SignalAutoConnectionSerial(bool status);
+    void SignalUpdateConnectStatueLable(SerialState state);
+
+public Q_SLOTS:
+    void slot_update_serial_open_status(SerialState state);
+    void on_button_connect_clicked();
+    void on_comboBoxbaud_currentIndexChanged(int index);
+    void slot_break_serail(int id, QVariant var1, QVariant var2);
+    void slot_clos_app();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildForm();
+    void refreshPortBox();
+    void closeLink();
+    void openLink();
+    void runAutoSearch();
+    void startWorker();
+    void checkPlugOut();
+    void setConnectedLook(bool connected);
+    void clearLinkFlags();
+
+    QComboBox* m_comboBoxPort = nullptr;
+    QComboBox* m_comboBoxbaud = nullptr;
+    QPushButton* m_buttonConnect = nullptr;
+    QLabel* m_labelTip = nullptr;
+    QTimer* m_plugOutTimer = nullptr;
+    qint64 m_lastClickMs = 0;
+    WorkerThreadImu* m_worker = nullptr;
+    QThread* m_thread = nullptr;
+    bool m_autoSearching = false;
+    int m_baudEntryCount = 0;
+};

@@ -1,0 +1,186 @@
+#include "pcanwidget.h"
+
+#include "commonwidgets.h"
+#include "userprompts.h"
+
+#include "core/commonfunctions.h"
+#include "core/log.h"
+#include "link/pcanbasic.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
+#include "link/workerthreadimu.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+
+namespace {
+constexpr int kDebounceMs = 125;
+const QString kNoAdapter = QStringLiteral("未检测到 USB-CAN 设备");
+} // namespace
+
+pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
+    buildForm();
+    m_comboBoxPcanId->addItem(tr("AHRS系列 "), 100);
+    for (const pcan::BaudEntry& entry : pcan::kBaudEntries)
+        m_comboBoxPcanBaud->addItem(entry.text, entry.code);
+    refillAdapters();
+    m_comboBoxPcanName->installEventFilter(this);
+    m_btnConnectPcan->setProperty("isConnected", false);
+    connect(m_btnConnectPcan, &QPushButton::clicked, this, &pCanWidget::on_btn_connect_pcan_clicked);
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp, this,
+            &pCanWidget::closeOnAppExit);
+}
+
+pCanWidget::~pCanWidget() {
+    // The worker is deleted in its own thread when that thread finishes.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_thread;
+}
+
+void pCanWidget::buildForm() {
+    auto* grid = new QGridLayout(this);
+    auto addRow = [&](int row, const char* labelName, const QString& text, QComboBox*& box, const char* boxName) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(labelName);
+        box = new QComboBox(this);
+        box->setObjectName(boxName);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+    };
+    addRow(0, "label_2", tr("串口号："), m_comboBoxPcanName, "comboBox_pcan_name");
+    addRow(1, "label_3", tr("设备ID："), m_comboBoxPcanId, "comboBox_pcan_id");
+    addRow(2, "label", tr("波特率："), m_comboBoxPcanBaud, "comboBox_pcan_baud");
+    m_btnConnectPcan = new QPushButton(tr("连接"), this);
+    m_btnConnectPcan->setObjectName("btn_connect_pcan");
+    grid->addWidget(m_btnConnectPcan, 3, 0, 1, 2);
+    m_labelTip = new QLabel(this);
+    m_labelTip->setObjectName("labelTip");
+    grid->addWidget(m_labelTip, 4, 0, 1, 2);
+}
+
+QStringList pCanWidget::probeAdapters() {
+    QStringList adapters;
+    for (TPCANHandle handle : pcan::kUsbChannels) {
+        // A channel our own link holds is present; probing must not release it.
+        if (pcan::isOpen(handle)) {
+            adapters << QStringLiteral("PCAN-USB#%1").arg(handle);
+            continue;
+        }
+        const TPCANStatus status = pcan::initialize(handle, pcan::kBaud1M);
+        LOG_DEBUG() << handle << "------------" << status;
+        if (status == pcan::kOk) {
+            adapters << QStringLiteral("PCAN-USB#%1").arg(handle);
+            pcan::uninitialize(handle);
+        }
+    }
+    return adapters;
+}
+
+void pCanWidget::refillAdapters() {
+    const QString previous = m_comboBoxPcanName->currentText();
+    QStringList adapters = probeAdapters();
+    if (adapters.isEmpty())
+        adapters << kNoAdapter;
+    m_comboBoxPcanName->clear();
+    m_comboBoxPcanName->addItems(adapters);
+    const int index = m_comboBoxPcanName->findText(previous);
+    if (index >= 0)
+        m_comboBoxPcanName->setCurrentIndex(index);
+    SetAdjustToContentOfComboBox(m_comboBoxPcanName);
+}
+
+void pCanWidget::SetAdjustToContentOfComboBox(QComboBox* comboBox) {
+    const QFontMetrics metrics(comboBox->view()->font());
+    int widest = 0;
+    for (int i = 0; i < comboBox->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(comboBox->itemText(i)));
+    comboBox->view()->setMinimumWidth(widest + comboBox->view()->verticalScrollBar()->sizeHint().width() + 20);
+}
+
+bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_comboBoxPcanName && event->type() == QEvent::MouseButtonPress)
+        refillAdapters();
+    return QWidget::eventFilter(watched, event);
+}
+
+void pCanWidget::on_btn_connect_pcan_clicked() {
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - m_lastClickMs < kDebounceMs)
+        return;
+    m_lastClickMs = nowMs;
+
+    if (m_btnConnectPcan->property("isConnected").toBool()) {
+        Q_EMIT SignalClosePCan();
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(100, 0, 0);
+        return;
+    }
+    SerialPortManager* hub = SerialPortManager::instance();
+    hub->setCanChannel(quint16(m_comboBoxPcanName->currentText().section('#', 1).trimmed().toUInt()));
+    hub->setCanBaudCode(quint16(m_comboBoxPcanBaud->currentData().toUInt()));
+    hub->setCanTxId(m_comboBoxPcanId->currentData().toUInt());
+
+    if (m_worker) {
+        Q_EMIT SignalOpenPCan();
+        return;
+    }
+    m_thread = new QThread;
+    m_worker = new WorkerThreadImu;
+    connect(m_worker, &WorkerThread::SignalPCanIsOpen, this, &pCanWidget::slot_update_pcan_open_status);
+    connect(this, &pCanWidget::SignalOpenPCan, m_worker, &WorkerThread::slot_open_pcan_port);
+    connect(this, &pCanWidget::SignalClosePCan, m_worker, &WorkerThread::slot_close_pcan_port);
+    connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_connection_to_pcan);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_worker->moveToThread(m_thread);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void pCanWidget::setConnectedLook(bool connected) {
+    m_btnConnectPcan->setEnabled(true);
+    m_btnConnectPcan->setText(connected ? tr("断开") : tr("连接"));
+    m_btnConnectPcan->setProperty("isConnected", connected);
+    CommonFunctions::refreshStyle(m_btnConnectPcan);
+}
+
+void pCanWidget::slot_update_pcan_open_status(SerialState status) {
+    switch (int(status)) {
+    case CanOpened:
+        setConnectedLook(true);
+        if (!SerialPortManager::instance()->worker())
+            SerialPortManager::instance()->bindWorker(m_worker);
+        break;
+    case CanClosed:
+        setConnectedLook(false);
+        break;
+    case 4:
+        setConnectedLook(false);
+        UserPrompts::critical(this, tr("错误"), tr("串口不存在或已经被占用 "));
+        break;
+    case CanOpenFailed:
+        setConnectedLook(false);
+        UserPrompts::critical(this, tr("错误"), tr("关闭的串口不存在 "));
+        break;
+    default:
+        break;
+    }
+}
+
+void pCanWidget::closeOnAppExit() {
+    if (m_worker)
+        Q_EMIT SignalClosePCan();
+    CommonFunctions::delayMs(50);
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}

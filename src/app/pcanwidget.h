@@ -1,0 +1,57 @@
+#pragma once
+
+// The USB-CAN connection panel in the main window's left column: lists the adapters,
+// chooses channel, device identifier and bit rate, and opens or closes the CAN link.
+
+#include "core/payloadrecords.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QThread;
+class WorkerThreadImu;
+
+class pCanWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit pCanWidget(QWidget* parent = nullptr);
+    ~pCanWidget() override;
+
+    // The adapter list: "PCAN-USB#<handle>" for each channel that opens.
+    static QStringList probeAdapters();
+
+    QComboBox* adapterBox() const { return m_comboBoxPcanName; }
+    QComboBox* deviceBox() const { return m_comboBoxPcanId; }
+    QComboBox* baudBox() const { return m_comboBoxPcanBaud; }
+    QPushButton* connectButton() const { return m_btnConnectPcan; }
+
+Q_SIGNALS:
+    void SignalClosePCan();
+    void SignalOpenPCan();
+    void SignalClearVersionMessage();
+
+public Q_SLOTS:
+    void SetAdjustToContentOfComboBox(QComboBox* comboBox);
+    void on_btn_connect_pcan_clicked();
+    void slot_update_pcan_open_status(SerialState status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildForm();
+    void refillAdapters();
+    void closeOnAppExit();
+    void setConnectedLook(bool connected);
+
+    QComboBox* m_comboBoxPcanName = nullptr;
+    QComboBox* m_comboBoxPcanId = nullptr;
+    QComboBox* m_comboBoxPcanBaud = nullptr;
+    QPushButton* m_btnConnectPcan = nullptr;
+    QLabel* m_labelTip = nullptr;
+    WorkerThreadImu* m_worker = nullptr;
+    QThread* m_thread = nullptr;
+    qint64 m_lastClickMs = 0;
+};
