@@ -41,12 +41,15 @@ void registerMetaTypes() {
 }
 
 void ensureLateMetaTypes() {
-    // Registering a container also registers its conversion to QAssociativeIterable, which is
-    // how a page walks a map it received in a QVariant.
+    // Queued connections look argument types up by the name the signal was declared with, so
+    // the maps are known under every spelling in use. Registering a container also registers
+    // its conversion to QAssociativeIterable, which is how a page walks a map in a QVariant.
     static const bool registered = [] {
         qRegisterMetaType<VersionPayload>("VersionPayload");
         qRegisterMetaType<ParamTableMap>("QMap<quint32,float>");
+        qRegisterMetaType<ParamTableMap>("ParamTableMap");
         qRegisterMetaType<SignedParamTableMap>("QMap<qint32,float>");
+        qRegisterMetaType<SignedParamTableMap>("SignedParamTableMap");
         return true;
     }();
     Q_UNUSED(registered);
