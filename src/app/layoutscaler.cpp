@@ -85,7 +85,7 @@ void LayoutScaler::rescale() {
         if (!widget) {
             continue;
         }
-        applyFontSize(widget, int(entry.font.pointSize() * m_screenFactor));
+        applyFontSize(widget, int(entry.font.pointSizeF() * m_screenFactor));
         widget->setGeometry(int(entry.rect.x() * m_horizontalFactor), int(entry.rect.y() * m_verticalFactor),
                             int(entry.rect.width() * m_horizontalFactor),
                             int(entry.rect.height() * m_verticalFactor));
@@ -102,7 +102,7 @@ void LayoutScaler::rescale() {
     }
     for (const Entry& entry : qAsConst(m_fontOnlyEntries)) {
         if (entry.widget) {
-            applyFontSize(entry.widget, int(entry.font.pointSize() * m_screenFactor));
+            applyFontSize(entry.widget, int(entry.font.pointSizeF() * m_screenFactor));
         }
     }
 }

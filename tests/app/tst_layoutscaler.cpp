@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void geometryFollowsStretch();
     void fontsFollowTheSmallerFactor_data();
     void fontsFollowTheSmallerFactor();
+    void designedSizeFontIsOnePointSmallerAfterScreenFactor();
+    void wholeSuiteAt144Dpi();
     void customLayoutMembersAndFontOnlyWidgets();
     void tableStyleSheetAndRows();
     void nothingMovesBeforeRecord();
@@ -162,6 +165,30 @@ void TestLayoutScaler::fontsFollowTheSmallerFactor() {
              QString("QLabel { color: red; font: %1pt \"Noto Sans CJK SC\"; }").arg(expected(11)));
 }
 
+void TestLayoutScaler::designedSizeFontIsOnePointSmallerAfterScreenFactor() {
+    const QMap<QByteArray, int> expected{{"96", 8}, {"144", 5}}; // 9 pt: trunc(9 x 96 / dpi) - 1
+    const QByteArray dpi = qgetenv("QT_FONT_DPI");
+    QVERIFY(expected.contains(dpi));
+    build();
+    m_scaler->rescale();
+    QCOMPARE(m_form->label->font().pointSize(), expected.value(dpi));
+    QCOMPARE(m_form->label->geometry(), QRect(10, 20, 100, 30));
+}
+
+void TestLayoutScaler::wholeSuiteAt144Dpi() {
+    if (qgetenv("QT_FONT_DPI") == "144") {
+        QSKIP("this is the 144 dpi run");
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_FONT_DPI", "144");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(run.waitForFinished(120000));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
+}
+
 void TestLayoutScaler::customLayoutMembersAndFontOnlyWidgets() {
     build();
     m_form->top.resize(800, 600);
@@ -210,5 +237,14 @@ void TestLayoutScaler::emptyTableAndDeletedWidgetAreSafe() {
     QCOMPARE(m_form->label->geometry(), QRect(15, 30, 150, 45));
 }
 
-QTEST_MAIN(TestLayoutScaler)
+int main(int argc, char* argv[]) {
+    // The suite runs at 96 dpi (screen factor 1) unless a run asks for another density.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
+        qputenv("QT_FONT_DPI", "96");
+    }
+    QApplication app(argc, argv);
+    TestLayoutScaler test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_layoutscaler.moc"

@@ -1,4 +1,5 @@
 #include "core/displayrecord.h"
+#include "core/settingmanager.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@ private Q_SLOTS:
     void writeReplacesWithOneIndentedEntry();
     void readTakesNonEmptyStrings_data();
     void readTakesNonEmptyStrings();
+    void processRecordLivesBesideConfigIni();
 };
 
 void TestDisplayRecord::writeReplacesWithOneIndentedEntry() {
@@ -55,5 +57,14 @@ void TestDisplayRecord::readTakesNonEmptyStrings() {
     QCOMPARE(DisplayRecord(path).readDisplayList(), expected);
 }
 
-QTEST_APPLESS_MAIN(TestDisplayRecord)
+void TestDisplayRecord::processRecordLivesBesideConfigIni() {
+    QTemporaryDir base;
+    SettingManager::setInstanceBaseDir(base.path());
+    DisplayRecord::instance().writeDisplay("PeopleNavMainWidget");
+    QVERIFY(QFile::exists(base.path() + "/config/update/update.vbs"));
+    QCOMPARE(DisplayRecord(base.path() + "/config/display.json").readDisplayList(),
+             QStringList{"PeopleNavMainWidget"});
+}
+
+QTEST_GUILESS_MAIN(TestDisplayRecord)
 #include "tst_displayrecord.moc"
