@@ -3,13 +3,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 LayoutScaler::LayoutScaler(QWidget* topWidget, float designedWidth, float designedHeight)
