@@ -1,0 +1,37 @@
+#pragma once
+
+// The host's end of the simulator's pseudo-terminal: opens the device like a serial port
+// (raw mode), collects the module's frames and writes host frames.
+
+#include "framecollector.h"
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+class PtyHost : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyHost(QObject* parent = nullptr);
+    ~PtyHost() override;
+
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    // Writes all bytes; false when the device is gone.
+    bool write(const QByteArray& bytes);
+
+    FrameCollector frames;
+    quint64 bytesReceived = 0;
+
+signals:
+    // The device vanished or failed (read error or hang-up).
+    void deviceLost();
+
+private:
+    void readAvailable();
+
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+};

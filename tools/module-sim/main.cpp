@@ -1,0 +1,61 @@
+// module-sim: the sensor module in software, for development, tests and production
+// stations without a module on the desk. See --help.
+
+#include "modulesimulator.h"
+#include "simcommandline.h"
+#include "stopsignals.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString& line) {
+    std::fputs(qPrintable(line + '\n'), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("module-sim");
+
+    SimCommandLine commandLine;
+    if (!commandLine.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "module-sim: %s\n", qPrintable(commandLine.errorText()));
+        return 2;
+    }
+    if (commandLine.helpRequested()) {
+        printLine(commandLine.helpText());
+        return 0;
+    }
+
+    const SimOptions& options = commandLine.options();
+    StopSignals stopSignals;
+    ModuleSimulator simulator(options);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&] {
+        simulator.stop();
+        app.quit();
+    });
+    QObject::connect(&simulator, &ModuleSimulator::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&simulator, &ModuleSimulator::canConnected, &app,
+                     [](const QString& interfaceName) { printLine("can: virtualcan " + interfaceName); });
+    QObject::connect(&simulator, &ModuleSimulator::serialUnplugged, &app,
+                     [] { std::fputs("module-sim: pseudo-terminal closed (unplugged)\n", stderr); });
+
+    QString error;
+    if (options.serial) {
+        const QString path = simulator.startSerial(&error);
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "module-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+        printLine("serial: " + path);
+    }
+    if (options.can && !simulator.startCan(&error)) {
+        std::fprintf(stderr, "module-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    return app.exec();
+}

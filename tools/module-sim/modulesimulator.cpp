@@ -1,0 +1,376 @@
+#include "modulesimulator.h"
+
+#include "candataencoder.h"
+#include "core/frames.h"
+#include "motionmodel.h"
+
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+// Commands of the host's long command frames.
+enum Command : quint16 {
+    kVersion = 1,
+    kSetMode = 3,
+    kStoreToFlash = 5,
+    kGetParameter = 6,
+    kSetParameter = 14,
+    kReadTable = 30000,
+    kWriteTableEntry = 30004,
+    kStoreTable = 30009,
+    kVerifyTable = 30011,
+    kHostAck = 30013,
+    kFirmwareInfo = 31000,
+};
+
+// Messages of the module.
+enum Message : quint16 {
+    kArrayData = 1,
+    kAhrsData = 2,
+    kPedestrianData = 34,
+    kVersionMessage = 255,
+    kParameterMessage = 30000,
+    kAckMessage = 30013,
+    kFirmwareInfoMessage = 31001,
+    kCalibrationMessage = 46774,
+};
+
+// Results the host waits for.
+constexpr quint16 kStoredResult = 1;
+constexpr quint16 kTableVerifiedResult = 100;
+constexpr quint16 kTableStoredResult = 300;
+
+constexpr int kCalibrationPeriodMs = 1000;
+constexpr int kCalibrationBlocks = 2;
+
+template <typename Record> QByteArray bytesOf(const Record& record) {
+    return QByteArray(reinterpret_cast<const char*>(&record), int(sizeof record));
+}
+
+// The 24-byte parameter block of a long command: p1, p2 as f32 patterns, p3..p6.
+struct CommandWords {
+    quint32 w[6] = {};
+    float p1() const {
+        float v;
+        std::memcpy(&v, &w[0], sizeof v);
+        return v;
+    }
+};
+
+CommandWords commandWords(const quint8* payload, quint32 length) {
+    CommandWords words;
+    for (quint32 i = 0; i < 6 && 4 * i + 4 <= length; ++i)
+        words.w[i] = qFromLittleEndian<quint32>(payload + 4 * i);
+    return words;
+}
+
+void copyText(char* field, size_t size, const char* text) {
+    std::strncpy(field, text, size - 1);
+}
+
+} // namespace
+
+ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
+    : QObject(parent), m_options(options),
+      m_table(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
+              options.stream != SimOptions::Stream::Off),
+      m_faults(options.dropProbability, options.corruptProbability), m_stream(options.stream),
+      m_can(options.canInterface, options.canHostId) {
+    connect(&m_pty, &PtyPort::received, this,
+            [this](const QByteArray& bytes) { onBytes(Link::Serial, bytes); });
+    connect(&m_can, &CanBusPort::received, this,
+            [this](const QByteArray& bytes) { onBytes(Link::Can, bytes); });
+    connect(&m_can, &CanBusPort::connected, this, [this] {
+        if (!m_canAnnounced) {
+            m_canAnnounced = true;
+            emit canConnected(m_can.interfaceName());
+        }
+    });
+
+    // Frames owed by the clock are sent on every tick, so a late tick loses none.
+    m_streamTimer.setTimerType(Qt::PreciseTimer);
+    m_streamTimer.setInterval(qMax(1, 500 / options.rateHz));
+    connect(&m_streamTimer, &QTimer::timeout, this, &ModuleSimulator::onStreamTick);
+    m_calibTimer.setInterval(kCalibrationPeriodMs);
+    connect(&m_calibTimer, &QTimer::timeout, this, &ModuleSimulator::publishCalibration);
+    m_unplugTimer.setSingleShot(true);
+    connect(&m_unplugTimer, &QTimer::timeout, this, &ModuleSimulator::unplugSerial);
+}
+
+ModuleSimulator::~ModuleSimulator() {
+    stop();
+}
+
+QString ModuleSimulator::startSerial(QString* error) {
+    if (!m_pty.open(m_options.baud, error))
+        return QString();
+    if (m_options.unplugAfterSeconds > 0)
+        m_unplugTimer.start(int(m_options.unplugAfterSeconds * 1000));
+    startStream();
+    return m_pty.devicePath();
+}
+
+bool ModuleSimulator::startCan(QString* error) {
+    if (!m_can.open(error))
+        return false;
+    m_canStarted = true;
+    startStream();
+    return true;
+}
+
+void ModuleSimulator::stop() {
+    m_streamTimer.stop();
+    m_calibTimer.stop();
+    m_unplugTimer.stop();
+    m_pty.close();
+    m_can.close();
+    m_canStarted = false;
+}
+
+void ModuleSimulator::startStream() {
+    if (m_streamTimer.isActive())
+        return;
+    m_streamClock.start();
+    m_nextSample = 0;
+    m_streamTimer.start();
+    if (m_options.calib)
+        m_calibTimer.start();
+}
+
+void ModuleSimulator::unplugSerial() {
+    m_pty.close();
+    emit serialUnplugged();
+    if (!m_canStarted) {
+        stop();
+        emit finished();
+    }
+}
+
+void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
+    FrameParser& parser = link == Link::Serial ? m_serialParser : m_canParser;
+    for (const char byte : bytes) {
+        if (parser.parseByte(quint8(byte)) == FrameParser::FrameReady)
+            handleCommand(link, parser.id(), parser.payload(), parser.length());
+    }
+}
+
+void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
+    const CommandWords words = commandWords(payload, length);
+    const quint32 index = words.w[2];
+    switch (id) {
+    case kVersion:
+        answer(link, {versionFrame()});
+        break;
+    case kSetMode:
+        setStreamMode(qRound(words.p1()));
+        break;
+    case kStoreToFlash:
+        acknowledge(link, id, kStoredResult);
+        break;
+    case kGetParameter:
+        if (ParameterTable::isIndex(index))
+            acknowledge(link, id, quint16(index), {parameterFrame(int(index))});
+        break;
+    case kSetParameter:
+        if (ParameterTable::isIndex(index)) {
+            m_table.setBits(int(index), words.w[0]);
+            // A single change keeps the stored table consistent, as the module does.
+            if (int(index) != ParameterTable::kCrcIndex)
+                m_table.updateCrc();
+            acknowledge(link, id, quint16(index));
+        }
+        break;
+    case kReadTable: {
+        QVector<QByteArray> frames;
+        for (int i = 0; i < ParameterTable::kEntries; ++i)
+            frames.append(parameterFrame(i));
+        answer(link, frames);
+        break;
+    }
+    case kWriteTableEntry:
+        // The host sends entry 126 itself; command 30011 checks it.
+        if (ParameterTable::isIndex(index)) {
+            m_table.setBits(int(index), words.w[0]);
+            acknowledge(link, id, quint16(index));
+        }
+        break;
+    case kVerifyTable:
+        if (m_table.crcMatches() && !m_options.badTableCrc)
+            acknowledge(link, id, kTableVerifiedResult);
+        break;
+    case kStoreTable:
+        acknowledge(link, id, kTableStoredResult);
+        break;
+    case kFirmwareInfo:
+        answer(link, {firmwareInfoFrame()});
+        break;
+    case kHostAck: // the host acknowledges our parameter messages; nothing to answer
+    default:
+        break;
+    }
+}
+
+void ModuleSimulator::setStreamMode(int mode) {
+    switch (mode) {
+    case 1:
+        m_stream = SimOptions::Stream::Ahrs;
+        break;
+    case 2:
+        m_stream = SimOptions::Stream::Array;
+        break;
+    case 8:
+        m_stream = SimOptions::Stream::Pedestrian;
+        break;
+    case 100:
+        m_stream = SimOptions::Stream::Off;
+        break;
+    default:
+        break;
+    }
+}
+
+void ModuleSimulator::answer(Link link, const QVector<QByteArray>& frames) {
+    for (const QByteArray& frame : frames)
+        sendReply(link, frame);
+}
+
+void ModuleSimulator::acknowledge(Link link, quint16 commandId, quint16 result,
+                                  const QVector<QByteArray>& then) {
+    QVector<QByteArray> frames;
+    if (!m_options.noAck.contains(commandId))
+        frames.append(ackFrame(commandId, result));
+    frames += then;
+    if (m_options.ackDelayMs > 0)
+        QTimer::singleShot(m_options.ackDelayMs, this, [this, link, frames] { answer(link, frames); });
+    else
+        answer(link, frames);
+}
+
+QByteArray ModuleSimulator::ackFrame(quint16 commandId, quint16 result) const {
+    QByteArray payload(8, '\0'); // acknowledged id, result, acknowledged offset (0)
+    qToLittleEndian(commandId, payload.data());
+    qToLittleEndian(result, payload.data() + 2);
+    return frames::buildDeviceFrame(kAckMessage, payload);
+}
+
+QByteArray ModuleSimulator::parameterFrame(int index) const {
+    quint32 bits = m_table.bits(index);
+    if (index == ParameterTable::kCrcIndex && m_options.badTableCrc)
+        bits = ~bits;
+    QByteArray payload(24, '\0'); // value at 0, index at 8
+    qToLittleEndian(bits, payload.data());
+    qToLittleEndian(quint32(index), payload.data() + 8);
+    return frames::buildDeviceFrame(kParameterMessage, payload);
+}
+
+QByteArray ModuleSimulator::versionFrame() const {
+    VersionPayload v;
+    v.firmwareVersion = m_options.firmwareVersion;
+    v.hardwareVersion = m_options.hardwareVersion;
+    v.baseBoardVersion = m_options.baseBoardVersion;
+    std::memcpy(v.serialNumber, m_options.serialNumber.constData(),
+                qMin(sizeof v.serialNumber, size_t(m_options.serialNumber.size())));
+    // Stored so that the host's four-letter conversion (last byte first) reads it back.
+    v.boardCode = qFromLittleEndian<quint32>(m_options.boardCode.leftJustified(4, '\0').constData());
+    v.master = m_options.master ? 1 : 0;
+    v.configSectorFault = m_options.configFault;
+    v.calibSectorFault = m_options.calibFault;
+    return frames::buildDeviceFrame(kVersionMessage, bytesOf(v));
+}
+
+QByteArray ModuleSimulator::firmwareInfoFrame() const {
+    FirmwareInfoPayload info;
+    info.line1 = m_options.firmwareVersion;
+    info.line2 = m_options.hardwareVersion;
+    info.boardCode = qFromLittleEndian<quint32>(m_options.boardCode.leftJustified(4, '\0').constData());
+    for (int i = 0; i < 3; ++i) // the chip's unique id: the serial number's words
+        info.line4[i] = qFromLittleEndian<quint32>(m_options.serialNumber.constData() + 4 * i);
+    copyText(info.text1, sizeof info.text1, "2024-01-15");
+    copyText(info.text2, sizeof info.text2, "12:00:00");
+    copyText(info.text3, sizeof info.text3, "DAZI module simulator");
+    return frames::buildDeviceFrame(kFirmwareInfoMessage, bytesOf(info));
+}
+
+QByteArray ModuleSimulator::calibrationFrame() const {
+    // 8-byte header, blocks of 256 bytes, then one big-endian 16-bit value per block.
+    quint8 p[8 + 258 * kCalibrationBlocks] = {};
+    std::memcpy(p, "CALB", 4);
+    qToLittleEndian<quint32>(1, p + 8);                          // calibration version
+    std::memcpy(p + 12, m_options.serialNumber.constData(), 12); // unit id
+    for (int axis = 0; axis < 3; ++axis)                         // gyro scale factors
+        qToLittleEndian(quint32(0x3F800000), p + 28 + 4 * axis);
+    qToLittleEndian<quint32>(quint32(-40), p + 152); // temperature range of the calibration
+    qToLittleEndian<quint32>(85, p + 156);
+    for (int block = 0; block < kCalibrationBlocks; ++block)
+        qToBigEndian(quint16(1000 * (block + 1)), p + 8 + 256 * kCalibrationBlocks + 2 * block);
+    return frames::buildDeviceFrame(kCalibrationMessage,
+                                    QByteArray(reinterpret_cast<const char*>(p), sizeof p));
+}
+
+void ModuleSimulator::sendReply(Link link, QByteArray frame) {
+    if (!m_faults.pass())
+        return;
+    m_faults.maybeCorrupt(reinterpret_cast<quint8*>(frame.data()), frame.size(), 2);
+    if (link == Link::Serial)
+        m_pty.writeReply(frame);
+    else
+        m_can.writeFramed(frame);
+}
+
+void ModuleSimulator::sendStreamFrame(QByteArray frame, bool tunnelOnCan) {
+    if (!m_faults.pass())
+        return;
+    m_faults.maybeCorrupt(reinterpret_cast<quint8*>(frame.data()), frame.size(), 2);
+    m_pty.writeStream(frame);
+    if (tunnelOnCan)
+        m_can.writeFramed(frame);
+}
+
+void ModuleSimulator::sendStreamCanMessages(QVector<TPCANMsg> messages) {
+    for (TPCANMsg& message : messages) {
+        if (!m_faults.pass())
+            continue;
+        m_faults.maybeCorrupt(message.DATA, message.LEN, 0);
+        m_can.writeMessage(message);
+    }
+}
+
+void ModuleSimulator::onStreamTick() {
+    const int rate = m_options.rateHz;
+    const quint64 due = quint64(m_streamClock.nsecsElapsed()) * quint64(rate) / 1000000000u + 1;
+    // After a stall of more than a second the module does not burst: it lost those samples.
+    if (due > m_nextSample + quint64(rate))
+        m_nextSample = due - quint64(rate);
+    for (; m_nextSample < due; ++m_nextSample)
+        sendSample(m_nextSample);
+}
+
+void ModuleSimulator::sendSample(quint64 sample) {
+    const int rate = m_options.rateHz;
+    switch (m_stream) {
+    case SimOptions::Stream::Ahrs: {
+        const AhrsData record = motion::ahrs(sample, rate);
+        // On CAN the measurement travels as data messages instead of frames.
+        if (m_pty.isOpen())
+            sendStreamFrame(frames::buildDeviceFrame(kAhrsData, bytesOf(record)), false);
+        if (m_canStarted)
+            sendStreamCanMessages(m_options.canRaw ? candataencoder::rawSet(record)
+                                                   : candataencoder::floatSet(record, quint16(sample)));
+        break;
+    }
+    case SimOptions::Stream::Array:
+        sendStreamFrame(frames::buildDeviceFrame(kArrayData, bytesOf(motion::array(sample, rate))), true);
+        break;
+    case SimOptions::Stream::Pedestrian:
+        sendStreamFrame(frames::buildDeviceFrame(kPedestrianData, bytesOf(motion::pedestrian(sample, rate))),
+                        true);
+        break;
+    case SimOptions::Stream::Off:
+        break;
+    }
+}
+
+void ModuleSimulator::publishCalibration() {
+    sendStreamFrame(calibrationFrame(), true);
+}

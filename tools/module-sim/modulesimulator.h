@@ -1,0 +1,84 @@
+#pragma once
+
+// A software stand-in for the sensor module. It answers the host's long commands, streams
+// measurements at a fixed rate and keeps a parameter table, over a pseudo-terminal, the
+// virtual CAN bus, or both. Runs in the thread that owns it, driven by its event loop.
+
+#include "canbusport.h"
+#include "core/frameparser.h"
+#include "faultinjector.h"
+#include "parametertable.h"
+#include "ptyport.h"
+#include "simoptions.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class ModuleSimulator : public QObject {
+    Q_OBJECT
+public:
+    explicit ModuleSimulator(const SimOptions& options, QObject* parent = nullptr);
+    ~ModuleSimulator() override;
+
+    // Opens a pseudo-terminal and serves the module's serial side on it. Returns the
+    // device path the host opens, or an empty string with *error set.
+    QString startSerial(QString* error);
+    // Joins the virtual CAN bus; canConnected() follows once the bus is joined.
+    bool startCan(QString* error);
+    // Closes every transport and stops the stream.
+    void stop();
+
+    QString serialPath() const { return m_pty.devicePath(); }
+    bool isCanConnected() const { return m_can.isConnected(); }
+    SimOptions::Stream stream() const { return m_stream; }
+    const ParameterTable& parameters() const { return m_table; }
+
+signals:
+    void canConnected(const QString& interfaceName);
+    // The pseudo-terminal was closed by --unplug-after.
+    void serialUnplugged();
+    // No transport is left open.
+    void finished();
+
+private:
+    enum class Link { Serial, Can };
+
+    void startStream();
+    void onBytes(Link link, const QByteArray& bytes);
+    void handleCommand(Link link, quint16 id, const quint8* payload, quint32 length);
+    void setStreamMode(int mode);
+    void answer(Link link, const QVector<QByteArray>& frames);
+    // The acknowledge (unless withheld) and what follows it, after the acknowledge delay.
+    void acknowledge(Link link, quint16 commandId, quint16 result, const QVector<QByteArray>& then = {});
+    QByteArray ackFrame(quint16 commandId, quint16 result) const;
+    QByteArray parameterFrame(int index) const;
+    QByteArray versionFrame() const;
+    QByteArray firmwareInfoFrame() const;
+    QByteArray calibrationFrame() const;
+
+    void sendReply(Link link, QByteArray frame);
+    void sendStreamFrame(QByteArray frame, bool tunnelOnCan);
+    void sendStreamCanMessages(QVector<TPCANMsg> messages);
+    void onStreamTick();
+    void sendSample(quint64 sample);
+    void publishCalibration();
+    void unplugSerial();
+
+    const SimOptions m_options;
+    ParameterTable m_table;
+    FaultInjector m_faults;
+    SimOptions::Stream m_stream;
+    PtyPort m_pty;
+    CanBusPort m_can;
+    bool m_canStarted = false;
+    bool m_canAnnounced = false;
+    FrameParser m_serialParser{0x55, 0xAA};
+    FrameParser m_canParser{0x55, 0xAA};
+
+    QTimer m_streamTimer;
+    QElapsedTimer m_streamClock;
+    quint64 m_nextSample = 0;
+    QTimer m_calibTimer;
+    QTimer m_unplugTimer;
+};

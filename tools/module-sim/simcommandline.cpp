@@ -1,0 +1,146 @@
+#include "simcommandline.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kDescription =
+    QStringLiteral("A software sensor module that speaks the module's wire protocol.\n"
+                   "\n"
+                   "With --serial it serves a pseudo-terminal and prints \"serial: <device path>\" first;\n"
+                   "with --can it joins the virtualcan bus and prints \"can: virtualcan <interface>\" once\n"
+                   "joined. It answers long commands: 1 version, 3 stream mode (1 AHRS, 2 array,\n"
+                   "8 pedestrian, 100 off), 5 store, 6 get and 14 set a parameter, 30000 read, 30004 write,\n"
+                   "30011 verify and 30009 store the parameter table, 31000 firmware information.\n"
+                   "On CAN the measurement stream travels as data messages 101..105; other messages are\n"
+                   "cut into 8-byte pieces on CAN id 200. SIGINT or SIGTERM stop it.");
+
+} // namespace
+
+SimCommandLine::SimCommandLine() {
+    m_parser.setApplicationDescription(kDescription);
+    m_parser.addHelpOption();
+    m_parser.addOptions({
+        {"serial", "Serve the serial side on a new pseudo-terminal."},
+        {"baud", "Pace serial output to <N> bit/s (10 bits a byte); unpaced without it.", "N"},
+        {"can", "Join the virtual CAN bus."},
+        {"can-interface", "Virtual CAN interface to join (default can0).", "NAME", "can0"},
+        {"can-id", "CAN identifier the host transmits on (default 100).", "ID", "100"},
+        {"can-raw", "Stream on CAN as raw messages 370/374/378 instead of 101..105."},
+        {"rate", "Measurement rate, 1..1000 Hz (default 100).", "HZ", "100"},
+        {"array", "Start with the 33-unit array stream (message 1) instead of AHRS (2)."},
+        {"pedestrian", "Start with the pedestrian stream (message 34) instead of AHRS (2)."},
+        {"no-stream", "Start in command mode, with no stream until command 3 asks for one."},
+        {"calib", "Publish a calibration record (message 46774) every second."},
+        {"firmware", "Firmware version in the version message (default 1030).", "N", "1030"},
+        {"hardware", "Hardware version in the version message (default 3).", "N", "3"},
+        {"board", "Base-board version in the version message (default 612).", "N", "612"},
+        {"board-code", "Four-letter board code in the version message (default SIMU).", "TEXT", "SIMU"},
+        {"serial-number", "Serial number, 24 hex digits (default 0123456789abcdef01234567).", "HEX",
+         "0123456789abcdef01234567"},
+        {"slave", "Report a slave module (master by default)."},
+        {"config-fault", "Configuration-sector fault code, 0..255 (default 0).", "N", "0"},
+        {"calib-fault", "Calibration-sector fault code, 0..255 (default 0).", "N", "0"},
+        {"drop", "Lose each outgoing frame or CAN message with probability <P> (0..1).", "P", "0"},
+        {"corrupt", "Flip one bit of each outgoing frame or CAN message with probability <P> (0..1).", "P",
+         "0"},
+        {"no-ack", "Never acknowledge command <ID>; may be given more than once.", "ID"},
+        {"ack-delay", "Send acknowledges (and what follows them) <MS> milliseconds late.", "MS", "0"},
+        {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
+        {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
+    });
+}
+
+bool SimCommandLine::fail(const QString& text) {
+    m_error = text;
+    return false;
+}
+
+bool SimCommandLine::parse(const QStringList& arguments) {
+    if (!m_parser.parse(arguments))
+        return fail(m_parser.errorText());
+    if (helpRequested())
+        return true;
+    if (!m_parser.positionalArguments().isEmpty())
+        return fail("unexpected argument: " + m_parser.positionalArguments().first());
+
+    SimOptions& o = m_options;
+    bool ok = true;
+    const auto number = [&](const char* name, double low, double high) {
+        bool valid = false;
+        const double value = m_parser.value(name).toDouble(&valid);
+        if (!valid || value < low || value > high) {
+            if (ok)
+                m_error = QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(low).arg(high);
+            ok = false;
+        }
+        return value;
+    };
+    const auto whole = [&](const char* name, double low, double high) {
+        const double value = number(name, low, high);
+        if (ok && value != double(qint64(value))) {
+            m_error = QStringLiteral("--%1 wants a whole number").arg(name);
+            ok = false;
+        }
+        return qint64(value);
+    };
+
+    o.serial = m_parser.isSet("serial");
+    o.can = m_parser.isSet("can");
+    if (m_parser.isSet("baud"))
+        o.baud = quint32(whole("baud", 10, 100000000));
+    o.canInterface = m_parser.value("can-interface");
+    o.canHostId = quint32(whole("can-id", 0, 0x1FFFFFFF));
+    o.canRaw = m_parser.isSet("can-raw");
+    o.rateHz = int(whole("rate", 1, 1000));
+    o.calib = m_parser.isSet("calib");
+    o.firmwareVersion = quint32(whole("firmware", 0, 0xFFFFFFFFu));
+    o.hardwareVersion = quint32(whole("hardware", 0, 0xFFFFFFFFu));
+    o.baseBoardVersion = quint16(whole("board", 0, 0xFFFF));
+    o.master = !m_parser.isSet("slave");
+    o.configFault = quint8(whole("config-fault", 0, 255));
+    o.calibFault = quint8(whole("calib-fault", 0, 255));
+    o.dropProbability = number("drop", 0, 1);
+    o.corruptProbability = number("corrupt", 0, 1);
+    o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
+    o.badTableCrc = m_parser.isSet("bad-table-crc");
+    if (m_parser.isSet("unplug-after"))
+        o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
+    if (!ok)
+        return false;
+
+    for (const QString& text : m_parser.values("no-ack")) {
+        bool valid = false;
+        const uint id = text.toUInt(&valid);
+        if (!valid || id > 0xFFFF)
+            return fail("--no-ack wants a command id from 0 to 65535");
+        o.noAck.insert(quint16(id));
+    }
+
+    const QString code = m_parser.value("board-code");
+    if (!QRegularExpression("^[0-9A-Za-z]{1,4}$").match(code).hasMatch())
+        return fail("--board-code wants one to four letters or digits");
+    o.boardCode = code.toLatin1();
+
+    const QString serialNumber = m_parser.value("serial-number");
+    if (!QRegularExpression("^[0-9A-Fa-f]{24}$").match(serialNumber).hasMatch())
+        return fail("--serial-number wants 24 hex digits");
+    o.serialNumber = QByteArray::fromHex(serialNumber.toLatin1());
+
+    const int streams =
+        int(m_parser.isSet("array")) + int(m_parser.isSet("pedestrian")) + int(m_parser.isSet("no-stream"));
+    if (streams > 1)
+        return fail("choose at most one of --array, --pedestrian and --no-stream");
+    if (m_parser.isSet("array"))
+        o.stream = SimOptions::Stream::Array;
+    else if (m_parser.isSet("pedestrian"))
+        o.stream = SimOptions::Stream::Pedestrian;
+    else if (m_parser.isSet("no-stream"))
+        o.stream = SimOptions::Stream::Off;
+
+    if (!o.serial && !o.can)
+        return fail("choose a transport: --serial, --can or both");
+    if (o.unplugAfterSeconds > 0 && !o.serial)
+        return fail("--unplug-after needs --serial");
+    return true;
+}

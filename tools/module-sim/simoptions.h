@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+// Everything the simulated module can be told, the same as its command line.
+struct SimOptions {
+    enum class Stream { Ahrs, Array, Pedestrian, Off };
+
+    // Transports.
+    bool serial = false;
+    quint32 baud = 0; // line rate the serial output is paced to; 0: not paced
+    bool can = false;
+    QString canInterface = QStringLiteral("can0");
+    quint32 canHostId = 100; // identifier the host transmits on
+    bool canRaw = false;     // stream as 370/374/378 instead of 101..105
+
+    // Behaviour.
+    int rateHz = 100;
+    Stream stream = Stream::Ahrs; // what streams from the start
+    bool calib = false;           // publish a calibration record (46774) every second
+
+    // Identity reported by the version message.
+    quint32 firmwareVersion = 1030;
+    quint32 hardwareVersion = 3;
+    quint16 baseBoardVersion = 612;
+    QByteArray serialNumber = QByteArray::fromHex("0123456789abcdef01234567"); // 12 bytes
+    QByteArray boardCode = QByteArrayLiteral("SIMU");                          // 4 characters
+    bool master = true;
+    quint8 configFault = 0;
+    quint8 calibFault = 0;
+
+    // Faults.
+    double dropProbability = 0;    // per frame
+    double corruptProbability = 0; // per frame
+    QSet<quint16> noAck;           // commands never acknowledged
+    int ackDelayMs = 0;
+    bool badTableCrc = false;
+    double unplugAfterSeconds = 0; // 0: never
+};
