@@ -1,4 +1,4 @@
-#include "app/metatypes.h"
+#include "core/metatypes.h"
 #include "app/startup.h"
 #include "app/threadpool.h"
 #include "core/displayrecord.h"

@@ -4,6 +4,7 @@
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 
+#include "core/ahrsrow.h"
 #include "core/appstate.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
@@ -542,11 +543,7 @@ void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
     if (!recording.file->isOpen()) {
         if (!recording.file->open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
-        recording.file->write("time_us,roll,pitch,yaw,accX,accY,accZ,gyroX,gyroY,gyroZ,Temperature\n");
+        recording.file->write(ahrsRowHeader());
     }
-    const QString row = QString::asprintf("%u,%g,%g,%g,%g,%g,%g,%g,%g,%g,%g\n", ahrsdata.time_us, double(ahrsdata.roll),
-                                          double(ahrsdata.pitch), double(ahrsdata.yaw), double(ahrsdata.accX),
-                                          double(ahrsdata.accY), double(ahrsdata.accZ), double(ahrsdata.gyroX),
-                                          double(ahrsdata.gyroY), double(ahrsdata.gyroZ), double(ahrsdata.Temperature));
-    recording.file->write(row.toLatin1());
+    recording.file->write(ahrsRow(ahrsdata));
 }

@@ -7,7 +7,8 @@ constexpr char kProgram[] = "dazirarav-cli";
 }
 
 const QVector<const Command*>& commandTable() {
-    static const QVector<const Command*> table = {&frameCommand, &checkCommand};
+    static const QVector<const Command*> table = {&frameCommand, &checkCommand, &versionCommand, &paramsCommand,
+                                                          &tableCommand, &streamCommand};
     return table;
 }
 

@@ -19,6 +19,10 @@ struct Command {
 
 extern const Command frameCommand;
 extern const Command checkCommand;
+extern const Command versionCommand;
+extern const Command paramsCommand;
+extern const Command tableCommand;
+extern const Command streamCommand;
 
 const QVector<const Command*>& commandTable();
 

@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "core/metatypes.h"
+
 #include <QCoreApplication>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -10,6 +12,9 @@ int main(int argc, char* argv[]) {
     auto logger = spdlog::stderr_logger_mt("dazi");
     logger->set_level(spdlog::level::warn);
     spdlog::set_default_logger(logger);
+
+    registerMetaTypes();
+    ensureLateMetaTypes();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,4 +1,4 @@
-#include "app/metatypes.h"
+#include "core/metatypes.h"
 #include "core/payloadrecords.h"
 
 #include <QScopeGuard>

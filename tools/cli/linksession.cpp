@@ -1,0 +1,157 @@
+#include "linksession.h"
+
+#include "core/appstate.h"
+#include "link/pcanbasic.h"
+#include "link/serialportmanager.h"
+#include "link/workerthreadimu.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+constexpr int kOpenTimeoutMs = 5000;
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onStopSignal(int) { g_interrupted = true; }
+
+bool parseNumber(const QString& text, quint64 max, quint64* value) {
+    bool ok = false;
+    const quint64 parsed = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toULongLong(&ok, 16)
+                                                                        : text.toULongLong(&ok, 10);
+    if (!ok || parsed > max)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool takeLinkOptions(QStringList& args, LinkOptions& options, QString* error) {
+    bool serial = false;
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        const bool known = option == "--serial" || option == "--baud" || option == "--can" || option == "--bitrate" ||
+                           option == "--id" || option == "--plugin";
+        if (!known) {
+            rest << option;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(option);
+            return false;
+        }
+        const QString value = args[++i];
+        quint64 number = 0;
+        auto needNumber = [&](quint64 max) {
+            if (parseNumber(value, max, &number))
+                return true;
+            *error = QStringLiteral("%1: \"%2\" is not a valid number").arg(option, value);
+            return false;
+        };
+        if (option == "--serial") {
+            serial = true;
+            options.port = value;
+        } else if (option == "--baud") {
+            if (!needNumber(0x7FFFFFFF))
+                return false;
+            options.baud = qint32(number);
+        } else if (option == "--can") {
+            if (!needNumber(0xFFFF))
+                return false;
+            options.can = true;
+            options.channel = quint16(number);
+        } else if (option == "--bitrate") {
+            if (!needNumber(0xFFFF))
+                return false;
+            options.bitrateCode = quint16(number);
+        } else if (option == "--id") {
+            if (!needNumber(0x1FFFFFFF))
+                return false;
+            options.id = quint32(number);
+        } else {
+            options.plugin = value;
+        }
+    }
+    if (serial == options.can) {
+        *error = serial ? QStringLiteral("choose one link: --serial or --can")
+                        : QStringLiteral("a link is needed: --serial PORT [--baud N] or --can CHANNEL");
+        return false;
+    }
+    args = rest;
+    return true;
+}
+
+LinkSession::LinkSession(const LinkOptions& options) : m_options(options) {
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+}
+
+LinkSession::~LinkSession() {
+    if (!m_thread)
+        return;
+    if (m_opened) {
+        const char* close = m_options.can ? "slot_close_pcan_port" : "slot_close_serial_port";
+        QMetaObject::invokeMethod(m_worker, close, Qt::BlockingQueuedConnection);
+    }
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool LinkSession::interrupted() { return g_interrupted; }
+
+bool LinkSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired() || g_interrupted)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool LinkSession::open(QString* error) {
+    m_thread = new QThread;
+    m_worker = new WorkerThreadImu;
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    SerialPortManager::instance()->bindWorker(m_worker);
+
+    int state = -1;
+    if (m_options.can) {
+        pcan::setPlugin(m_options.plugin);
+        SerialPortManager* hub = SerialPortManager::instance();
+        hub->setCanChannel(m_options.channel);
+        hub->setCanBaudCode(m_options.bitrateCode);
+        hub->setCanTxId(m_options.id);
+        connect(m_worker, &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
+        connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_connection_to_pcan);
+    } else {
+        g_portName.set(m_options.port);
+        g_baudRateText.set(QString::number(m_options.baud));
+        g_portOpenRequested = true;
+        connect(m_worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+        connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_open_serial_port);
+    }
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+
+    waitUntil([&state] { return state != -1; }, kOpenTimeoutMs);
+    disconnect(m_worker, nullptr, this, nullptr);
+    m_opened = state == SerialOpened || state == CanOpened;
+    if (!m_opened) {
+        *error = m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
+                                     .arg(m_options.channel, 0, 16)
+                                     .arg(m_options.plugin)
+                               : QStringLiteral("cannot open serial port %1").arg(m_options.port);
+    }
+    return m_opened;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// One link to the module for a command: the same worker, thread and hubs the window uses.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QThread;
+class WorkerThreadImu;
+
+struct LinkOptions {
+    bool can = false;
+    QString port;
+    qint32 baud = 115200;
+    quint16 channel = 0x51;
+    quint16 bitrateCode = 0x0014;
+    quint32 id = 100;
+    QString plugin = QStringLiteral("peakcan");
+};
+
+// Takes the connection options out of args (--serial PORT --baud N, or --can CHANNEL
+// --bitrate CODE --id ID, and --plugin NAME; numbers decimal or 0x-hexadecimal).
+// False with a reason when they are missing or malformed.
+bool takeLinkOptions(QStringList& args, LinkOptions& options, QString* error);
+
+class LinkSession : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkSession(const LinkOptions& options);
+    // Closes the link and ends the worker's thread.
+    ~LinkSession() override;
+
+    // Opens the port or channel; false with a reason when it cannot be opened.
+    bool open(QString* error);
+    // Runs the event loop until done() holds, the time is up or the user interrupts.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
+    // SIGINT or SIGTERM arrived.
+    static bool interrupted();
+
+private:
+    LinkOptions m_options;
+    QThread* m_thread = nullptr;
+    WorkerThreadImu* m_worker = nullptr;
+    bool m_opened = false;
+};

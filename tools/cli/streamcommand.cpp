@@ -1,0 +1,53 @@
+#include "command.h"
+#include "linksession.h"
+
+#include "core/ahrsrow.h"
+#include "link/recvdatahandlemanager.h"
+
+#include <limits>
+
+namespace {
+
+int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    QString error;
+    if (!takeLinkOptions(args, options, &error)) {
+        err << error << '\n';
+        return ExitUsage;
+    }
+    int seconds = -1;
+    if (args.size() == 2 && args[0] == "--seconds") {
+        bool ok = false;
+        seconds = args[1].toInt(&ok);
+        if (!ok || seconds <= 0) {
+            err << cliTr("--seconds: \"%1\" is not a positive whole number").arg(args[1]) << '\n';
+            return ExitUsage;
+        }
+    } else if (!args.isEmpty()) {
+        err << usageLine(streamCommand) << '\n';
+        return ExitUsage;
+    }
+    LinkSession session(options);
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
+                     [&out](int id, const QVariant& var1, const QVariant&) {
+                         if (id != 802)
+                             return;
+                         out << ahrsRow(var1.value<AhrsData>());
+                         out.flush();
+                     });
+    if (!session.open(&error)) {
+        err << error << '\n';
+        return ExitUsage;
+    }
+    out << ahrsRowHeader();
+    session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
+    out.flush();
+    return ExitOk;
+}
+
+} // namespace
+
+const Command streamCommand = {"stream", "[--seconds N] LINK",
+                               "print measurement records as text rows until N seconds pass or Ctrl+C",
+                               runStream};

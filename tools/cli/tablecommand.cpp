@@ -1,0 +1,133 @@
+#include "command.h"
+#include "linksession.h"
+
+#include "core/payloadrecords.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+
+#include <QFile>
+#include <QMap>
+
+namespace {
+
+constexpr int kReadTimeoutMs = 15000;
+constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
+constexpr int kTableSize = 127;
+
+int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QTextStream& err) {
+    QMap<quint32, float> table;
+    QString result;
+    bool passed = false;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
+                     [&](int id, const QVariant& var1, const QVariant& var2) {
+                         if (id != 806)
+                             return;
+                         const int code = var1.toInt();
+                         if (code == 9) {
+                             table = var2.value<QMap<quint32, float>>();
+                             passed = true;
+                         } else if (code == 4) {
+                             result = var2.toString();
+                         }
+                     });
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(ReadParamTable));
+    if (!session.waitUntil([&] { return passed || !result.isEmpty(); }, kReadTimeoutMs)) {
+        err << cliTr("the parameter table did not arrive completely") << '\n';
+        return ExitFailed;
+    }
+    if (!passed) {
+        err << result << '\n';
+        return ExitFailed;
+    }
+    QString text;
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        text += QStringLiteral("%1,%2\n").arg(it.key()).arg(double(it.value()), 0, 'f', 5);
+    if (csvPath.isEmpty()) {
+        out << text;
+        return ExitOk;
+    }
+    QFile file(csvPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(text.toUtf8()) < 0) {
+        err << cliTr("cannot write %1: %2").arg(csvPath, file.errorString()) << '\n';
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+// Lines "index,value"; false with a reason on anything else.
+bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = cliTr("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(',');
+        bool indexOk = false;
+        bool valueOk = false;
+        const int index = fields.value(0).trimmed().toInt(&indexOk);
+        const float value = fields.value(1).trimmed().toFloat(&valueOk);
+        if (fields.size() != 2 || !indexOk || !valueOk || index < 0 || index >= kTableSize) {
+            *error = cliTr("%1:%2: expected \"index,value\" with an index from 0 to 126").arg(path).arg(lineNumber);
+            return false;
+        }
+        table->insert(index, value);
+    }
+    return true;
+}
+
+int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream& out) {
+    int finalCode = -1;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
+                     [&](int id, const QVariant& var1, const QVariant& var2) {
+                         if (id != 807)
+                             return;
+                         out << var2.toString() << '\n';
+                         out.flush();
+                         const int code = var1.toInt();
+                         if (code == 0 || code == 4 || code == 7 || code == 8)
+                             finalCode = code;
+                     });
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
+                                                                      QVariant::fromValue(table));
+    session.waitUntil([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
+    return finalCode == 8 ? ExitOk : ExitFailed;
+}
+
+int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    QString error;
+    if (!takeLinkOptions(args, options, &error)) {
+        err << error << '\n';
+        return ExitUsage;
+    }
+    const bool read = args.value(0) == "read" && (args.size() == 1 || (args.size() == 3 && args[1] == "--csv"));
+    const bool write = args.value(0) == "write" && args.size() == 2;
+    if (!read && !write) {
+        err << usageLine(tableCommand) << '\n';
+        return ExitUsage;
+    }
+    QMap<int, float> table;
+    if (write && !loadTable(args[1], &table, &error)) {
+        err << error << '\n';
+        return ExitUsage;
+    }
+    LinkSession session(options);
+    if (!session.open(&error)) {
+        err << error << '\n';
+        return ExitUsage;
+    }
+    return read ? readTable(session, args.value(2), out, err) : writeTable(session, table, out);
+}
+
+} // namespace
+
+const Command tableCommand = {"table", "read [--csv FILE] LINK | write FILE LINK",
+                              "read the 127-entry parameter table (index,value lines) or write it from such a file",
+                              runTable};
