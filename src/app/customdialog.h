@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDialog>
+
+// Base of the tool dialogs: a window with a close button and no context-help button that
+// announces its closing, so the page registry can forget it.
+class CustomDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CustomDialog(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void SignalCloseDialog();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
