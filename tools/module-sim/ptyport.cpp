@@ -15,7 +15,9 @@ namespace {
 constexpr int kStreamBacklog = 4096;
 // A host that keeps asking and never reads must not grow the queue without end.
 constexpr int kReplyBacklog = 1 << 20;
-// Credit a paced line may catch up at once after the event loop was late.
+// A paced line catches up on late timer ticks, but on no more than this share of a second:
+// after the host stopped reading for a while, the line does not run unpaced.
+constexpr qint64 kPaceCatchUpDivisor = 4;
 constexpr qint64 kMinPaceBurst = 64;
 
 QString systemError(const char* what) {
@@ -85,6 +87,8 @@ void PtyPort::writeReply(const QByteArray& bytes) {
 }
 
 bool PtyPort::writeStream(const QByteArray& bytes) {
+    // What the line sent since the last tick leaves the queue first.
+    pump();
     if (!isOpen() || m_pending.size() > kStreamBacklog)
         return false;
     m_pending.append(bytes);
@@ -109,8 +113,8 @@ void PtyPort::pump() {
         m_paceTimer.start();
     }
     qint64 owed = m_paceClock.nsecsElapsed() * m_bytesPerSecond / 1000000000 - m_pacedBytes;
-    const qint64 burst = qMax<qint64>(kMinPaceBurst, m_bytesPerSecond / 100);
-    if (owed > burst) { // late ticks: the line does not send faster to make up for them
+    const qint64 burst = qMax<qint64>(kMinPaceBurst, m_bytesPerSecond / kPaceCatchUpDivisor);
+    if (owed > burst) {
         m_pacedBytes += owed - burst;
         owed = burst;
     }
