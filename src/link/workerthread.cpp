@@ -130,7 +130,7 @@ void WorkerThread::slot_open_serial_port() {
         connect(m_latency, &PortLatency::debugMessage, this, [](const QString& text) { LOG_DEBUG() << text; });
         connect(m_latency, &PortLatency::errorMessage, this, [](const QString& text) { LOG_WARN() << text; });
         m_latency->run();
-        m_serial_ptr->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        m_serial_ptr->open(QIODevice::ReadWrite);
         LOG_DEBUG() << "m_serial_ptr->isOpen()---> " << m_serial_ptr->isOpen();
         if (!m_serial_ptr->isOpen() || !g_portOpenRequested) {
             Q_EMIT SignalSerialIsOpen(SerialOpenFailed);
@@ -147,7 +147,7 @@ void WorkerThread::slot_open_serial_port() {
         return;
     m_serial_ptr->setPortName(portName);
     m_serial_ptr->setBaudRate(baud);
-    if (!m_serial_ptr->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    if (!m_serial_ptr->open(QIODevice::ReadWrite)) {
         Q_EMIT SignalSerialIsOpen(SerialOpenFailed);
         return;
     }

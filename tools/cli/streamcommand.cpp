@@ -29,10 +29,18 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         return ExitUsage;
     }
     LinkSession session(options);
+    // Records can arrive while the link is still being opened.
+    bool headerWritten = false;
+    auto writeHeaderOnce = [&] {
+        if (!headerWritten)
+            out << ahrsRowHeader();
+        headerWritten = true;
+    };
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&out](int id, const QVariant& var1, const QVariant&) {
+                     [&](int id, const QVariant& var1, const QVariant&) {
                          if (id != 802)
                              return;
+                         writeHeaderOnce();
                          out << ahrsRow(var1.value<AhrsData>());
                          out.flush();
                      });
@@ -40,7 +48,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         err << error << '\n';
         return ExitUsage;
     }
-    out << ahrsRowHeader();
+    writeHeaderOnce();
     session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
     out.flush();
     return ExitOk;
