@@ -22,7 +22,21 @@
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-constexpr quint16 kBusPort = 35468;
+
+// A bus of this test's own on a free port (the plugin's tcp://host:port/canN form), so that
+// other programs on the machine using the default bus neither disturb nor see it.
+quint16 busPort() {
+    static const quint16 port = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }();
+    return port;
+}
+
+QString busInterface(int channel = 0) {
+    return QStringLiteral("tcp://127.0.0.1:%1/can%2").arg(busPort()).arg(channel);
+}
 
 // The host's end of the bus: sends frames cut into pieces on its transmit id, reassembles
 // the tunnel (id 200) and decodes the data messages.
@@ -93,7 +107,7 @@ private:
 
 std::unique_ptr<ModuleSimulator> startInProcess(const QStringList& arguments) {
     SimCommandLine commandLine;
-    if (!commandLine.parse(QStringList{"module-sim", "--can"} + arguments))
+    if (!commandLine.parse(QStringList{"module-sim", "--can", "--can-interface", busInterface()} + arguments))
         return nullptr;
     auto simulator = std::make_unique<ModuleSimulator>(commandLine.options());
     QString error;
@@ -106,9 +120,9 @@ std::unique_ptr<ModuleSimulator> startInProcess(const QStringList& arguments) {
     return simulator->isCanConnected() ? std::move(simulator) : nullptr;
 }
 
-bool busHostedElsewhere() {
+bool busHosted() {
     QTcpServer probe;
-    return !probe.listen(QHostAddress::LocalHost, kBusPort);
+    return !probe.listen(QHostAddress::LocalHost, busPort());
 }
 
 } // namespace
@@ -126,17 +140,18 @@ private Q_SLOTS:
 // First, while this process does not host the bus yet: the first simulator hosts it and
 // leaves; the second one must join again and answer.
 void TestModuleSimCan::outlivesTheBusHost() {
-    QVERIFY2(!busHostedElsewhere(), "the virtual CAN bus is already hosted");
-    auto host = std::make_unique<SimulatorProcess>(QStringList{"--can", "--no-stream", "--can-id", "301"});
+    QVERIFY(!busHosted());
+    const QStringList bus{"--can", "--can-interface", busInterface(), "--no-stream"};
+    auto host = std::make_unique<SimulatorProcess>(bus + QStringList{"--can-id", "301"});
     QVERIFY(host->start());
-    QVERIFY(busHostedElsewhere());
-    SimulatorProcess survivor({"--can", "--no-stream", "--can-id", "302"});
+    QVERIFY(busHosted());
+    SimulatorProcess survivor(bus + QStringList{"--can-id", "302"});
     QVERIFY(survivor.start());
     QVERIFY(host->terminate());
     host.reset();
 
     CanHost client;
-    QVERIFY(client.open("can0"));
+    QVERIFY(client.open(busInterface()));
     QVERIFY(client.request(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0), 302, 255));
     QCOMPARE(client.tunnel.crcErrors(), 0);
 }
@@ -146,8 +161,8 @@ void TestModuleSimCan::versionOverCan_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<quint32>("hostId");
     QTest::newRow("in process, streaming, host id 100") << true << QStringList{} << 100u;
-    QTest::newRow("process, interface can1, host id 0x123")
-        << false << QStringList{"--can-interface", "can1", "--can-id", "291"} << 0x123u;
+    QTest::newRow("process, channel 1, host id 0x123")
+        << false << QStringList{"--can-interface", busInterface(1), "--can-id", "291"} << 0x123u;
 }
 
 void TestModuleSimCan::versionOverCan() {
@@ -157,7 +172,7 @@ void TestModuleSimCan::versionOverCan() {
     const QStringList identity{"--firmware", "4242", "--serial-number", "00112233445566778899aabb"};
     std::unique_ptr<ModuleSimulator> simulator;
     std::unique_ptr<SimulatorProcess> process;
-    QString interfaceName = "can0";
+    QString interfaceName = busInterface();
     if (inProcess) {
         simulator = startInProcess(arguments + identity);
         QVERIFY(simulator);
@@ -190,7 +205,7 @@ void TestModuleSimCan::measurementMessages() {
     auto simulator = startInProcess(QStringList{"--rate", "200"} + arguments);
     QVERIFY(simulator);
     CanHost client;
-    QVERIFY(client.open("can0"));
+    QVERIFY(client.open(busInterface()));
     QTRY_VERIFY_WITH_TIMEOUT(client.records.size() >= 100, kTimeoutMs);
 
     QCOMPARE(client.dataIds, messageIds);

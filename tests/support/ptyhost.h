@@ -18,7 +18,6 @@ public:
 
     bool open(const QString& path);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
     // Writes all bytes; false when the device is gone.
     bool write(const QByteArray& bytes);
 

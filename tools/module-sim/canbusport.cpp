@@ -30,6 +30,13 @@ bool CanBusPort::open(QString* error) {
         return false;
     }
     m_device->setParent(this);
+    // The plugin knows can0 and can1 (or tcp://host:port/canN for a bus on another port);
+    // it flags other names here but would still connect them.
+    if (m_device->error() != QCanBusDevice::NoError) {
+        *error = m_device->errorString();
+        close();
+        return false;
+    }
     connect(m_device, &QCanBusDevice::stateChanged, this,
             [this](QCanBusDevice::CanBusDeviceState state) { onStateChanged(state); });
     connect(m_device, &QCanBusDevice::framesReceived, this, &CanBusPort::readFrames);
@@ -46,7 +53,8 @@ void CanBusPort::close() {
     if (!m_device)
         return;
     m_device->disconnect(this);
-    m_device->disconnectDevice();
+    if (m_device->state() != QCanBusDevice::UnconnectedState)
+        m_device->disconnectDevice();
     delete m_device;
     m_device = nullptr;
 }

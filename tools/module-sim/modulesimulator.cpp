@@ -300,8 +300,8 @@ QByteArray ModuleSimulator::calibrationFrame() const {
     std::memcpy(p + 12, m_options.serialNumber.constData(), 12); // unit id
     for (int axis = 0; axis < 3; ++axis)                         // gyro scale factors
         qToLittleEndian(quint32(0x3F800000), p + 28 + 4 * axis);
-    qToLittleEndian<quint32>(quint32(-40), p + 152); // temperature range of the calibration
-    qToLittleEndian<quint32>(85, p + 156);
+    qToLittleEndian<qint32>(-40, p + 152); // temperature range of the calibration, °C
+    qToLittleEndian<qint32>(85, p + 156);
     for (int block = 0; block < kCalibrationBlocks; ++block)
         qToBigEndian(quint16(1000 * (block + 1)), p + 8 + 256 * kCalibrationBlocks + 2 * block);
     return frames::buildDeviceFrame(kCalibrationMessage,

@@ -29,9 +29,7 @@ public:
     // Closes every transport and stops the stream.
     void stop();
 
-    QString serialPath() const { return m_pty.devicePath(); }
     bool isCanConnected() const { return m_can.isConnected(); }
-    SimOptions::Stream stream() const { return m_stream; }
     const ParameterTable& parameters() const { return m_table; }
 
 signals:

@@ -24,7 +24,10 @@ SimCommandLine::SimCommandLine() {
         {"serial", "Serve the serial side on a new pseudo-terminal."},
         {"baud", "Pace serial output to <N> bit/s (10 bits a byte); unpaced without it.", "N"},
         {"can", "Join the virtual CAN bus."},
-        {"can-interface", "Virtual CAN interface to join (default can0).", "NAME", "can0"},
+        {"can-interface",
+         "Virtual CAN interface to join: can0 (default) or can1, or tcp://127.0.0.1:PORT/canN for a bus "
+         "of its own on another port.",
+         "NAME", "can0"},
         {"can-id", "CAN identifier the host transmits on (default 100).", "ID", "100"},
         {"can-raw", "Stream on CAN as raw messages 370/374/378 instead of 101..105."},
         {"rate", "Measurement rate, 1..1000 Hz (default 100).", "HZ", "100"},
