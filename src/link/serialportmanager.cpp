@@ -71,3 +71,5 @@ void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint
                                         int p6) {
     sendLongCommand(QVariantList{int(cmdId), p1, p2, p3, p4, p5, p6});
 }
+
+WorkerThread* SerialPortManager::worker() const { return m_worker; }

@@ -24,7 +24,7 @@ public:
     void setExtraPorts(const QStringList& paths);
 
     void bindWorker(WorkerThread* worker);
-    WorkerThread* worker() const { return m_worker; }
+    WorkerThread* worker() const;
 
     void sendByte(quint8 c);
     void sendBytes(const QByteArray& bytes);

@@ -1,0 +1,393 @@
+// The serial link end to end: the connection panel, the link worker and the protocol worker
+// against the module simulator on a real pseudo-terminal.
+
+#include "app/openserialwidget.h"
+#include "core/appstate.h"
+#include "core/metatypes.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
+#include "modulesimulator.h"
+#include "support/pagemessagelog.h"
+#include "support/promptrecorder.h"
+#include "support/simulatorprocess.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+constexpr int kBaud115200Index = 2;
+
+bool isConnected(const OpenSerialWidget& panel) { return panel.connectButton()->property("isConnected").toBool(); }
+
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openAndCloseShowOneVersionPerConnection();
+    void noPortChosenAsksForOne();
+    void unopenablePortWarns();
+    void customBaudRate_data();
+    void customBaudRate();
+    void autoSearchFindsTheModulesRate();
+    void plugOutClosesTheLink();
+    void stream1000HzArrivesWithoutLoss();
+    void readDataSequence_data();
+    void readDataSequence();
+    void writeDataSequence_data();
+    void writeDataSequence();
+    void tableRead_data();
+    void tableRead();
+    void tableWriteStoresTheTable();
+    void tableWriteStopsOnAbort();
+
+private:
+    // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
+    void startSimulator(SimOptions options = {});
+    void openPanel(int baudIndex = kBaud115200Index);
+    void clickConnect();
+
+    QTemporaryDir m_configDir;
+    std::unique_ptr<PromptRecorder> m_prompts;
+    std::unique_ptr<ModuleSimulator> m_sim;
+    std::unique_ptr<OpenSerialWidget> m_panel;
+    std::unique_ptr<PageMessageLog> m_log;
+    QString m_path;
+};
+
+void TestSerialLink::initTestCase() {
+    QVERIFY(m_configDir.isValid());
+    SettingManager::setInstanceBaseDir(m_configDir.path());
+    registerMetaTypes();
+    ensureLateMetaTypes();
+}
+
+void TestSerialLink::init() {
+    g_appClosing = false;
+    requestAbort = false;
+    m_prompts = std::make_unique<PromptRecorder>();
+    m_log = std::make_unique<PageMessageLog>();
+}
+
+void TestSerialLink::cleanup() {
+    m_panel.reset(); // ends the worker's thread
+    m_sim.reset();
+    m_log.reset();
+    m_prompts.reset();
+    SerialPortManager::instance()->setExtraPorts({});
+}
+
+void TestSerialLink::startSimulator(SimOptions options) {
+    options.serial = true;
+    m_sim = std::make_unique<ModuleSimulator>(options);
+    QString error;
+    m_path = m_sim->startSerial(&error);
+    QVERIFY2(!m_path.isEmpty(), qPrintable(error));
+    SerialPortManager::instance()->setExtraPorts({m_path});
+}
+
+void TestSerialLink::openPanel(int baudIndex) {
+    m_panel = std::make_unique<OpenSerialWidget>();
+    const int port = m_panel->portBox()->findText(m_path + " # ");
+    QVERIFY2(port >= 0, qPrintable(m_path));
+    m_panel->portBox()->setCurrentIndex(port);
+    m_panel->baudBox()->setCurrentIndex(baudIndex);
+    clickConnect();
+}
+
+void TestSerialLink::clickConnect() {
+    QTest::qWait(130); // the button ignores clicks closer than 125 ms
+    m_panel->connectButton()->click();
+}
+
+void TestSerialLink::openAndCloseShowOneVersionPerConnection() {
+    startSimulator();
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    QCOMPARE(m_panel->connectButton()->text(), QString("断开"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(2), 1, kTimeoutMs);
+    QTest::qWait(500); // the query stops at the first answer
+    QCOMPARE(m_log->count(2), 1);
+    QCOMPARE(m_log->withId(2).first().var1.value<VersionPayload>().firmwareVersion, 1030u);
+
+    clickConnect();
+    QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
+    QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
+    QCOMPARE(m_log->count(100), 1);
+    QVERIFY(!g_portOpenRequested);
+
+    clickConnect();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(2), 2, kTimeoutMs);
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void TestSerialLink::noPortChosenAsksForOne() {
+    m_panel = std::make_unique<OpenSerialWidget>();
+    m_panel->portBox()->clear();
+    clickConnect();
+    QVERIFY(m_prompts->shown("请选择串口号"));
+    QVERIFY(!isConnected(*m_panel));
+}
+
+void TestSerialLink::unopenablePortWarns() {
+    // A path that exists but is no serial device.
+    QTemporaryFile notADevice;
+    QVERIFY(notADevice.open());
+    m_path = notADevice.fileName();
+    SerialPortManager::instance()->setExtraPorts({m_path});
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("串口被占用或者已经损坏"), kTimeoutMs);
+    QVERIFY(!isConnected(*m_panel));
+    QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
+}
+
+void TestSerialLink::customBaudRate_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("leading zero") << "0300" << "请检查波特率是否为纯数字";
+    QTest::newRow("letters") << "9600a" << "请检查波特率是否为纯数字";
+    QTest::newRow("below 300") << "299" << "波特率必须大于300";
+    QTest::newRow("300 opens") << "300" << "";
+}
+
+void TestSerialLink::customBaudRate() {
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    startSimulator();
+    m_panel = std::make_unique<OpenSerialWidget>();
+    m_panel->portBox()->setCurrentIndex(m_panel->portBox()->findText(m_path + " # "));
+    const int custom = m_panel->baudBox()->findText("Custom");
+    m_panel->baudBox()->setCurrentIndex(custom);
+    QVERIFY(m_panel->baudBox()->isEditable());
+    m_panel->baudBox()->lineEdit()->setText(typed);
+    clickConnect();
+    if (warning.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+        QCOMPARE(g_baudRateText.get(), typed);
+    } else {
+        QVERIFY(m_prompts->shown(warning));
+        QTest::qWait(200);
+        QVERIFY(!isConnected(*m_panel));
+    }
+}
+
+void TestSerialLink::autoSearchFindsTheModulesRate() {
+    SimOptions options;
+    options.baud = 115200; // the module answers only a host set to its rate
+    startSimulator(options);
+    m_panel = std::make_unique<OpenSerialWidget>();
+    m_panel->portBox()->setCurrentIndex(m_panel->portBox()->findText(m_path + " # "));
+    m_panel->baudBox()->setCurrentIndex(m_panel->baudBox()->findText("Auto"));
+    clickConnect();
+    // 9600 and 57600 stay silent; 115200 answers within its 1.5 s step.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSearching(), 3 * 1500 + kTimeoutMs);
+    QCOMPARE(m_panel->baudBox()->currentText(), QString("115200"));
+    QVERIFY(isConnected(*m_panel));
+    QCOMPARE(SettingManager::instance().baudIndex(), kBaud115200Index);
+    QVERIFY(g_portOpenRequested);
+}
+
+void TestSerialLink::plugOutClosesTheLink() {
+    SimOptions options;
+    options.unplugAfterSeconds = 1.5;
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    // Detection runs every second once the terminal is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
+    QCOMPARE(m_log->resetPageCount, 1);
+    QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
+    QVERIFY(!g_portOpenRequested);
+}
+
+void TestSerialLink::stream1000HzArrivesWithoutLoss() {
+    // A separate process, so the module keeps its pace whatever this test's thread does.
+    SimulatorProcess sim({"--serial", "--rate", "1000"});
+    QVERIFY(sim.start());
+    m_path = sim.serialPath();
+    SerialPortManager::instance()->setExtraPorts({m_path});
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+    m_log->clear();
+    QTest::qWait(10000);
+    const QList<PageMessageLog::Message> records = m_log->withId(802);
+    QVERIFY2(records.size() >= 9500, qPrintable(QString::number(records.size())));
+    quint32 previous = records.first().var1.value<AhrsData>().time_us;
+    for (int i = 1; i < records.size(); ++i) {
+        const quint32 time = records[i].var1.value<AhrsData>().time_us;
+        QVERIFY2(time - previous == 1000, qPrintable(QStringLiteral("gap after record %1").arg(i)));
+        previous = time;
+    }
+    QCOMPARE(m_log->count(815), records.size());
+}
+
+void TestSerialLink::readDataSequence_data() {
+    QTest::addColumn<QList<quint16>>("noAck");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("answered") << QList<quint16>{}
+                              << QStringList{"状态：获取初始数据流状态成功", "状态：获取波特率成功",
+                                             "状态：获取更新率成功", "状态：获取滤波器成功",
+                                             "状态：获取自动扣零偏成功", "状态：读取数据成功"};
+    // Two failed gets in a row end the read.
+    QTest::newRow("gets not acknowledged")
+        << QList<quint16>{6}
+        << QStringList{"状态：获取初始数据流状态失败", "状态：获取波特率失败", "状态：读取数据失败"};
+}
+
+void TestSerialLink::readDataSequence() {
+    QFETCH(QList<quint16>, noAck);
+    QFETCH(QStringList, texts);
+    SimOptions options;
+    options.noAck = QSet<quint16>(noAck.begin(), noAck.end());
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), texts.size(), 30000);
+    QCOMPARE(m_log->statusTexts, texts);
+    if (noAck.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(804), 1, kTimeoutMs);
+        const ImuParamData params = m_log->withId(804).first().var1.value<ImuParamData>();
+        QCOMPARE(params.values[0], m_sim->parameters().value(3));
+        QCOMPARE(params.values[8], m_sim->parameters().value(21));
+    }
+}
+
+void TestSerialLink::writeDataSequence_data() {
+    QTest::addColumn<bool>("storeAcknowledged");
+    QTest::newRow("stored") << true;
+    QTest::newRow("store not acknowledged") << false;
+}
+
+void TestSerialLink::writeDataSequence() {
+    QFETCH(bool, storeAcknowledged);
+    SimOptions options;
+    if (!storeAcknowledged)
+        options.noAck = {5};
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    ImuParamData data;
+    data.values[0] = 230400; // index 3, baud rate
+    data.values[8] = 200;    // index 21, update rate
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(1, QVariant::fromValue(data));
+    const QStringList sets{"状态：设置初始数据流状态成功", "状态：设置波特率成功", "状态：设置更新率成功",
+                           "状态：设置滤波器成功", "状态：设置自动扣零偏成功", "状态：设置安装偏差角成功"};
+    const QString stored = storeAcknowledged ? "状态：存储参数到flash成功" : "状态：存储参数到flash失败";
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), 7, 30000);
+    QCOMPARE(m_log->statusTexts, sets + QStringList{stored});
+    QCOMPARE(m_sim->parameters().value(3), 230400.0f);
+    QCOMPARE(m_sim->parameters().value(21), 200.0f);
+}
+
+void TestSerialLink::tableRead_data() {
+    QTest::addColumn<bool>("badCrc");
+    QTest::newRow("passes") << false;
+    QTest::newRow("wrong CRC") << true;
+}
+
+void TestSerialLink::tableRead() {
+    QFETCH(bool, badCrc);
+    SimOptions options;
+    options.badTableCrc = badCrc;
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(ReadParamTable));
+    auto finished = [this] {
+        for (const PageMessageLog::Message& m : m_log->withId(806))
+            if (m.var1.toInt() == 9 || m.var1.toInt() == 4)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finished(), kTimeoutMs);
+    const QList<PageMessageLog::Message> events = m_log->withId(806);
+    int progress = 0;
+    for (const PageMessageLog::Message& m : events)
+        progress += m.var1.toInt() == 2;
+    QCOMPARE(progress, 127);
+    QCOMPARE(events[0].var2.toString(), QString("已收到参数:1/127"));
+    if (badCrc) {
+        QCOMPARE(events.last().var1.toInt(), 4);
+        QCOMPARE(events.last().var2.toString(), QString("已收到参数:127/127,CRC校验不通过"));
+    } else {
+        QCOMPARE(events[events.size() - 2].var2.toString(), QString("已收到参数:127/127,CRC校验通过"));
+        const auto table = events.last().var2.value<QMap<quint32, float>>();
+        QCOMPARE(table.size(), 127);
+        QCOMPARE(table.value(21), m_sim->parameters().value(21));
+    }
+}
+
+void TestSerialLink::tableWriteStoresTheTable() {
+    startSimulator();
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    QMap<int, float> table;
+    for (int i = 0; i < 126; ++i)
+        table.insert(i, m_sim->parameters().value(i));
+    table.insert(7, 42.5f);
+    table.remove(9); // a missing entry is sent as 0.0 and covered by the CRC
+    table.insert(126, 1.0f); // the CRC entry is always computed
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
+                                                                      QVariant::fromValue(table));
+    auto code = [this](int wanted) {
+        for (const PageMessageLog::Message& m : m_log->withId(807))
+            if (m.var1.toInt() == wanted)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(code(8) || code(0) || code(4) || code(7), 60000);
+    QVERIFY(code(8));
+    const QList<PageMessageLog::Message> events = m_log->withId(807);
+    QCOMPARE(events.first().var2.toString(), QString("已发送参数0/127"));
+    QCOMPARE(events[126].var2.toString(), QString("已发送参数126/127"));
+    QCOMPARE(events.last().var2.toString(), QString("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
+    QCOMPARE(m_sim->parameters().value(7), 42.5f);
+    QCOMPARE(m_sim->parameters().value(9), 0.0f);
+    QVERIFY(m_sim->parameters().crcMatches());
+
+    // The link reads its port again afterwards.
+    m_log->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+}
+
+void TestSerialLink::tableWriteStopsOnAbort() {
+    startSimulator();
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
+                                                                      QVariant::fromValue(QMap<int, float>{}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(807) >= 3, kTimeoutMs);
+    requestAbort = true;
+    QTest::qWait(500);
+    const int sent = m_log->count(807);
+    QVERIFY(sent < 127);
+    QTest::qWait(500);
+    QCOMPARE(m_log->count(807), sent);
+    // Aborting ends quietly and leaves the port read by the link.
+    m_log->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+}
+
+QTEST_MAIN(TestSerialLink)
+#include "tst_seriallink.moc"
