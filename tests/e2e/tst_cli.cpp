@@ -1,29 +1,12 @@
 #include "core/frames.h"
 #include "core/longcommandtext.h"
+#include "support/clirun.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QtTest>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& args) {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + "/dazirarav-cli", args);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QStringList versionRequestPairs() {
     return hexPairsText(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0), ' ').split(' ');
@@ -44,7 +27,7 @@ private Q_SLOTS:
 };
 
 void TestCli::initTestCase() {
-    QVERIFY2(QFileInfo(QCoreApplication::applicationDirPath() + "/dazirarav-cli").isExecutable(),
+    QVERIFY2(QFileInfo(cliPath()).isExecutable(),
              "dazirarav-cli is built beside the tests");
 }
 
@@ -74,7 +57,7 @@ void TestCli::frame() {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
-    const Run run = runCli(QStringList{"frame"} + args);
+    const CliRun run = runCli(QStringList{"frame"} + args);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     if (exitCode != 0)
@@ -108,7 +91,7 @@ void TestCli::check_data() {
 
 void TestCli::check() {
     QFETCH(QStringList, args);
-    const Run run = runCli(QStringList{"check"} + args);
+    const CliRun run = runCli(QStringList{"check"} + args);
     QTEST(run.exitCode, "exitCode");
     QTEST(run.out, "out");
     QTEST(run.err, "err");
@@ -123,7 +106,7 @@ void TestCli::usage_data() {
 
 void TestCli::usage() {
     QFETCH(QStringList, args);
-    const Run run = runCli(args);
+    const CliRun run = runCli(args);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QVERIFY(run.err.contains("dazirarav-cli"));
