@@ -87,14 +87,14 @@ struct Bench {
     std::unique_ptr<ModuleSimulator> simulator;
     PtyHost host;
 
-    bool start(QStringList arguments) {
+    bool start(QStringList arguments, quint32 hostBaud = 0) {
         SimCommandLine commandLine;
         if (!commandLine.parse(QStringList{"module-sim", "--serial"} + arguments))
             return false;
         simulator = std::make_unique<ModuleSimulator>(commandLine.options());
         QString error;
         const QString path = simulator->startSerial(&error);
-        return !path.isEmpty() && host.open(path);
+        return !path.isEmpty() && host.open(path, hostBaud);
     }
 };
 
@@ -119,6 +119,8 @@ class TestModuleSim : public QObject {
 private Q_SLOTS:
     void streamRate_data();
     void streamRate();
+    void hostOnAnotherLineRate_data();
+    void hostOnAnotherLineRate();
     void versionMessage();
     void firmwareInformation();
     void acknowledgedCommands_data();
@@ -184,6 +186,32 @@ void TestModuleSim::streamRate() {
                 QVERIFY(record.time_us > previous && (record.time_us - previous) % 1000 == 0);
         }
         previous = record.time_us;
+    }
+}
+
+void TestModuleSim::hostOnAnotherLineRate_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<quint32>("hostBaud");
+    QTest::addColumn<bool>("understood");
+    QTest::newRow("module at 115200, host at 115200") << QStringList{"--baud", "115200"} << 115200u << true;
+    QTest::newRow("module at 115200, host at 9600") << QStringList{"--baud", "115200"} << 9600u << false;
+    QTest::newRow("no line rate, host at 9600") << QStringList{} << 9600u << true;
+}
+
+void TestModuleSim::hostOnAnotherLineRate() {
+    QFETCH(QStringList, arguments);
+    QFETCH(quint32, hostBaud);
+    QFETCH(bool, understood);
+    Bench bench;
+    QVERIFY(bench.start(QStringList{"--no-stream"} + arguments, hostBaud));
+    QVERIFY(bench.host.write(command(1)));
+    QVERIFY(bench.host.write(command(3, 1)));
+    if (understood) {
+        QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(255) >= 0 && bench.host.frames.count(2) > 10,
+                                 kTimeoutMs);
+    } else {
+        QTest::qWait(1000);
+        QCOMPARE(bench.host.bytesReceived, quint64(0));
     }
 }
 

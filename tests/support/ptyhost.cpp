@@ -14,7 +14,30 @@ PtyHost::~PtyHost() {
     close();
 }
 
-bool PtyHost::open(const QString& path) {
+namespace {
+
+speed_t speedCode(quint32 baud) {
+    switch (baud) {
+    case 9600:
+        return B9600;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
+    }
+}
+
+} // namespace
+
+bool PtyHost::open(const QString& path, quint32 baud) {
     close();
     m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
@@ -22,6 +45,8 @@ bool PtyHost::open(const QString& path) {
     termios tio{};
     ::tcgetattr(m_fd, &tio);
     ::cfmakeraw(&tio);
+    if (baud > 0 && ::cfsetspeed(&tio, speedCode(baud)) != 0)
+        return false;
     ::tcsetattr(m_fd, TCSANOW, &tio);
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyHost::readAvailable);

@@ -16,7 +16,9 @@ public:
     explicit PtyHost(QObject* parent = nullptr);
     ~PtyHost() override;
 
-    bool open(const QString& path);
+    // With a baud rate (one of the standard ones, 9600 .. 921600) the terminal is set to it
+    // as a serial port would be; with 0 the rate is left as it is.
+    bool open(const QString& path, quint32 baud = 0);
     void close();
     // Writes all bytes; false when the device is gone.
     bool write(const QByteArray& bytes);

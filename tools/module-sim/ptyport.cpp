@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,34 @@ constexpr int kReplyBacklog = 1 << 20;
 // after the host stopped reading for a while, the line does not run unpaced.
 constexpr qint64 kPaceCatchUpDivisor = 4;
 constexpr qint64 kMinPaceBurst = 64;
+
+// The kernel's termios2, which carries the line rate as a number (any rate, not only the
+// B* constants); the C library's termios has a different size and no such fields.
+struct KernelTermios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+const unsigned long kGetTermios2 = _IOR('T', 0x2A, KernelTermios2);
+const unsigned long kSetTermios2 = _IOW('T', 0x2B, KernelTermios2);
+constexpr tcflag_t kRateBits = 0010017;     // CBAUD
+constexpr tcflag_t kRateAsNumber = 0010000; // BOTHER
+
+// The rate the terminal is set to, by us or by the host; 0 when it cannot be read.
+quint32 lineRate(int fd) {
+    KernelTermios2 tio{};
+    return ::ioctl(fd, kGetTermios2, &tio) == 0 ? quint32(tio.c_ospeed) : 0;
+}
+
+void setLineRate(int fd, quint32 baud) {
+    KernelTermios2 tio{};
+    if (::ioctl(fd, kGetTermios2, &tio) != 0)
+        return;
+    tio.c_cflag = (tio.c_cflag & ~kRateBits) | kRateAsNumber;
+    tio.c_ispeed = tio.c_ospeed = speed_t(baud);
+    ::ioctl(fd, kSetTermios2, &tio);
+}
 
 QString systemError(const char* what) {
     return QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno));
@@ -55,7 +84,11 @@ bool PtyPort::open(quint32 baud, QString* error) {
     ::cfmakeraw(&tio);
     ::cfsetspeed(&tio, B115200);
     ::tcsetattr(m_slave, TCSANOW, &tio);
+    // A host that opens the terminal without choosing a rate is on the module's rate.
+    if (baud > 0)
+        setLineRate(m_slave, baud);
 
+    m_baud = baud;
     m_bytesPerSecond = baud / 10;
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyPort::readMaster);
@@ -124,10 +157,18 @@ void PtyPort::pump() {
         m_paceTimer.stop();
 }
 
+bool PtyPort::hostOnLineRate() const {
+    return m_baud == 0 || lineRate(m_slave) == m_baud;
+}
+
 qint64 PtyPort::writeMaster(qint64 count) {
     count = qMin<qint64>(count, m_pending.size());
     if (count <= 0)
         return 0;
+    if (!hostOnLineRate()) { // the host's receiver makes nothing of bytes at another rate
+        m_pending.remove(0, int(count));
+        return count;
+    }
     const ssize_t written = ::write(m_master, m_pending.constData(), size_t(count));
     if (written <= 0)
         return 0;
@@ -144,6 +185,6 @@ void PtyPort::readMaster() {
             break;
         bytes.append(buffer, int(n));
     }
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty() && hostOnLineRate())
         emit received(bytes);
 }

@@ -18,7 +18,9 @@ public:
     ~PtyPort() override;
 
     // Opens a new pseudo-terminal in raw mode. With a baud rate, output leaves at
-    // baud / 10 bytes a second as on a real line; with 0 it leaves as fast as it is read.
+    // baud / 10 bytes a second as on a real line, and a host that sets the terminal to
+    // another rate neither understands the module nor is understood by it. With 0 there
+    // is no line rate: output leaves as fast as it is read, whatever rate the host sets.
     bool open(quint32 baud, QString* error);
     void close();
     bool isOpen() const { return m_master >= 0; }
@@ -34,6 +36,7 @@ signals:
 
 private:
     void readMaster();
+    bool hostOnLineRate() const;
     void pump();
     qint64 writeMaster(qint64 count);
 
@@ -43,6 +46,7 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_pending;
+    quint32 m_baud = 0;
     quint32 m_bytesPerSecond = 0; // 0: not paced
     QTimer m_paceTimer;
     QElapsedTimer m_paceClock;

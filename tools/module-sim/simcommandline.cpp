@@ -22,7 +22,10 @@ SimCommandLine::SimCommandLine() {
     m_parser.addHelpOption();
     m_parser.addOptions({
         {"serial", "Serve the serial side on a new pseudo-terminal."},
-        {"baud", "Pace serial output to <N> bit/s (10 bits a byte); unpaced without it.", "N"},
+        {"baud",
+         "Serial line rate: pace output to <N> bit/s (10 bits a byte) and understand only a host set to "
+         "<N>. Without it the pseudo-terminal has no line rate: unpaced, any host rate.",
+         "N"},
         {"can", "Join the virtual CAN bus."},
         {"can-interface",
          "Virtual CAN interface to join: can0 (default) or can1, or tcp://127.0.0.1:PORT/canN for a bus "
