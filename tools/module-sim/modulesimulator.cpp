@@ -103,8 +103,12 @@ ModuleSimulator::~ModuleSimulator() {
 }
 
 QString ModuleSimulator::startSerial(QString* error) {
-    if (!m_pty.open(m_options.baud, error))
+    QString why;
+    if (!m_pty.open(m_options.baud, &why)) {
+        if (error)
+            *error = why;
         return QString();
+    }
     if (m_options.unplugAfterSeconds > 0)
         m_unplugTimer.start(int(m_options.unplugAfterSeconds * 1000));
     startStream();
@@ -112,8 +116,12 @@ QString ModuleSimulator::startSerial(QString* error) {
 }
 
 bool ModuleSimulator::startCan(QString* error) {
-    if (!m_can.open(error))
+    QString why;
+    if (!m_can.open(&why)) {
+        if (error)
+            *error = why;
         return false;
+    }
     m_canStarted = true;
     startStream();
     return true;

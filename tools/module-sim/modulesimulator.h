@@ -22,9 +22,10 @@ public:
     ~ModuleSimulator() override;
 
     // Opens a pseudo-terminal and serves the module's serial side on it. Returns the
-    // device path the host opens, or an empty string with *error set.
+    // device path the host opens, or an empty string with *error set (when given).
     QString startSerial(QString* error);
-    // Joins the virtual CAN bus; canConnected() follows once the bus is joined.
+    // Joins the virtual CAN bus; canConnected() follows once the bus is joined. False with
+    // *error set (when given) for an interface the plugin does not know.
     bool startCan(QString* error);
     // Closes every transport and stops the stream.
     void stop();
