@@ -1,0 +1,119 @@
+#include "qadi.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <cmath>
+
+namespace {
+const QColor kSky(48, 172, 220);
+const QColor kGround(247, 168, 21);
+constexpr int kRepaintIntervalMs = 30;
+} // namespace
+
+QADI::QADI(QWidget* parent) : QWidget(parent), m_repaint(this, kRepaintIntervalMs) {
+    setMinimumSize(m_sizeMin, m_sizeMin);
+    setMaximumSize(m_sizeMax, m_sizeMax);
+    resize(m_sizeMin, m_sizeMin);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QADI::canvasReplot, this, &QADI::canvasReplot_slot);
+}
+
+void QADI::setRoll(double value) {
+    m_roll = qBound(-180.0, value, 180.0);
+    Q_EMIT canvasReplot();
+}
+
+void QADI::setPitch(double value) {
+    m_pitch = qBound(-90.0, value, 90.0);
+    Q_EMIT canvasReplot();
+}
+
+void QADI::canvasReplot_slot() {
+    m_repaint.request();
+}
+
+void QADI::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_size = qMin(width(), height()) - 2 * m_offset;
+}
+
+void QADI::paintEvent(QPaintEvent*) {
+    const int S = m_size;
+    const int R = S / 2;
+    const int O = m_offset;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2, height() / 2);
+
+    QPen ladderPen(Qt::white, 2);
+    QPen outlinePen(Qt::black, 2);
+    QPen zeroPen(Qt::green, 3);
+    QPen labelPen(Qt::white);
+    const QBrush skyBrush(kSky);
+    const QBrush groundBrush(kGround);
+
+    painter.rotate(m_roll);
+
+    // The horizon chord stops at 40 degrees so a sliver of sky or ground always shows.
+    const double P = -m_pitch;
+    const int y = qBound(int(R * -40 / 45.0), int(R * P / 45.0), int(R * 40 / 45.0));
+    const int x = int(std::sqrt(float(S * S / 4 - y * y)));
+    const float g = std::atan(float(y) / float(x)) * 180.0f / 3.1415926f;
+
+    painter.setPen(outlinePen);
+    painter.setBrush(skyBrush);
+    painter.drawChord(-R, -R, S, S, int(g * 16), int((180 - 2 * g) * 16));
+    painter.setBrush(groundBrush);
+    painter.drawChord(-R, -R, S, S, int(g * 16), int((180 + 2 * g) * -16));
+
+    QPainterPath ball;
+    ball.addEllipse(-R, -R, S, S);
+    painter.setClipPath(ball);
+
+    QFont font = painter.font();
+    font.setPointSize(8);
+    painter.setFont(font);
+    for (int i = -9; i <= 9; ++i) {
+        int L = (i % 3 == 0) ? S / 8 : S / 16;
+        if (i == 0)
+            L = int((S / 8) * 1.8);
+        const int ly = int(R * 10 * i / 45.0 - R * P / 45.0);
+        if (std::sqrt(double(ly * ly + L * L)) > R)
+            continue;
+        painter.setPen(i == 0 ? zeroPen : ladderPen);
+        painter.drawLine(-L, ly, L, ly);
+        if (i % 3 == 0 && i != 0) {
+            painter.setPen(labelPen);
+            painter.drawText(QRect(-L - 102, ly - 5, 100, 10), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(-10 * i));
+        }
+    }
+
+    const int f = S / 20;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::red);
+    painter.drawPolygon(QPolygon({QPoint(f, 0), QPoint(2 * f, -f / 2), QPoint(2 * f, f / 2)}));
+    painter.drawPolygon(QPolygon({QPoint(-f, 0), QPoint(-2 * f, -f / 2), QPoint(-2 * f, f / 2)}));
+
+    outlinePen.setWidth(1);
+    painter.setPen(outlinePen);
+    const int h = S / 25;
+    const int y0 = O - R;
+    for (int k = 0; k < 36; ++k) {
+        const int label = k < 18 ? -10 * k : 360 - 10 * k;
+        if (k % 3 == 0) {
+            painter.drawLine(0, y0, 0, y0 + h);
+            painter.drawText(QRect(-50, y0 + h + 2, 100, 10), Qt::AlignCenter, QString::number(label));
+        } else {
+            painter.drawLine(0, y0, 0, y0 + h / 2);
+        }
+        painter.rotate(10);
+    }
+
+    // The scale turned with the ball; the pointer stays upright.
+    painter.rotate(-m_roll);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygon({QPoint(0, y0), QPoint(-h / 2, y0 + h), QPoint(h / 2, y0 + h)}));
+}
