@@ -26,14 +26,16 @@ constexpr std::array<quint8, 256> makeCrc8Table() {
     return table;
 }
 
-constexpr auto kCrc32Table = makeCrc32Table();
 constexpr auto kCrc8Table = makeCrc8Table();
 
 } // namespace
 
+// Built at compile time: constant-initialised, so usable before any static constructor runs.
+const std::array<quint32, 256> crcdetail::kCrc32Table = makeCrc32Table();
+
 quint32 crc32Update(quint32 crc, const quint8* data, quint32 count) {
     for (quint32 i = 0; i < count; ++i)
-        crc = kCrc32Table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+        crc = crc32Update(crc, data[i]);
     return crc;
 }
 

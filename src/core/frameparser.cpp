@@ -6,20 +6,7 @@
 FrameParser::FrameParser(quint8 sync1, quint8 sync2)
     : m_sync1(sync1), m_sync2(sync2), m_payload(new quint8[kPayloadCapacity]()) {}
 
-FrameParser::Result FrameParser::parseBodyByte(quint8 byte) {
-    if (m_state == 6) {
-        m_payload[m_index++] = byte;
-        m_runningCrc = crc32Update(m_runningCrc, byte);
-        if (m_index == m_length)
-            m_state = 7;
-        return Pending;
-    }
-    m_crcBytes[m_state - 7] = byte; // states 7, 8, 9: the first three CRC bytes
-    ++m_state;
-    return Pending;
-}
-
-FrameParser::Result FrameParser::parseHeaderOrTail(quint8 byte) {
+FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
     switch (m_state) {
     case 0:
         if (byte == m_sync1) {
@@ -63,6 +50,12 @@ FrameParser::Result FrameParser::parseHeaderOrTail(quint8 byte) {
             m_index = 0;
             m_state = 6;
         }
+        return Pending;
+    case 7:
+    case 8:
+    case 9:
+        m_crcBytes[m_state - 7] = byte;
+        ++m_state;
         return Pending;
     case 10: {
         m_state = 0;

@@ -5,6 +5,8 @@
 // restarts with the next byte. The module's frames start AA 55; the simulator parses
 // the host's frames (55 AA) with the same machine.
 
+#include "crc.h"
+
 #include <QtGlobal>
 #include <memory>
 
@@ -19,9 +21,15 @@ public:
     // Feed one byte. FrameReady means a frame with a good CRC completed on this byte;
     // its id, length and payload stay readable until the next frame overwrites them.
     Result parseByte(quint8 byte) {
-        if (m_state >= 6 && m_state <= 9)
-            return parseBodyByte(byte);
-        return parseHeaderOrTail(byte);
+        // Payload bytes are most of the line: handle them inline.
+        if (m_state == 6) {
+            m_payload[m_index++] = byte;
+            m_runningCrc = crc32Update(m_runningCrc, byte);
+            if (m_index == m_length)
+                m_state = 7;
+            return Pending;
+        }
+        return parseFrameEdge(byte);
     }
 
     // Back to hunting for a sync; index, length and CRC cells are set again by each frame.
@@ -35,8 +43,8 @@ public:
     quint32 runningCrc() const { return m_runningCrc; }
 
 private:
-    Result parseBodyByte(quint8 byte);
-    Result parseHeaderOrTail(quint8 byte);
+    // Every state but the payload: sync, id, length and CRC bytes.
+    Result parseFrameEdge(quint8 byte);
 
     const quint8 m_sync1;
     const quint8 m_sync2;

@@ -128,8 +128,14 @@ TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
     QCanBusDevice* device = openDevice(channel);
     if (!device)
         return kIllHandle;
+    // A network-backed bus can drop its connection (the virtual bus ends with the process
+    // that hosted it); an adapter stays put. Rejoin, and read nothing meanwhile.
+    if (device->state() == QCanBusDevice::UnconnectedState) {
+        device->connectDevice();
+        return kQueueEmpty;
+    }
     if (device->state() != QCanBusDevice::ConnectedState)
-        return kBusError;
+        return kQueueEmpty;
     while (device->framesAvailable() > 0) {
         const QCanBusFrame frame = device->readFrame();
         if (!frame.isValid() || frame.frameType() != QCanBusFrame::DataFrame)

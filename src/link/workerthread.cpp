@@ -361,6 +361,5 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
         return;
     g_dataSeen = true;
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
-    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(802, QVariant::fromValue(m_canData.record()),
-                                                                      0);
+    RecvDataHandleManager::instance()->postToPages(802, QVariant::fromValue(m_canData.record()), 0);
 }

@@ -128,8 +128,16 @@ void WorkerThreadImu::ParseByte(quint8 byte) {
         DispatchFrame();
 }
 
+void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
+    for (int i = 0, n = bytes.size(); i < n; ++i) {
+        if (m_parse.parseByte(data[i]) == FrameParser::FrameReady)
+            DispatchFrame();
+    }
+}
+
 void WorkerThreadImu::emitToPages(int id, const QVariant& var1, const QVariant& var2) {
-    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(id, var1, var2);
+    RecvDataHandleManager::instance()->postToPages(id, var1, var2);
 }
 
 void WorkerThreadImu::notifyStatus(const QString& text) {
@@ -147,8 +155,7 @@ void WorkerThreadImu::slot_on_read_data() {
     if (g_currentToolTitle.get() == kParamConfigTitle)
         emitToPages(808, bytes);
     emitToPages(817, bytes);
-    for (char byte : bytes)
-        ParseByte(quint8(byte));
+    parseBytes(bytes);
     writeRaw(bytes);
 }
 
@@ -179,11 +186,14 @@ void WorkerThreadImu::DispatchFrame() {
         emitToPages(805, QVariant::fromValue(m_array), 0);
         break;
     case 2:
+    {
         m_ahrs = recordFromBytes<AhrsData>(payload, length);
         Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
-        emitToPages(802, QVariant::fromValue(m_ahrs), 0);
-        emitToPages(815, QVariant::fromValue(m_ahrs), 0);
+        const QVariant record = QVariant::fromValue(m_ahrs); // shared by both messages
+        emitToPages(802, record, 0);
+        emitToPages(815, record, 0);
         break;
+    }
     case 34:
         emitToPages(818, QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)));
         break;

@@ -20,6 +20,8 @@ public:
     ~WorkerThreadImu() override;
 
     void ParseByte(quint8 byte) override;
+    // The bytes of one read, in order; frames complete and are dispatched on the way.
+    void parseBytes(const QByteArray& bytes);
     UpgradeReplySlots* ReplySlots() override { return &m_replySlots; }
     void PrintParseState() override;
 

@@ -1,0 +1,101 @@
+// Feeds a recorded byte stream through the link worker's parse and dispatch path and prints
+// MB/s and frames/s. The worker runs in its own thread and its page messages go to a
+// receiver in the main thread, as in the program.
+
+#include "core/frames.h"
+#include "core/metatypes.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/workerthreadimu.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int g_streamMiB = 64;
+
+// Measurement frames with, now and then, a version message and a parameter message, and
+// a few bytes of noise between frames, as a real line carries. The size in MiB is the
+// first argument (default 64).
+QByteArray recordedStream(int* frameCount) {
+    QRandomGenerator random(7);
+    QByteArray stream;
+    stream.reserve(g_streamMiB << 20);
+    AhrsData record;
+    int frames = 0;
+    while (stream.size() < (g_streamMiB << 20)) {
+        record.time_us += 1000;
+        record.roll = float(random.bounded(360.0) - 180);
+        record.accZ = 1.0f;
+        QByteArray payload(reinterpret_cast<const char*>(&record), sizeof record);
+        if (frames % 1000 == 999)
+            stream += frames::buildDeviceFrame(255, QByteArray(78, '\x01'));
+        else
+            stream += frames::buildDeviceFrame(2, payload);
+        if (frames % 97 == 0)
+            stream += QByteArray(3, '\xAA');
+        ++frames;
+    }
+    *frameCount = frames;
+    return stream;
+}
+
+// Counts the records that reach the pages' thread.
+class Receiver : public QObject {
+public:
+    quint64 received = 0;
+    void onMessage(int id, const QVariant&, const QVariant&) {
+        if (id == 802)
+            ++received;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        g_streamMiB = qMax(1, atoi(argv[1]));
+    registerMetaTypes();
+    ensureLateMetaTypes();
+
+    int frameCount = 0;
+    const QByteArray stream = recordedStream(&frameCount);
+
+    // This thread is the pages' thread; the worker parses in its own, as in the program.
+    Receiver receiver;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &receiver,
+                     &Receiver::onMessage);
+
+    double seconds = 0;
+    QThread linkThread;
+    WorkerThreadImu worker;
+    worker.moveToThread(&linkThread);
+    QObject::connect(&linkThread, &QThread::started, &worker, [&] {
+        // Reads of 4 KiB, as the serial port hands them over.
+        constexpr int kReadSize = 4096;
+        QElapsedTimer timer;
+        timer.start();
+        for (int offset = 0; offset < stream.size(); offset += kReadSize)
+            worker.parseBytes(
+                QByteArray::fromRawData(stream.constData() + offset, qMin(kReadSize, stream.size() - offset)));
+        seconds = timer.nsecsElapsed() / 1e9;
+        linkThread.quit();
+    });
+    QObject::connect(&linkThread, &QThread::finished, &app, &QCoreApplication::quit);
+    linkThread.start();
+    app.exec();
+    linkThread.wait();
+    QCoreApplication::processEvents(); // the last batch
+
+    const double mb = stream.size() / 1e6;
+    std::printf("link parse+dispatch: %.1f MB in %.3f s = %.1f MB/s, %.0f frames/s (%d frames, %llu records "
+                "delivered)\n",
+                mb, seconds, mb / seconds, frameCount / seconds, frameCount,
+                static_cast<unsigned long long>(receiver.received));
+    return 0;
+}
