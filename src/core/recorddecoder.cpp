@@ -1,0 +1,398 @@
+#include "recorddecoder.h"
+
+#include "crc.h"
+#include "log.h"
+#include "numbertext.h"
+#include "payloadrecords.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr quint8 kSync1 = 0xAA;
+constexpr quint8 kSync2 = 0x55;
+constexpr quint16 kIdAhrs = 0x0002;
+constexpr quint16 kIdAhrsMag = 0x0003;
+constexpr quint16 kIdGpsUwb = 0x0109;
+constexpr size_t kWriteOutSize = 256 * 1024;
+constexpr quint64 kReportBytes = 1000;
+constexpr qint64 kReportIntervalMs = 50;
+constexpr qint64 kReadBlockSize = 1024 * 1024;
+
+#pragma pack(push, 1)
+
+// Payload of id 0x0003: the AHRS record followed by the magnetometer.
+struct AhrsMagRecord {
+    AhrsData ahrs;
+    float mx, my, mz;
+};
+static_assert(sizeof(AhrsMagRecord) == 56, "AhrsMagRecord is 56 bytes");
+
+struct UwbFrameNode {
+    quint32 id;
+    float dis, fp_rssi, rx_rssi;
+};
+static_assert(sizeof(UwbFrameNode) == 16, "UwbFrameNode is 16 bytes");
+
+struct UwbPassNode {
+    quint32 id, time_us;
+    qint32 lat, lon, alt, calcul_lat, calcul_lon, calcul_alt;
+    quint8 unused[38];
+};
+static_assert(sizeof(UwbPassNode) == 70, "UwbPassNode is 70 bytes");
+
+// First 1162 payload bytes of id 0x0109; the unused ranges are never written out.
+struct GpsUwbRecord {
+    quint32 time_us;
+    quint8 unused4[4];
+    float gyrox, gyroy, gyroz;
+    float accx, accy, accz;
+    float temperature, baro;
+    float mx, my, mz;
+    quint8 unused52[4];
+    quint32 gps_recv_time_us;
+    quint8 unused60[8];
+    quint8 gps_fixtype, gps_numSV;
+    qint32 gps_lat, gps_lon, gps_alt;
+    float gps_vn, gps_ve, gps_vd;
+    float gps_hacc, gps_vacc, gps_sacc, gps_headacc;
+    float gps_pdop;
+    quint8 unused114[16];
+    UwbFrameNode frameNodes[10];
+    quint8 unused290[32];
+    UwbPassNode passNodes[10];
+    quint8 unused1022[140];
+};
+static_assert(sizeof(GpsUwbRecord) == 1162, "GpsUwbRecord is 1162 bytes");
+static_assert(offsetof(GpsUwbRecord, gps_fixtype) == 68 && offsetof(GpsUwbRecord, gps_pdop) == 110 &&
+                  offsetof(GpsUwbRecord, frameNodes) == 130 && offsetof(GpsUwbRecord, passNodes) == 322,
+              "GpsUwbRecord offsets");
+
+#pragma pack(pop)
+
+const std::string& shortHeader() {
+    static const std::string header =
+        "%time_us,accx,accy,accz,gyrox,gyroy,gyroz,temperature,roll,pitch,yaw,mx,my,mz\n";
+    return header;
+}
+
+// 146 names, each followed by "," (the last one too).
+std::string makeLongHeader() {
+    std::string header = "%time_us,accx,accy,accz,gyrox,gyroy,gyroz,temperature,baro,mx,my,mz,";
+    for (const char* name : {"recv_time_us", "fixtype", "numSV", "lat", "lon", "alt", "vn", "ve", "vd",
+                             "hacc", "vacc", "sacc", "headacc", "pdop"})
+        header += std::string("gps.") + name + ',';
+    for (int k = 1; k <= 10; ++k) {
+        for (const char* name : {"id", "dis", "fp_rssi", "rx_rssi"})
+            header += "uwb_frameNode" + std::to_string(k) + '.' + name + ',';
+    }
+    for (int k = 1; k <= 10; ++k) {
+        for (const char* name :
+             {"id", "time_us", "lat", "lon", "alt", "calcul_lat", "calcul_lon", "calcul_alt"})
+            header += "uwb_passNode" + std::to_string(k) + '.' + name + ',';
+    }
+    return header + '\n';
+}
+
+const std::string& longHeader() {
+    static const std::string header = makeLongHeader();
+    return header;
+}
+
+// Row fields, each followed by ","; the row's end replaces the last one.
+struct RowWriter {
+    char* p;
+    void u(quint32 v) { p = numbertext::writeUInt(p, v), *p++ = ','; }
+    void i(qint32 v) { p = numbertext::writeInt(p, v), *p++ = ','; }
+    void f(float v) { p = numbertext::writeFloat(p, v), *p++ = ','; }
+    void end() { p[-1] = '\n'; }
+};
+
+QString decodeTr(const char* text) {
+    return QCoreApplication::translate("WorkerThreadDecode", text);
+}
+
+QString countsText(const char* lead, quint32 errorCount, quint32 okCount) {
+    return decodeTr(lead) + QString::number(errorCount) + decodeTr(",解码成功数：") +
+           QString::number(okCount);
+}
+
+// A source that grows while it is read, or reports no size (a pipe), never goes past 100.
+int percentOf(quint64 bytesRead, quint64 fileSize) {
+    return int(float(bytesRead) / float(std::max(fileSize, bytesRead)) * 100.0f);
+}
+
+} // namespace
+
+RecordDecoder::RecordDecoder(const QString& outputPath, quint16 decodeType)
+    : m_decodeType(decodeType), m_output(outputPath), m_payload(new quint8[kPayloadCapacity]()) {}
+
+RecordDecoder::~RecordDecoder() {
+    close();
+}
+
+void RecordDecoder::feed(const quint8* data, quint32 count) {
+    const quint8* p = data;
+    const quint8* const end = data + count;
+    while (p < end) {
+        switch (m_state) {
+        case 0: {
+            const void* sync = std::memchr(p, kSync1, size_t(end - p));
+            if (!sync)
+                return;
+            p = static_cast<const quint8*>(sync) + 1;
+            m_runningCrc = crc32Update(1, kSync1);
+            m_state = 1;
+            break;
+        }
+        case 1:
+            if (*p == kSync2) {
+                m_runningCrc = crc32Update(m_runningCrc, *p);
+                m_state = 2;
+            } else {
+                LOG_DEBUG() << "sync failed";
+                m_state = 0;
+            }
+            ++p;
+            break;
+        case 2:
+            m_idLow = *p;
+            m_runningCrc = crc32Update(m_runningCrc, *p++);
+            m_state = 3;
+            break;
+        case 3:
+            m_id = quint16(*p * 256 + m_idLow);
+            m_runningCrc = crc32Update(m_runningCrc, *p++);
+            m_state = 4;
+            break;
+        case 4:
+            m_lengthLow = *p;
+            m_runningCrc = crc32Update(m_runningCrc, *p++);
+            m_state = 5;
+            break;
+        case 5:
+            m_length = quint32(*p) * 256 + m_lengthLow;
+            m_runningCrc = crc32Update(m_runningCrc, *p++);
+            if (m_length >= 1 && m_length < kPayloadCapacity) {
+                m_index = 0;
+                m_state = 6;
+            } else {
+                LOG_DEBUG() << "length failed";
+                m_state = 0;
+            }
+            break;
+        case 6: {
+            // The payload in one piece: as many of its bytes as this call holds.
+            const quint32 take = std::min(m_length - m_index, quint32(end - p));
+            std::memcpy(m_payload.get() + m_index, p, take);
+            m_runningCrc = crc32Update(m_runningCrc, p, take);
+            m_index += take;
+            p += take;
+            if (m_index == m_length)
+                m_state = 7;
+            break;
+        }
+        case 7:
+        case 8:
+        case 9:
+            m_crcBytes[m_state - 7] = *p++;
+            ++m_state;
+            break;
+        default: // 10: the last CRC byte
+            m_state = 0;
+            const quint32 received = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 |
+                                     quint32(m_crcBytes[2]) << 16 | quint32(*p++) << 24;
+            if (received == m_runningCrc) {
+                frameDone();
+            } else {
+                ++m_errorCount;
+                LOG_DEBUG() << QStringLiteral("失败%1,%2,%3").arg(received).arg(m_runningCrc).arg(m_length);
+            }
+            break;
+        }
+    }
+}
+
+void RecordDecoder::frameDone() {
+    ++m_okCount;
+    if (m_decodeType != Ahrs)
+        return;
+    if (!m_headerWritten) {
+        // The first good frame only chooses the header; its own values are not written.
+        if (openOutput()) {
+            m_rows = m_id == kIdGpsUwb ? longHeader() : shortHeader();
+            m_headerWritten = true;
+        }
+        return;
+    }
+    writeFrame();
+}
+
+void RecordDecoder::writeFrame() {
+    switch (m_id) {
+    case kIdAhrs:
+        appendAhrsRow(false);
+        break;
+    case kIdAhrsMag:
+        appendAhrsRow(true);
+        break;
+    case kIdGpsUwb:
+        appendGpsUwbRow();
+        break;
+    default:
+        return;
+    }
+    if (m_rows.size() >= kWriteOutSize)
+        writeOut();
+}
+
+// Fields are read at fixed offsets; bytes beyond a short payload read as zero, never as a
+// previous frame's leftovers.
+void RecordDecoder::appendAhrsRow(bool withMag) {
+    const AhrsMagRecord r = recordFromBytes<AhrsMagRecord>(m_payload.get(), m_length);
+    char line[32 * numbertext::kMaxLength];
+    RowWriter w{line};
+    w.u(r.ahrs.time_us);
+    w.f(r.ahrs.accX), w.f(r.ahrs.accY), w.f(r.ahrs.accZ);
+    w.f(r.ahrs.gyroX), w.f(r.ahrs.gyroY), w.f(r.ahrs.gyroZ);
+    w.f(r.ahrs.Temperature);
+    w.f(r.ahrs.roll), w.f(r.ahrs.pitch), w.f(r.ahrs.yaw);
+    if (withMag)
+        w.f(r.mx), w.f(r.my), w.f(r.mz);
+    w.end();
+    m_rows.append(line, size_t(w.p - line));
+}
+
+void RecordDecoder::appendGpsUwbRow() {
+    const GpsUwbRecord r = recordFromBytes<GpsUwbRecord>(m_payload.get(), m_length);
+    char line[160 * numbertext::kMaxLength];
+    RowWriter w{line};
+    w.u(r.time_us);
+    w.f(r.accx), w.f(r.accy), w.f(r.accz);
+    w.f(r.gyrox), w.f(r.gyroy), w.f(r.gyroz);
+    w.f(r.temperature), w.f(r.baro);
+    w.f(r.mx), w.f(r.my), w.f(r.mz);
+    w.u(r.gps_recv_time_us);
+    w.u(r.gps_fixtype), w.u(r.gps_numSV);
+    w.i(r.gps_lat), w.i(r.gps_lon), w.i(r.gps_alt);
+    w.f(r.gps_vn), w.f(r.gps_ve), w.f(r.gps_vd);
+    w.f(r.gps_hacc), w.f(r.gps_vacc), w.f(r.gps_sacc), w.f(r.gps_headacc);
+    w.f(r.gps_pdop);
+    for (const UwbFrameNode& n : r.frameNodes)
+        w.u(n.id), w.f(n.dis), w.f(n.fp_rssi), w.f(n.rx_rssi);
+    for (const UwbPassNode& n : r.passNodes) {
+        w.u(n.id), w.u(n.time_us);
+        w.i(n.lat), w.i(n.lon), w.i(n.alt), w.i(n.calcul_lat), w.i(n.calcul_lon), w.i(n.calcul_alt);
+    }
+    w.end();
+    m_rows.append(line, size_t(w.p - line));
+}
+
+bool RecordDecoder::openOutput() {
+    // Truncate: re-decoding into an existing, longer file must leave no stale text behind.
+    if (m_output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_outputError.clear();
+        return true;
+    }
+    LOG_DEBUG() << "打不开文件";
+    m_outputError = m_output.errorString();
+    return false;
+}
+
+void RecordDecoder::writeOut() {
+    if (m_rows.empty())
+        return;
+    if (m_output.write(m_rows.data(), qint64(m_rows.size())) != qint64(m_rows.size()) &&
+        m_outputError.isEmpty())
+        m_outputError = m_output.errorString();
+    m_rows.clear();
+}
+
+void RecordDecoder::flush() {
+    if (m_output.isOpen())
+        writeOut();
+}
+
+void RecordDecoder::close() {
+    flush();
+    m_output.close();
+}
+
+QString decodeOutputPath(const QString& source, const QString& destDir) {
+    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return destDir + QStringLiteral("/output_") + (dot < 0 ? name : name.left(dot)) + QStringLiteral(".txt");
+}
+
+DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, quint16 decodeType,
+                                 const std::atomic<bool>& stop, const DecodeCallbacks& callbacks) {
+    DecodeOutcome outcome;
+    outcome.outputPath = decodeOutputPath(source, destDir);
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly)) {
+        LOG_DEBUG() << "打不开文件";
+        outcome.result = DecodeOutcome::SourceUnreadable;
+        outcome.finalText = decodeTr("打不开文件：%1（%2）").arg(source, input.errorString());
+        return outcome;
+    }
+    RecordDecoder decoder(outcome.outputPath, decodeType);
+    LOG_INFO() << QStringLiteral("decode_data_type: %1").arg(decodeType);
+
+    const quint64 fileSize = quint64(input.size());
+    std::unique_ptr<quint8[]> block(new quint8[kReadBlockSize]);
+    quint64 bytesRead = 0;
+    QElapsedTimer sinceReport;
+    bool stopped = false;
+    while (!stopped) {
+        const qint64 got = input.read(reinterpret_cast<char*>(block.get()), kReadBlockSize);
+        if (got <= 0)
+            break;
+        // Pieces end at the 1000-byte report points, so reports carry the counts at those
+        // points and the stop flag is seen before the byte after each.
+        for (qint64 offset = 0; offset < got;) {
+            if (stop.load(std::memory_order_relaxed)) {
+                stopped = true;
+                break;
+            }
+            const quint32 piece =
+                quint32(std::min<quint64>(quint64(got - offset), kReportBytes - bytesRead % kReportBytes));
+            decoder.feed(block.get() + offset, piece);
+            offset += piece;
+            bytesRead += piece;
+            if (bytesRead % kReportBytes == 0 &&
+                (!sinceReport.isValid() || sinceReport.elapsed() >= kReportIntervalMs)) {
+                sinceReport.start();
+                decoder.flush();
+                if (callbacks.status)
+                    callbacks.status(
+                        countsText("正在解码中..，解码误码数：", decoder.errorCount(), decoder.okCount()));
+                if (callbacks.progress)
+                    callbacks.progress(percentOf(bytesRead, fileSize));
+            }
+        }
+    }
+    if (callbacks.progress)
+        callbacks.progress(100);
+    input.close();
+    decoder.close();
+
+    outcome.okCount = decoder.okCount();
+    outcome.errorCount = decoder.errorCount();
+    outcome.outputError = decoder.outputError();
+    if (outcome.okCount == 0) {
+        outcome.result = DecodeOutcome::NoFrames;
+        outcome.finalText = decodeTr("没有解出对应帧，请确认数据文件是否正确");
+        return outcome;
+    }
+    outcome.result = DecodeOutcome::Decoded;
+    outcome.finalText = countsText("解码完成，解码误码数：", outcome.errorCount, outcome.okCount);
+    // Counts alone would read as success while the rows never reached the file.
+    if (!outcome.outputError.isEmpty())
+        outcome.finalText +=
+            decodeTr("；输出文件写入失败：%1（%2）").arg(outcome.outputPath, outcome.outputError);
+    return outcome;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// Offline decoding of a recorded stream (a raw capture of the module's serial output) into
+// comma-separated text rows. Shared by the decoding dialog's worker and dazirarav-cli.
+
+#include <QFile>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Cuts recorded bytes into CRC-checked frames and writes one text row per recognised frame.
+// Unlike the live receive parser, a second 0xAA after a sync byte does not restart the frame:
+// it is dropped with the sync, so AA AA 55 ... loses that frame.
+class RecordDecoder {
+public:
+    enum DecodeType : quint16 { Ahrs = 0 }; // the only type the dialog offers
+
+    static constexpr quint32 kPayloadCapacity = 100000;
+
+    // The output file is created only when the first good frame arrives.
+    RecordDecoder(const QString& outputPath, quint16 decodeType);
+    ~RecordDecoder();
+    RecordDecoder(const RecordDecoder&) = delete;
+    RecordDecoder& operator=(const RecordDecoder&) = delete;
+
+    // Feeds recorded bytes in order; a frame may span any number of calls.
+    void feed(const quint8* data, quint32 count);
+    // Hands the rows decoded so far to the output file, if it is open.
+    void flush();
+    // Flushes and closes the output file.
+    void close();
+
+    quint32 okCount() const { return m_okCount; }
+    quint32 errorCount() const { return m_errorCount; }
+    // Why rows were lost (the output could not be opened or written); empty when none were.
+    QString outputError() const { return m_outputError; }
+
+private:
+    void frameDone();
+    void writeFrame();
+    bool openOutput();
+    void writeOut();
+    void appendAhrsRow(bool withMag);
+    void appendGpsUwbRow();
+
+    const quint16 m_decodeType;
+    QFile m_output;
+    bool m_headerWritten = false;
+    quint32 m_okCount = 0;
+    quint32 m_errorCount = 0;
+    QString m_outputError;
+    std::string m_rows; // rows not yet handed to the file
+
+    quint8 m_state = 0;
+    quint8 m_idLow = 0;
+    quint8 m_lengthLow = 0;
+    quint8 m_crcBytes[3] = {};
+    quint16 m_id = 0;
+    quint32 m_index = 0;
+    quint32 m_length = 0;
+    quint32 m_runningCrc = 0;
+    std::unique_ptr<quint8[]> m_payload;
+};
+
+// "<destDir>/output_<name>.txt", name being the source's file name up to its last "."
+// (all of it when it has none).
+QString decodeOutputPath(const QString& source, const QString& destDir);
+
+struct DecodeOutcome {
+    enum Result { Decoded, NoFrames, SourceUnreadable };
+    Result result = NoFrames;
+    quint32 okCount = 0;
+    quint32 errorCount = 0;
+    QString outputPath;
+    QString outputError; // rows were lost: the output could not be opened or written
+    QString finalText;   // the status shown when the decode has ended
+};
+
+struct DecodeCallbacks {
+    // Progress in percent: at report points and 100 at the end of a decode that read its source.
+    std::function<void(int percent)> progress;
+    // The running status "正在解码中..，..." at report points.
+    std::function<void(const QString& text)> status;
+};
+
+// Decodes the whole source into decodeOutputPath(source, destDir). Reports come at 1000-byte
+// boundaries, the first one at byte 1000 and then no more than one every 50 ms; the output is
+// flushed at the same points. The stop flag is tested before every piece of at most 1000 bytes,
+// so a stop raised by a report handler takes effect before the next byte.
+DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, quint16 decodeType,
+                                 const std::atomic<bool>& stop, const DecodeCallbacks& callbacks = {});
