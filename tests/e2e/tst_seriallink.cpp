@@ -49,6 +49,7 @@ private Q_SLOTS:
     void readDataSequence();
     void writeDataSequence_data();
     void writeDataSequence();
+    void requestsDuringASequenceRunAfterIt();
     void tableRead_data();
     void tableRead();
     void tableWriteStoresTheTable();
@@ -295,6 +296,20 @@ void TestSerialLink::writeDataSequence() {
     QCOMPARE(m_log->statusTexts, sets + QStringList{stored});
     QCOMPARE(m_sim->parameters().value(3), 230400.0f);
     QCOMPARE(m_sim->parameters().value(21), 200.0f);
+}
+
+void TestSerialLink::requestsDuringASequenceRunAfterIt() {
+    startSimulator();
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    // Both sequences wait on the one acknowledge result: the second waits for the first.
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(1, QVariant::fromValue(ImuParamData{}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), 13, 30000);
+    QCOMPARE(m_log->statusTexts.mid(0, 6).last(), QString("状态：读取数据成功"));
+    QVERIFY(m_log->statusTexts[6].startsWith("状态：设置"));
+    QCOMPARE(m_log->statusTexts.last(), QString("状态：存储参数到flash成功"));
 }
 
 void TestSerialLink::tableRead_data() {
