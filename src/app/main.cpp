@@ -1,21 +1,19 @@
-#include "core/metatypes.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/threadpool.h"
 #include "core/displayrecord.h"
 #include "core/log.h"
+#include "core/metatypes.h"
 #include "core/settingmanager.h"
+#include "link/pcanbasic.h"
+#include "link/serialportmanager.h"
 #include "platform/crashhandler.h"
 #include "platform/privilege.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QScreen>
 #include <QTextCodec>
-
-namespace {
-const QSize kDesignedWindowSize(1189, 762);
-}
 
 int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -30,14 +28,17 @@ int main(int argc, char* argv[]) {
     registerMetaTypes();
     installCrashHandler("crashes");
     applySkin();
-    SettingManager::instance().recordDefaultFilePaths();
+    SettingManager& settings = SettingManager::instance();
+    settings.recordDefaultFilePaths();
+    // Which CAN backend and which extra serial ports (a simulator's) the panels offer.
+    pcan::setPlugin(settings.canPlugin());
+    SerialPortManager::instance()->setExtraPorts(settings.extraPorts());
     DisplayRecord::instance();
     ThreadPool::instance();
 
-    QMainWindow window;
-    window.setWindowTitle("DAZIrarav");
-    window.resize(kDesignedWindowSize);
+    MainWindow window;
     window.setGeometry(placeWindow(window.screen()->geometry().size(), window.size()));
+    window.initialise();
     window.show();
 
     const int exitCode = app.exec();

@@ -220,6 +220,20 @@ QString SettingManager::serialAssistantPath() const {
 QString SettingManager::updateVbsPath() const {
     return value("version", "updateVbsPath").toString().replace('/', '\\');
 }
+QString SettingManager::canPlugin() const {
+    const QString plugin = value("can", "plugin").toString().trimmed();
+    return plugin.isEmpty() ? QStringLiteral("peakcan") : plugin;
+}
+QStringList SettingManager::extraPorts() const {
+    // The INI reader already splits an unquoted comma list; a single path comes as one string.
+    QStringList paths;
+    for (const QString& path : value("port", "extraPorts").toStringList()) {
+        if (!path.trimmed().isEmpty()) {
+            paths << path.trimmed();
+        }
+    }
+    return paths;
+}
 
 void SettingManager::setBaudIndex(int index) {
     setValue("port", "baudIndex", index);

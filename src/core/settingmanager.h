@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class SettingManager {
@@ -40,6 +41,11 @@ public:
     QString serialAssistantPath() const;
     // With backslashes, ready for the Windows script host.
     QString updateVbsPath() const;
+    // The SerialBus plugin behind the CAN channels (can/plugin); "peakcan" unless set.
+    QString canPlugin() const;
+    // Paths that count as serial ports besides the system's (port/extraPorts, comma-separated),
+    // such as a simulator's pseudo-terminal.
+    QStringList extraPorts() const;
 
     void setBaudIndex(int index);
     void setAhrsDataSavePath(const QString& path);

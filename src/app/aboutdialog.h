@@ -1,0 +1,10 @@
+#pragma once
+
+#include "customdialog.h"
+
+// The about box of the help menu: who makes the program and its version.
+class AboutDialog : public CustomDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+};

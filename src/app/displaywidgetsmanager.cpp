@@ -1,0 +1,188 @@
+#include "displaywidgetsmanager.h"
+
+#include "aboutdialog.h"
+#include "customdialog.h"
+
+#include "core/displayrecord.h"
+#include "core/log.h"
+#include "dialogs/decode/datadecodedialog.h"
+#include "dialogs/update/upgradedialog.h"
+#include "pages/ahrs/ahrsdatawidget.h"
+#include "pages/assistant/serialportassistantwidget.h"
+#include "pages/firmware/firmwareupgradewidget.h"
+#include "pages/imu33/imu33datawidget.h"
+#include "pages/instruments/instrumentwidget.h"
+#include "pages/paramconfig/imuparameterconfigwidget.h"
+#include "pages/paramtable/allparameterwidget.h"
+#include "pages/pedestrian/peoplenavmainwidget.h"
+
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const DisplayWidgetsManager::Table& extraTable() {
+    static const DisplayWidgetsManager::Table table;
+    return table;
+}
+
+template <class T> DisplayWidgetsManager::Factory factory() {
+    return [] { return static_cast<QWidget*>(new T); };
+}
+
+} // namespace
+
+const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
+    static const Table table{{"AHRSDataWidget", text("AHRS数据")},
+                             {"ImuParameterConfigWidget", text("参数设置")},
+                             {"FirmwareUpgradeWidget", text("固件升级")},
+                             {"AllParameterWidget", text("参数表")},
+                             {"Imu33DataWidget", text("33IMU数据")},
+                             {"InstrumentWidget", text("仪表盘")},
+                             {"SerialPortAssistantWidget", text("串口助手")},
+                             {"PeopleNavMainWidget", text("行人导航")}};
+    return table;
+}
+
+const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
+    static const Table table{{"DataDecodeDialog", text("数据解码")}};
+    return table;
+}
+
+const DisplayWidgetsManager::Table& DisplayWidgetsManager::helpTable() {
+    static const Table table{{"AboutDialog", text("关于")}, {"UpgradeDialog", text("软件升级")}};
+    return table;
+}
+
+const QStringList& DisplayWidgetsManager::modeButtonTitles() {
+    static const QStringList titles{text("AHRS数据"), text("仪表盘"), text("行人导航"), text("33IMU数据")};
+    return titles;
+}
+
+QString DisplayWidgetsManager::titleOf(const QString& className) {
+    for (const Table* table : {&pageTable(), &toolTable(), &extraTable(), &helpTable()}) {
+        for (const Entry& entry : *table) {
+            if (entry.className == className) {
+                return entry.title;
+            }
+        }
+    }
+    return QString();
+}
+
+DisplayWidgetsManager* DisplayWidgetsManager::instance() {
+    static DisplayWidgetsManager* registry = new DisplayWidgetsManager;
+    return registry;
+}
+
+DisplayWidgetsManager::DisplayWidgetsManager() {
+    m_factories.emplace("AHRSDataWidget", factory<AHRSDataWidget>());
+    m_factories.emplace("ImuParameterConfigWidget", factory<ImuParameterConfigWidget>());
+    m_factories.emplace("FirmwareUpgradeWidget", factory<FirmwareUpgradeWidget>());
+    m_factories.emplace("AllParameterWidget", factory<AllParameterWidget>());
+    m_factories.emplace("Imu33DataWidget", factory<Imu33DataWidget>());
+    m_factories.emplace("InstrumentWidget", factory<InstrumentWidget>());
+    m_factories.emplace("SerialPortAssistantWidget", factory<SerialPortAssistantWidget>());
+    m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
+    m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
+    m_factories.emplace("AboutDialog", factory<AboutDialog>());
+    m_factories.emplace("UpgradeDialog", factory<UpgradeDialog>());
+}
+
+QWidget* DisplayWidgetsManager::createWidget(const QString& className) const {
+    const auto found = m_factories.find(className);
+    return found == m_factories.end() ? nullptr : found->second();
+}
+
+void DisplayWidgetsManager::forgetWhenDestroyed(QMap<QString, QWidget*>& table, const QString& className,
+                                                QWidget* widget) {
+    connect(widget, &QObject::destroyed, this, [&table, className](QObject* gone) {
+        if (table.value(className) == gone) {
+            table.remove(className);
+        }
+    });
+}
+
+bool DisplayWidgetsManager::showPage(const QString& className, int subPage) {
+    if (m_pages.contains(className)) {
+        Q_EMIT SignalUpdateCheckedStatus(className, true, subPage);
+        Q_EMIT SignalChangeSubWidget(className, subPage);
+        Q_EMIT SignalChangeWidget(className);
+        return false;
+    }
+    LOG_DEBUG() << "create page" << className << "in thread" << QThread::currentThreadId();
+    QWidget* page = createWidget(className);
+    if (!page) {
+        Q_EMIT SignalIsCreatedSucceed(false, nullptr, QString());
+        return false;
+    }
+    page->setObjectName(className);
+    page->setWindowTitle(titleOf(className));
+    m_pages.insert(className, page);
+    forgetWhenDestroyed(m_pages, className, page);
+
+    Q_EMIT SignalIsCreatedSucceed(true, page, className);
+    Q_EMIT SignalChangeSubWidget(className, subPage);
+    Q_EMIT SignalUpdateCheckedStatus(className, true, subPage);
+    // The first page shows by itself as the stack's first entry.
+    if (m_pages.size() >= 2) {
+        Q_EMIT SignalChangeWidget(className);
+    }
+    return true;
+}
+
+void DisplayWidgetsManager::openWindow(QMap<QString, QWidget*>& open, const QString& className,
+                                       QWidget* parent) {
+    if (open.contains(className)) {
+        return;
+    }
+    QWidget* window = createWidget(className);
+    if (!window) {
+        return;
+    }
+    window->setObjectName(className);
+    window->setWindowTitle(titleOf(className));
+    window->setParent(parent,
+                      (window->windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowContextHelpButtonHint)) |
+                          Qt::Dialog | Qt::WindowCloseButtonHint);
+    open.insert(className, window);
+    forgetWhenDestroyed(open, className, window);
+    Q_EMIT SignalUpdateCheckedStatus(className, true, 0);
+    window->show();
+
+    if (auto* dialog = qobject_cast<CustomDialog*>(window)) {
+        // A closed window stays hidden; the next choice of its entry opens a new one.
+        connect(dialog, &CustomDialog::SignalCloseDialog, this, [this, className, dialog] {
+            if (m_openDialogs.value(className) == dialog) {
+                m_openDialogs.remove(className);
+            } else if (m_openTools.value(className) == dialog) {
+                m_openTools.remove(className);
+            }
+            Q_EMIT SignalUpdateCheckedStatus(className, false, -1);
+        });
+    }
+}
+
+void DisplayWidgetsManager::showTool(const QString& className, QWidget* parent) {
+    openWindow(m_openTools, className, parent);
+}
+
+void DisplayWidgetsManager::showDialog(const QString& className, QWidget* parent) {
+    openWindow(m_openDialogs, className, parent);
+}
+
+void DisplayWidgetsManager::restorePages() {
+    QStringList names = DisplayRecord::instance().readDisplayList();
+    if (names.isEmpty()) {
+        names << pageTable().first().className;
+    }
+    for (const QString& name : qAsConst(names)) {
+        Q_EMIT SignalShowOrHideModeBtn(modeButtonTitles().contains(titleOf(name)));
+        LOG_DEBUG() << "class_name" << name;
+        showPage(name, 0);
+    }
+}

@@ -1,0 +1,462 @@
+#include "mainwindow.h"
+
+#include "appversion.h"
+#include "commonwidgets.h"
+#include "displayareawidget.h"
+#include "layoutscaler.h"
+#include "openserialwidget.h"
+#include "pcanwidget.h"
+#include "userprompts.h"
+
+#include "core/appstate.h"
+#include "core/commonfunctions.h"
+#include "core/displayrecord.h"
+#include "core/log.h"
+#include "core/versiontext.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+const QString kIconClosed = QStringLiteral(":/images/resources/images/serial.png");
+const QString kIconOpen = QStringLiteral(":/images/resources/images/serial_ok.png");
+const QString kIconError = QStringLiteral(":/images/resources/images/serial_error.png");
+const QString kCheckIcon = QStringLiteral(":/images/resources/images/check.png");
+constexpr char kDisplayFlag[] = "displayFlag";
+
+constexpr int kCounterRefreshMs = 100;
+constexpr int kCounterTipDelayMs = 500;
+
+QFrame* makeLine(QWidget* parent, const char* name, const QRect& geometry, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setGeometry(geometry);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+// What mode start sends for the page in front: worker message id, mode value, second argument.
+struct ModeStart {
+    const char* title;
+    int messageId;
+    int mode;
+    QVariant var2;
+};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    // The pictures live in a static library: make sure they are registered.
+    Q_INIT_RESOURCE(resources);
+    buildForm();
+    m_labelRx->installEventFilter(this);
+    m_labelTx->installEventFilter(this);
+    QSizePolicy keepPlace = m_btnModeStart->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_btnModeStart->setSizePolicy(keepPlace);
+    QMetaObject::connectSlotsByName(this);
+
+    findChild<QLabel*>("label_upper_version")->setText(tr("上位机版本：") + QString::fromLatin1(kAppVersion));
+    setWindowTitle("DAZIrarav");
+
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+            &MainWindow::slot_version_message);
+    connect(m_serialPanel, &OpenSerialWidget::SignalUpdateConnectStatueLable, this,
+            &MainWindow::slot_update_connect_label);
+    m_versionLabels.last()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
+    m_scaler->setKindMask(LayoutScaler::AllKinds);
+    for (const char* name : {"line_mid", "line_left_top", "line_left_bottom", "line", "widgetLeft",
+                             "widgetContent", "widgetRight", "widgetTabbar", "line_2", "line_3"}) {
+        m_scaler->registerWidget(findChild<QWidget*>(name));
+    }
+    // The CAN panel follows the left column's width like the version panel below it.
+    m_scaler->registerWidget(m_pcanPanel);
+    m_scaler->record();
+
+    m_connectIconPath = kIconClosed;
+    showConnectIcon();
+    m_counterTimer = new QTimer(this);
+    connect(m_counterTimer, &QTimer::timeout, this, &MainWindow::refreshCounters);
+    m_counterTimer->start(kCounterRefreshMs);
+    m_rxTipTimer = new QTimer(this);
+    m_rxTipTimer->setSingleShot(true);
+    m_rxTipTimer->setInterval(kCounterTipDelayMs);
+    connect(m_rxTipTimer, &QTimer::timeout, this, [this] { showCounterTip(m_labelRx); });
+    m_txTipTimer = new QTimer(this);
+    m_txTipTimer->setSingleShot(true);
+    m_txTipTimer->setInterval(kCounterTipDelayMs);
+    connect(m_txTipTimer, &QTimer::timeout, this, [this] { showCounterTip(m_labelTx); });
+
+    // The device is reached through the CAN panel; the serial panel keeps working unseen.
+    m_labelRx->hide();
+    m_labelTx->hide();
+    m_serialPanel->hide();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildForm() {
+    resize(kDesignedWidth, kDesignedHeight);
+    auto* central = new QWidget(this);
+    central->setObjectName("centralwidget");
+    setCentralWidget(central);
+    buildTabBar(central);
+    makeLine(central, "line", QRect(4, 36, 1189, 5), QFrame::HLine);
+
+    auto* content = new QWidget(central);
+    content->setObjectName("widgetContent");
+    content->setGeometry(0, 39, 1189, 723);
+    buildLeftColumn(content);
+    makeLine(content, "line_mid", QRect(195, 4, 5, 718), QFrame::VLine);
+    m_displayArea = new DisplayAreaWidget(content);
+    m_displayArea->setObjectName("widgetRight");
+    m_displayArea->setGeometry(200, 0, 991, 721);
+}
+
+void MainWindow::buildTabBar(QWidget* central) {
+    auto* tabbar = new QWidget(central);
+    tabbar->setObjectName("widgetTabbar");
+    tabbar->setGeometry(0, 0, 1189, 36);
+    auto makeMenuButton = [tabbar](const char* name, const QString& text, int x) {
+        auto* button = new QToolButton(tabbar);
+        button->setObjectName(name);
+        button->setGeometry(x, 5, 111, 28);
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setPopupMode(QToolButton::InstantPopup);
+        return button;
+    };
+    m_toolButtonMuti = makeMenuButton("toolButtonMuti", tr("串口功能工具集"), 5);
+    m_toolButtonTool = makeMenuButton("toolButtonTool", tr("非串口功能工具"), 120);
+    m_toolButtoHelp = makeMenuButton("toolButtoHelp", tr("帮助"), 235);
+
+    m_labelRx = makeLabel(tabbar, "label_rx", tr("RX：0"));
+    m_labelRx->setGeometry(1000, 10, 100, 20);
+    m_labelTx = makeLabel(tabbar, "label_tx", tr("TX:0"));
+    m_labelTx->setGeometry(1100, 10, 80, 20);
+    m_labelRx->setCursor(Qt::PointingHandCursor);
+    m_labelTx->setCursor(Qt::PointingHandCursor);
+
+    m_serialPanel = new OpenSerialWidget(tabbar);
+    m_serialPanel->setObjectName("widgetLeft_Top_Serial_customLayout");
+    m_serialPanel->setGeometry(370, 0, 261, 31);
+}
+
+void MainWindow::buildLeftColumn(QWidget* content) {
+    auto* left = new QWidget(content);
+    left->setObjectName("widgetLeft");
+    left->setGeometry(0, 0, 198, 721);
+
+    m_pcanPanel = new pCanWidget(left);
+    m_pcanPanel->setObjectName("widget_pcan");
+    m_pcanPanel->setGeometry(0, 0, 201, 131);
+    makeLine(left, "line_left_top", QRect(4, 130, 190, 5), QFrame::HLine);
+
+    auto* version = new QWidget(left);
+    version->setObjectName("widgetVersion_customLayout");
+    version->setGeometry(0, 130, 201, 481);
+    auto* grid = new QGridLayout(version);
+    const struct {
+        const char* caption;
+        const char* valueName;
+    } rows[] = {{QT_TR_NOOP("固件版本："), "label_side_software_version"},
+                {QT_TR_NOOP("硬件版本："), "label_side_hardware_version"},
+                {QT_TR_NOOP("底板版本："), "label_side_board_version"},
+                {QT_TR_NOOP("配置扇区故障码："), "label_side_config_fault_code"},
+                {QT_TR_NOOP("校准扇区故障码："), "label_side_calib_fault_code"},
+                {QT_TR_NOOP("主从机："), "label_side_master_slave"},
+                {QT_TR_NOOP("序列号："), "label_side_sn_0_sn1"}};
+    int row = 0;
+    for (const auto& entry : rows) {
+        grid->addWidget(new QLabel(tr(entry.caption), version), row++, 0);
+        QLabel* value = makeLabel(version, entry.valueName, "N/A");
+        grid->addWidget(value, row++, 0);
+        m_versionLabels << value;
+    }
+    m_versionLabels.last()->setWordWrap(true);
+    m_laidOutPanels << m_pcanPanel << version << m_serialPanel;
+
+    m_btnModeStart = new QPushButton(tr("模式启动"), left);
+    m_btnModeStart->setObjectName("btn_mode_start");
+    m_btnModeStart->setGeometry(40, 630, 121, 41);
+    QFont modeFont = m_btnModeStart->font();
+    modeFont.setPointSize(14);
+    m_btnModeStart->setFont(modeFont);
+    makeLine(left, "line_2", QRect(4, 692, 190, 5), QFrame::HLine);
+    makeLabel(left, "label_upper_version", QString())->setGeometry(10, 701, 121, 16);
+    makeLine(left, "line_3", QRect(160, 695, 5, 30), QFrame::VLine);
+    m_labelConnectStatus = makeLabel(left, "label_connect_status", QString());
+    m_labelConnectStatus->setGeometry(170, 701, 16, 16);
+    makeLine(left, "line_left_bottom", QRect(6, 730, 191, 16), QFrame::HLine);
+}
+
+QMenu* MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table,
+                            const QString& displayFlag) {
+    auto* menu = new QMenu(button);
+    for (const DisplayWidgetsManager::Entry& entry : table) {
+        // The firmware upgrade page is opened from its own places, never from the menu.
+        if (entry.className == "FirmwareUpgradeWidget") {
+            continue;
+        }
+        auto* action = menu->addAction(entry.title);
+        action->setData(entry.className);
+        action->setProperty(kDisplayFlag, displayFlag);
+        connect(action, &QAction::triggered, this, &MainWindow::OnClickedAction);
+        m_actions[entry.className] << action;
+    }
+    button->setMenu(menu);
+    return menu;
+}
+
+void MainWindow::initialise() {
+    fillMenu(m_toolButtonMuti, DisplayWidgetsManager::pageTable(), "widget");
+    m_toolMenu = fillMenu(m_toolButtonTool, DisplayWidgetsManager::toolTable(), "singleTool");
+    m_helpMenu = fillMenu(m_toolButtoHelp, DisplayWidgetsManager::helpTable(), "dialog");
+
+    DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
+    connect(registry, &DisplayWidgetsManager::SignalUpdateCheckedStatus, this,
+            &MainWindow::OnUpdateActionsCheckedStatus);
+    connect(registry, &DisplayWidgetsManager::SignalShowOrHideModeBtn, m_btnModeStart, &QWidget::setVisible);
+    registry->restorePages();
+    show();
+}
+
+void MainWindow::OnClickedAction(bool) {
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action) {
+        return;
+    }
+    const QString displayFlag = action->property(kDisplayFlag).toString();
+    const QString className = action->data().toString();
+    if (g_upgradeRunning && displayFlag != "dialog") {
+        UserPrompts::information(this, tr("提示"), tr("固件正在升级,请取消升级之后切换页面"));
+        return;
+    }
+    DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
+    if (displayFlag == "dialog") {
+        registry->showDialog(className, this);
+    } else if (displayFlag == "singleTool") {
+        registry->showTool(className, this);
+    } else if (registry->showPage(className, 0)) {
+        DisplayRecord::instance().writeDisplay(className);
+    }
+}
+
+void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
+    if (g_upgradeRunning) {
+        return;
+    }
+    g_currentToolTitle.set(arg1->text());
+    m_btnModeStart->setVisible(DisplayWidgetsManager::modeButtonTitles().contains(arg1->text()));
+}
+
+void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, int check_which_one) {
+    const QList<QAction*> actions = m_actions.value(className);
+    if (actions.isEmpty()) {
+        return;
+    }
+    if (!checked) {
+        for (QAction* action : actions) {
+            action->setIconVisibleInMenu(false);
+        }
+        return;
+    }
+    // Tools and dialogs carry no check mark and leave the current tool title alone.
+    if (actions.first()->property(kDisplayFlag).toString() != "widget") {
+        return;
+    }
+    for (const QList<QAction*>& list : qAsConst(m_actions)) {
+        for (QAction* action : list) {
+            action->setIconVisibleInMenu(false);
+        }
+    }
+    if (check_which_one < 0 || check_which_one >= actions.size()) {
+        return;
+    }
+    QAction* current = actions.at(check_which_one);
+    current->setIcon(QIcon(kCheckIcon));
+    current->setIconVisibleInMenu(true);
+    g_currentToolTitle.set(current->text());
+}
+
+void MainWindow::on_btn_mode_start_clicked() {
+    const QString title = g_currentToolTitle.get();
+    LOG_DEBUG() << "当前页面" << title << "模式启动";
+    static const ModeStart kModes[] = {{"AHRS数据", 3, 1, QString()},
+                                       {"仪表盘", 3, 1, QString()},
+                                       {"行人导航", 12, 8, QString()},
+                                       {"33IMU数据", 15, 2, 0}};
+    for (const ModeStart& mode : kModes) {
+        if (title == QString::fromUtf8(mode.title)) {
+            // Long command 3: the mode, then the fixed parameters the module checks.
+            const QVariantList command{3, mode.mode, 0, 4660, 43981, 100, 200};
+            Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(mode.messageId, command,
+                                                                             mode.var2);
+            return;
+        }
+    }
+    LOG_INFO() << "模式启动错误";
+}
+
+void MainWindow::slot_version_message(int id, QVariant var1, QVariant) {
+    if (id == 2) {
+        if (m_versionReceived) {
+            return;
+        }
+        m_versionReceived = true;
+        LOG_DEBUG() << "连接....";
+        const VersionTexts texts = versionTexts(var1.value<VersionPayload>());
+        const QStringList values{texts.firmware,   texts.hardware,    texts.board,       texts.configFault,
+                                 texts.calibFault, texts.masterSlave, texts.serialNumber};
+        for (int i = 0; i < m_versionLabels.size(); ++i) {
+            m_versionLabels[i]->setText(values[i]);
+        }
+        g_serialNumberText.set(texts.serialNumber);
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(3, texts.serialNumber, QVariant());
+    } else if (id == 100) {
+        LOG_DEBUG() << "断开....";
+        resetVersionPanel();
+        m_versionReceived = false;
+    }
+}
+
+void MainWindow::resetVersionPanel() {
+    for (QLabel* label : qAsConst(m_versionLabels)) {
+        label->setText("N/A");
+    }
+}
+
+void MainWindow::slot_update_connect_label(SerialState state) {
+    switch (int(state)) {
+    case SerialOpened:
+        m_connectIconPath = kIconOpen;
+        break;
+    case SerialOpenFailed:
+        m_connectIconPath = kIconError;
+        break;
+    case SerialClosed:
+        m_connectIconPath = kIconClosed;
+        break;
+    default:
+        return;
+    }
+    showConnectIcon();
+}
+
+void MainWindow::showConnectIcon() {
+    m_labelConnectStatus->setPixmap(
+        CommonFunctions::scaledPicture(m_connectIconPath, m_labelConnectStatus->size()));
+}
+
+void MainWindow::refreshCounters() {
+    m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
+    m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
+}
+
+void MainWindow::showCounterTip(QLabel* label) {
+    QToolTip::showText(label->mapToGlobal(QPoint(0, label->height())), tr("双击清零"), label);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_labelRx && watched != m_labelTx) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const bool rx = watched == m_labelRx;
+    QTimer* tipTimer = rx ? m_rxTipTimer : m_txTipTimer;
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            (rx ? g_recvBytes : g_sentBytes) = 0;
+        }
+        break;
+    case QEvent::Enter:
+        tipTimer->start();
+        break;
+    case QEvent::Leave:
+        QToolTip::hideText();
+        tipTimer->stop();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::confirmClose() {
+    if (g_upgradeRunning) {
+        if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中，是否退出"))) {
+            return false;
+        }
+        g_upgradeCancel = true;
+    }
+    if (g_ahrsRecording && !UserPrompts::question(this, tr("警告"), tr("AHRS正在保存数据，是否退出"))) {
+        return false;
+    }
+    if (g_imu33Recording && !UserPrompts::question(this, tr("警告"), tr("9/33IMU正在保存数据，是否退出"))) {
+        return false;
+    }
+    return UserPrompts::question(this, tr("确认对话框"), tr("请确认是否关闭上位机"));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
+    LOG_DEBUG() << "确定退出";
+    g_appExiting = true;
+    // The connection panels close their links and end their worker threads.
+    Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp();
+    CommonFunctions::delayMs(50);
+    event->accept();
+    LOG_DEBUG() << "app exit sucess";
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(rect());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_scaler->rescale();
+    // The scaler moved the panels' children too; their own layouts have the last word.
+    for (QWidget* panel : qAsConst(m_laidOutPanels)) {
+        panel->layout()->invalidate();
+        panel->layout()->activate();
+    }
+    showConnectIcon();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // One more resize pass once the first layout is done, so the scaler sees the real size.
+    const QRect area = geometry();
+    setGeometry(area.x(), area.y(), area.width() + 1, area.height() + 1);
+}

@@ -1,0 +1,600 @@
+// The main window and its page registry, offscreen: first start and page restore, menu
+// choices and check marks, tool and dialog windows, the upgrade lock, the close questions,
+// the version panel, mode start, the byte counters and the connection icon.
+
+#include "app/aboutdialog.h"
+#include "app/commonwidgets.h"
+#include "app/displaywidgetsmanager.h"
+#include "app/mainwindow.h"
+#include "app/openserialwidget.h"
+#include "core/appstate.h"
+#include "core/displayrecord.h"
+#include "core/metatypes.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+#include "pages/ahrs/ahrsdatawidget.h"
+#include "pages/instruments/instrumentwidget.h"
+#include "support/pagemessagelog.h"
+#include "support/promptrecorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+
+// Answers the questions in turn (true = Yes); further questions get No.
+class Answerer : public PromptRecorder {
+public:
+    QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) override {
+        const QMessageBox::StandardButton shown =
+            PromptRecorder::showMessage(parent, icon, title, text, buttons, defaultButton);
+        if (!buttons.testFlag(QMessageBox::Yes)) {
+            return shown;
+        }
+        return !answers.isEmpty() && answers.takeFirst() ? QMessageBox::Yes : QMessageBox::No;
+    }
+    QList<bool> answers;
+};
+
+VersionPayload versionRecord(quint32 firmware, quint16 board, const char* code, quint8 master,
+                             const QByteArray& serial) {
+    VersionPayload version;
+    version.firmwareVersion = firmware;
+    version.hardwareVersion = 3;
+    version.baseBoardVersion = board;
+    std::memcpy(version.serialNumber, serial.constData(), 12);
+    std::memcpy(&version.boardCode, code, 4);
+    version.master = master;
+    version.configSectorFault = 7;
+    version.calibSectorFault = 9;
+    return version;
+}
+
+void sendToPages(int id, const QVariant& var1 = QVariant()) {
+    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(id, var1, QVariant());
+}
+
+const char* const kVersionLabels[] = {"label_side_software_version", "label_side_hardware_version",
+                                      "label_side_board_version",    "label_side_config_fault_code",
+                                      "label_side_calib_fault_code", "label_side_master_slave",
+                                      "label_side_sn_0_sn1"};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void imagesAreInResources_data();
+    void imagesAreInResources();
+    void firstStartShowsTheAhrsPage();
+    void choosingPagesKeepsOneInstanceEach();
+    void restoresPagesFromDisplayRecord_data();
+    void restoresPagesFromDisplayRecord();
+    void unknownRecordLeavesTheMenuWorking();
+    void toolsAndDialogsOpenOnce_data();
+    void toolsAndDialogsOpenOnce();
+    void pageSwitchRefusedWhileUpgrading();
+    void versionPanel_data();
+    void versionPanel();
+    void modeStart_data();
+    void modeStart();
+    void byteCounters();
+    void connectionIcon();
+    void closeQuestions_data();
+    void closeQuestions();
+
+private:
+    void openWindow();
+    QString displayFile() const { return m_base.path() + "/config/display.json"; }
+    void writeDisplayFile(const QByteArray& content) const;
+    QStackedWidget* stack() const { return m_window->findChild<QStackedWidget*>("stackedWidget"); }
+    QToolButton* menuButton(const char* name) const { return m_window->findChild<QToolButton*>(name); }
+    QPushButton* modeButton() const { return m_window->findChild<QPushButton*>("btn_mode_start"); }
+    QAction* action(const QString& text) const;
+    QStringList checkedEntries() const;
+    void choose(const char* buttonName, const QString& text);
+
+    QTemporaryDir m_base;
+    std::unique_ptr<Answerer> m_prompts;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::initTestCase() {
+    SettingManager::setInstanceBaseDir(m_base.path());
+    registerMetaTypes();
+    ensureLateMetaTypes();
+}
+
+void TestMainWindow::cleanup() {
+    m_window.reset();
+    m_prompts.reset();
+    QFile::remove(displayFile());
+    g_upgradeRunning = false;
+    g_upgradeCancel = false;
+    g_ahrsRecording = false;
+    g_imu33Recording = false;
+    g_appExiting = false;
+    g_appClosing = false;
+    g_currentToolTitle.set(QString());
+}
+
+void TestMainWindow::openWindow() {
+    m_prompts = std::make_unique<Answerer>();
+    m_window = std::make_unique<MainWindow>();
+    m_window->initialise();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::writeDisplayFile(const QByteArray& content) const {
+    QFile file(displayFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QAction* TestMainWindow::action(const QString& text) const {
+    for (QAction* entry : m_window->findChildren<QAction*>()) {
+        if (entry->text() == text) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+QStringList TestMainWindow::checkedEntries() const {
+    QStringList checked;
+    for (const char* name : {"toolButtonMuti", "toolButtonTool", "toolButtoHelp"}) {
+        for (QAction* entry : menuButton(name)->menu()->actions()) {
+            if (entry->isIconVisibleInMenu() && !entry->icon().isNull()) {
+                checked << entry->text();
+            }
+        }
+    }
+    return checked;
+}
+
+// As a user does: open the button's menu and click the entry.
+void TestMainWindow::choose(const char* buttonName, const QString& text) {
+    QToolButton* button = menuButton(buttonName);
+    QAction* entry = action(text);
+    QVERIFY2(entry, qPrintable(text));
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || clicked) {
+            return;
+        }
+        clicked = true;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    });
+    poll.start(10);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked && !QApplication::activePopupWidget(), kTimeoutMs);
+}
+
+void TestMainWindow::imagesAreInResources_data() {
+    QTest::addColumn<QString>("path");
+    for (const char* name : {"serial.png", "serial_ok.png", "serial_error.png", "check.png", "Expand.png",
+                             "un-collapse-o.png", "module.png", "button/dataRecord.png",
+                             "button/dataRecording.png", "button/history_last.png", "button/history_next.png",
+                             "button/menu_pages.png", "button/menu_tools.png", "button/menu_help.png"}) {
+        QTest::newRow(name) << QString(":/images/resources/images/") + name;
+    }
+}
+
+void TestMainWindow::imagesAreInResources() {
+    QFETCH(QString, path);
+    Q_INIT_RESOURCE(resources);
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QVERIFY(image.width() >= 16 && image.height() >= 16);
+    // A picture, not an empty canvas.
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            opaque += qAlpha(image.pixel(x, y)) > 128;
+        }
+    }
+    QVERIFY(opaque > image.width() * image.height() / 20);
+}
+
+void TestMainWindow::firstStartShowsTheAhrsPage() {
+    openWindow();
+    QCOMPARE(stack()->count(), 1);
+    QVERIFY(qobject_cast<AHRSDataWidget*>(stack()->currentWidget()));
+    QCOMPARE(stack()->currentWidget()->objectName(), QString("AHRSDataWidget"));
+    QCOMPARE(stack()->currentWidget()->windowTitle(), QString("AHRS数据"));
+    QVERIFY(modeButton()->isVisible());
+    QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
+    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QVERIFY(!QFile::exists(displayFile()));
+
+    // Menus: every page but the firmware upgrade page, the tool, the two help entries.
+    QStringList pages;
+    for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions()) {
+        pages << entry->text();
+        QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
+    }
+    QCOMPARE(pages,
+             (QStringList{"AHRS数据", "参数设置", "参数表", "33IMU数据", "仪表盘", "串口助手", "行人导航"}));
+    QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
+             QString("singleTool"));
+    QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
+
+    // The window grew by one pixel once shown, which rescaled it.
+    QCOMPARE(m_window->size(), QSize(MainWindow::kDesignedWidth + 1, MainWindow::kDesignedHeight + 1));
+    QCOMPARE(m_window->windowTitle(), QString("DAZIrarav"));
+    QCOMPARE(m_window->findChild<QLabel*>("label_upper_version")->text(), QString("上位机版本：1.1.0"));
+    QVERIFY(!m_window->findChild<QWidget*>("widgetLeft_Top_Serial_customLayout")->isVisible());
+    QVERIFY(m_window->findChild<QWidget*>("widget_pcan")->isVisible());
+}
+
+void TestMainWindow::choosingPagesKeepsOneInstanceEach() {
+    openWindow();
+    QWidget* ahrsPage = stack()->currentWidget();
+    const struct {
+        const char* entry;
+        const char* className;
+        bool modeButton;
+        int pages;
+    } steps[] = {{"仪表盘", "InstrumentWidget", true, 2},
+                 {"参数设置", "ImuParameterConfigWidget", false, 3},
+                 {"AHRS数据", "AHRSDataWidget", true, 3},
+                 {"仪表盘", "InstrumentWidget", true, 3},
+                 {"行人导航", "PeopleNavMainWidget", true, 4}};
+    for (const auto& step : steps) {
+        choose("toolButtonMuti", step.entry);
+        const QString context = QString("after choosing ") + step.entry;
+        QVERIFY2(stack()->currentWidget()->objectName() == step.className, qPrintable(context));
+        QVERIFY2(stack()->count() == step.pages, qPrintable(context));
+        QVERIFY2(modeButton()->isVisible() == step.modeButton, qPrintable(context));
+        QCOMPARE(checkedEntries(), QStringList{step.entry});
+        QCOMPARE(g_currentToolTitle.get(), QString(step.entry));
+        QCOMPARE(DisplayRecord::instance().readDisplayList(), QStringList{step.className});
+    }
+    QCOMPARE(m_window->findChildren<InstrumentWidget*>().size(), 1);
+    QCOMPARE(m_window->findChildren<AHRSDataWidget*>().size(), 1);
+    QCOMPARE(DisplayWidgetsManager::instance()->page("AHRSDataWidget"), ahrsPage);
+}
+
+void TestMainWindow::restoresPagesFromDisplayRecord_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<bool>("modeButtonShown");
+    QTest::addColumn<QStringList>("fileAfter"); // empty: the file is left as it was
+
+    QTest::newRow("two pages, the last in front")
+        << QByteArray(R"({"display": ["PeopleNavMainWidget", "ImuParameterConfigWidget"]})")
+        << QStringList{"PeopleNavMainWidget", "ImuParameterConfigWidget"} << false
+        << QStringList{"ImuParameterConfigWidget"};
+    QTest::newRow("one page") << QByteArray(R"({"display": ["InstrumentWidget"]})")
+                              << QStringList{"InstrumentWidget"} << true << QStringList();
+    QTest::newRow("damaged file") << QByteArray(R"({"display": ["InstrumentWid)")
+                                  << QStringList{"AHRSDataWidget"} << true << QStringList();
+    QTest::newRow("no display array") << QByteArray(R"({"display": "InstrumentWidget"})")
+                                      << QStringList{"AHRSDataWidget"} << true << QStringList();
+    QTest::newRow("unknown class is skipped")
+        << QByteArray(R"({"display": ["NoSuchWidget", "Imu33DataWidget"]})") << QStringList{"Imu33DataWidget"}
+        << true << QStringList();
+}
+
+void TestMainWindow::restoresPagesFromDisplayRecord() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, pages);
+    QFETCH(bool, modeButtonShown);
+    QFETCH(QStringList, fileAfter);
+    writeDisplayFile(file);
+    openWindow();
+
+    QStringList stacked;
+    for (int i = 0; i < stack()->count(); ++i) {
+        stacked << stack()->widget(i)->objectName();
+    }
+    QCOMPARE(stacked, pages);
+    QCOMPARE(stack()->currentWidget()->objectName(), pages.last());
+    QCOMPARE(modeButton()->isVisible(), modeButtonShown);
+    QCOMPARE(checkedEntries(), QStringList{DisplayWidgetsManager::titleOf(pages.last())});
+    QFile after(displayFile());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    if (fileAfter.isEmpty()) {
+        QCOMPARE(after.readAll(), file);
+    } else {
+        QCOMPARE(DisplayRecord::instance().readDisplayList(), fileAfter);
+    }
+}
+
+void TestMainWindow::unknownRecordLeavesTheMenuWorking() {
+    writeDisplayFile(R"({"display": ["NoSuchWidget"]})");
+    openWindow();
+    QCOMPARE(stack()->count(), 0);
+    QVERIFY(checkedEntries().isEmpty());
+
+    choose("toolButtonMuti", "仪表盘");
+    QCOMPARE(stack()->count(), 1);
+    QCOMPARE(stack()->currentWidget()->objectName(), QString("InstrumentWidget"));
+    QCOMPARE(checkedEntries(), QStringList{"仪表盘"});
+    QCOMPARE(DisplayRecord::instance().readDisplayList(), QStringList{"InstrumentWidget"});
+}
+
+void TestMainWindow::toolsAndDialogsOpenOnce_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("about") << QByteArray("toolButtoHelp") << "关于"
+                           << "AboutDialog";
+    QTest::newRow("software update") << QByteArray("toolButtoHelp") << "软件升级"
+                                     << "UpgradeDialog";
+    QTest::newRow("data decoding") << QByteArray("toolButtonTool") << "数据解码"
+                                   << "DataDecodeDialog";
+}
+
+void TestMainWindow::toolsAndDialogsOpenOnce() {
+    QFETCH(QByteArray, button);
+    QFETCH(QString, entry);
+    QFETCH(QString, className);
+    openWindow();
+
+    choose(button, entry);
+    choose(button, entry);
+    QList<QWidget*> opened = m_window->findChildren<QWidget*>(className);
+    QCOMPARE(opened.size(), 1);
+    QWidget* first = opened.first();
+    QVERIFY(first->isVisible());
+    QVERIFY(first->isWindow());
+    QCOMPARE(first->windowTitle(), entry);
+    QCOMPARE(first->parentWidget(), m_window.get());
+    QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
+    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QCOMPARE(stack()->count(), 1);
+
+    QVERIFY(first->close());
+    QVERIFY(!first->isVisible());
+    choose(button, entry);
+    opened = m_window->findChildren<QWidget*>(className);
+    QCOMPARE(opened.size(), 2);
+    QWidget* second = opened.last() == first ? opened.first() : opened.last();
+    QVERIFY(second->isVisible());
+    QVERIFY(!first->isVisible());
+    QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
+    if (className == "AboutDialog") {
+        QCOMPARE(second->findChild<QLabel*>("labelVersion")->text(), QString("1.1.0"));
+        QVERIFY(!second->findChild<QLabel*>("labelCompany")->text().isEmpty());
+    }
+}
+
+void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
+    openWindow();
+    g_upgradeRunning = true;
+    choose("toolButtonMuti", "参数设置");
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->messages.first().title, QString("提示"));
+    QCOMPARE(m_prompts->messages.first().text, QString("固件正在升级,请取消升级之后切换页面"));
+    QCOMPARE(stack()->count(), 1);
+    QCOMPARE(stack()->currentWidget()->objectName(), QString("AHRSDataWidget"));
+    QVERIFY(modeButton()->isVisible());
+    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QVERIFY(!QFile::exists(displayFile()));
+
+    choose("toolButtonTool", "数据解码");
+    QCOMPARE(m_prompts->messages.size(), 2);
+    QVERIFY(m_window->findChildren<QWidget*>("DataDecodeDialog").isEmpty());
+
+    // Dialogs are still allowed.
+    choose("toolButtoHelp", "关于");
+    QCOMPARE(m_prompts->messages.size(), 2);
+    QCOMPARE(m_window->findChildren<AboutDialog*>().size(), 1);
+}
+
+void TestMainWindow::versionPanel_data() {
+    const QByteArray serial = QByteArray::fromHex("00112233445566778899aabb");
+    QTest::addColumn<VersionPayload>("version");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("known board, master")
+        << versionRecord(1030, 612, "SIMU", 1, serial)
+        << QStringList{"1030", "3", "612", "7", "9", "主机", "00112233445566778899aabb"};
+    QTest::newRow("unknown board 613 shows the code")
+        << versionRecord(17, 613, "AHRS", 1, serial)
+        << QStringList{"17", "3", "AHRS", "7", "9", "主机", "00112233445566778899aabb"};
+    QTest::newRow("slave on board 6132")
+        << versionRecord(2, 6132, "SIMU", 0, QByteArray::fromHex("a0b1c2d3e4f5061728394a5b"))
+        << QStringList{"2", "3", "6132", "7", "9", "从机", "a0b1c2d3e4f5061728394a5b"};
+}
+
+void TestMainWindow::versionPanel() {
+    QFETCH(VersionPayload, version);
+    QFETCH(QStringList, shown);
+    openWindow();
+    PageMessageLog log;
+    auto panel = [this] {
+        QStringList texts;
+        for (const char* name : kVersionLabels) {
+            texts << m_window->findChild<QLabel*>(name)->text();
+        }
+        return texts;
+    };
+    const QStringList unset{"N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A"};
+    QCOMPARE(panel(), unset);
+
+    sendToPages(2, QVariant::fromValue(version));
+    QCOMPARE(panel(), shown);
+    QCOMPARE(g_serialNumberText.get(), shown.last());
+    QCOMPARE(log.count(3), 1);
+    QCOMPARE(log.withId(3).first().var1.toString(), shown.last());
+
+    // Another version on the same connection changes nothing.
+    const VersionPayload other = versionRecord(99, 618, "XXXX", 0, QByteArray(12, '\x01'));
+    sendToPages(2, QVariant::fromValue(other));
+    QCOMPARE(panel(), shown);
+    QCOMPARE(log.count(3), 1);
+
+    sendToPages(100);
+    QCOMPARE(panel(), unset);
+    sendToPages(2, QVariant::fromValue(other));
+    QCOMPARE(panel(), (QStringList{"99", "3", "618", "7", "9", "从机", "010101010101010101010101"}));
+    QCOMPARE(log.count(3), 2);
+}
+
+void TestMainWindow::modeStart_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("messageId"); // -1: nothing is sent
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QVariant>("var2");
+    QTest::newRow("AHRS") << "AHRS数据" << 3 << 1 << QVariant(QString());
+    QTest::newRow("instruments") << "仪表盘" << 3 << 1 << QVariant(QString());
+    QTest::newRow("pedestrian") << "行人导航" << 12 << 8 << QVariant(QString());
+    QTest::newRow("33 IMU") << "33IMU数据" << 15 << 2 << QVariant(0);
+    QTest::newRow("parameter page sends nothing") << "参数设置" << -1 << 0 << QVariant();
+}
+
+void TestMainWindow::modeStart() {
+    QFETCH(QString, page);
+    QFETCH(int, messageId);
+    QFETCH(int, mode);
+    QFETCH(QVariant, var2);
+    openWindow();
+    if (page != "AHRS数据") {
+        choose("toolButtonMuti", page);
+    }
+    QCOMPARE(modeButton()->isVisible(), messageId >= 0);
+    QSignalSpy sent(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
+    modeButton()->click();
+    if (messageId < 0) {
+        QCOMPARE(sent.size(), 0);
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0][0].toInt(), messageId);
+    QCOMPARE(sent[0][1].toList(), (QVariantList{3, mode, 0, 4660, 43981, 100, 200}));
+    const QVariant sentVar2 = sent[0][2];
+    QCOMPARE(sentVar2.userType(), var2.userType());
+    QCOMPARE(sentVar2, var2);
+}
+
+void TestMainWindow::byteCounters() {
+    openWindow();
+    auto* rx = m_window->findChild<QLabel*>("label_rx");
+    auto* tx = m_window->findChild<QLabel*>("label_tx");
+    g_recvBytes = 123456;
+    g_sentBytes = 789;
+    QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：123456"), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：789"), kTimeoutMs);
+
+    QTest::mouseDClick(tx, Qt::RightButton);
+    QCOMPARE(g_sentBytes.load(), 789u);
+    QTest::mouseDClick(rx, Qt::LeftButton);
+    QCOMPARE(g_recvBytes.load(), 0u);
+    QCOMPARE(g_sentBytes.load(), 789u);
+    QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：0"), kTimeoutMs);
+    QTest::mouseDClick(tx, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：0"), kTimeoutMs);
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(tx, &enter);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QString("双击清零"), kTimeoutMs);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tx, &leave);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text().isEmpty(), kTimeoutMs);
+}
+
+void TestMainWindow::connectionIcon() {
+    openWindow();
+    auto* icon = m_window->findChild<QLabel*>("label_connect_status");
+    auto shows = [icon](const char* file) {
+        const QImage expected =
+            CommonFunctions::scaledPicture(QString(":/images/resources/images/") + file, icon->size())
+                .toImage();
+        return !icon->pixmap(Qt::ReturnByValue).isNull() &&
+               icon->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()) == expected;
+    };
+    QVERIFY(shows("serial.png"));
+    const struct {
+        int state;
+        const char* file;
+    } steps[] = {{SerialOpened, "serial_ok.png"},
+                 {SerialOpenFailed, "serial_error.png"},
+                 {CanOpened, "serial_error.png"},
+                 {SerialClosed, "serial.png"}};
+    auto* panel = m_window->findChild<OpenSerialWidget*>("widgetLeft_Top_Serial_customLayout");
+    for (const auto& step : steps) {
+        Q_EMIT panel->SignalUpdateConnectStatueLable(SerialState(step.state));
+        QVERIFY2(shows(step.file), step.file);
+    }
+    // Rescaled with the window.
+    m_window->resize(2 * MainWindow::kDesignedWidth, 2 * MainWindow::kDesignedHeight);
+    QTRY_COMPARE_WITH_TIMEOUT(icon->size(), QSize(32, 32), kTimeoutMs);
+    QVERIFY(shows("serial.png"));
+}
+
+void TestMainWindow::closeQuestions_data() {
+    QTest::addColumn<bool>("upgrading");
+    QTest::addColumn<bool>("ahrsRecording");
+    QTest::addColumn<bool>("imu33Recording");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("closes");
+    const QString upgrade = "警告/固件正在升级当中，是否退出";
+    const QString ahrs = "警告/AHRS正在保存数据，是否退出";
+    const QString imu33 = "警告/9/33IMU正在保存数据，是否退出";
+    const QString confirm = "确认对话框/请确认是否关闭上位机";
+    QTest::newRow("confirm No") << false << false << false << QList<bool>{false} << QStringList{confirm}
+                                << false;
+    QTest::newRow("confirm Yes") << false << false << false << QList<bool>{true} << QStringList{confirm}
+                                 << true;
+    QTest::newRow("upgrading, No") << true << false << false << QList<bool>{false} << QStringList{upgrade}
+                                   << false;
+    QTest::newRow("upgrading, Yes, then confirm No")
+        << true << false << false << QList<bool>{true, false} << QStringList{upgrade, confirm} << false;
+    QTest::newRow("AHRS recording, No")
+        << false << true << false << QList<bool>{false} << QStringList{ahrs} << false;
+    QTest::newRow("33 IMU recording, No")
+        << false << false << true << QList<bool>{false} << QStringList{imu33} << false;
+    QTest::newRow("all of them, Yes to each") << true << true << true << QList<bool>{true, true, true, true}
+                                              << QStringList{upgrade, ahrs, imu33, confirm} << true;
+}
+
+void TestMainWindow::closeQuestions() {
+    QFETCH(bool, upgrading);
+    QFETCH(bool, ahrsRecording);
+    QFETCH(bool, imu33Recording);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, closes);
+    openWindow();
+    m_prompts->answers = answers;
+    g_upgradeRunning = upgrading;
+    g_ahrsRecording = ahrsRecording;
+    g_imu33Recording = imu33Recording;
+    QSignalSpy closeApp(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp);
+
+    QCOMPARE(m_window->close(), closes);
+    QStringList questions;
+    for (const PromptRecorder::Message& message : m_prompts->messages) {
+        questions << message.title + "/" + message.text;
+    }
+    QCOMPARE(questions, asked);
+    QCOMPARE(m_window->isVisible(), !closes);
+    QCOMPARE(closeApp.size(), closes ? 1 : 0);
+    QCOMPARE(g_appExiting.load(), closes);
+    QCOMPARE(g_appClosing.load(), closes);
+    QCOMPARE(g_upgradeCancel.load(), upgrading && answers.first());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
