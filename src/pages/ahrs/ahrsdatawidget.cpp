@@ -98,6 +98,17 @@ double nowSeconds() {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
+// True once more than the period has passed since the mark. The mark then moves on by one
+// period rather than to t: records that arrive just after each period would otherwise
+// stretch it to two record intervals (a 50 Hz redraw fed at 100 Hz would run at 33 Hz).
+// After a pause the mark restarts at t.
+bool due(double t, double& mark, double period) {
+    if (t - mark <= period)
+        return false;
+    mark = t - mark > 2 * period ? t : mark + period;
+    return true;
+}
+
 int plotOfCurve(int curve) {
     return curve < 9 ? curve / 3 : 2;
 }
@@ -290,6 +301,7 @@ void AHRSDataWidget::buildPlots() {
         // Live curves: plain lines draw several times faster than antialiased ones.
         plot->setNotAntialiasedElements(QCP::aeAll);
         plot->setPlottingHint(QCP::phFastPolylines, true);
+        plot->layer("overlay")->setMode(QCPLayer::lmLogical);
         plot->xAxis->setLabel("t");
         plot->yAxis->setLabel(spec.yLabel);
         plot->yAxis->setRange(spec.yLower, spec.yUpper);
@@ -349,14 +361,14 @@ void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant) {
     for (int p = 0; p < PlotCount; ++p)
         m_selections[p] = m_selectors[p]->currentIndex();
 
-    if (t - m_lastAppend > kAppendInterval)
+    if (due(t, m_lastAppend, kAppendInterval))
         appendPoints(t);
-    if (t - m_lastPlotRefresh > 1.0 / m_plotRateHz) {
+    if (due(t, m_lastPlotRefresh, 1.0 / m_plotRateHz)) {
         QMutexLocker lock(&m_curveMutex);
         refreshPlots(t);
     }
-    if (t - m_lastReadoutRefresh > 1.0 / m_readoutRateHz)
-        refreshReadouts(t);
+    if (due(t, m_lastReadoutRefresh, 1.0 / m_readoutRateHz))
+        refreshReadouts();
 }
 
 void AHRSDataWidget::checkLostPacket(quint32 timeStamp) {
@@ -397,7 +409,6 @@ void AHRSDataWidget::appendPoints(double t) {
         m_curves[c].value.append(values[c]);
         ++m_curves[c].count;
     }
-    m_lastAppend = t;
 }
 
 void AHRSDataWidget::refreshPlots(double t) {
@@ -411,10 +422,9 @@ void AHRSDataWidget::refreshPlots(double t) {
         plot->xAxis->setRange(t, kVisibleSeconds, Qt::AlignRight);
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
-    m_lastPlotRefresh = t;
 }
 
-void AHRSDataWidget::refreshReadouts(double t) {
+void AHRSDataWidget::refreshReadouts() {
     const float threeDecimals[] = {m_record.accX,  m_record.accY,  m_record.accZ,       m_record.gyroX,
                                    m_record.gyroY, m_record.gyroZ, m_record.Temperature};
     for (int r = AccX; r <= Temp; ++r)
@@ -435,7 +445,6 @@ void AHRSDataWidget::refreshReadouts(double t) {
         }
         m_lastSyncStamp = m_record.time_us;
     }
-    m_lastReadoutRefresh = t;
 }
 
 quint32 AHRSDataWidget::curvePointCount(int curve) const {

@@ -110,7 +110,7 @@ private:
     bool curveShown(int curve) const;
     void appendPoints(double t);
     void refreshPlots(double t);
-    void refreshReadouts(double t);
+    void refreshReadouts();
     void checkLostPacket(quint32 timeStamp);
     void autoRange();
     void checkPressHold();

@@ -1,0 +1,132 @@
+// Drives the AHRS data page and the instrument page, shown on the offscreen platform, with
+// measurement records at 100 Hz and at 1000 Hz for 10 s each, sent from a thread of their
+// own as the link worker sends them, and prints the GUI thread's CPU seconds per second of
+// stream. Drawing is clocked by the pages' refresh rates, so the two figures should be close.
+// Arguments: seconds per run (default 10).
+
+#include "core/metatypes.h"
+#include "core/payloadrecords.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "pages/ahrs/ahrsdatawidget.h"
+#include "pages/instruments/instrumentwidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+AhrsData recordAt(quint64 sample, int rateHz) {
+    const double t = double(sample) / rateHz;
+    AhrsData d;
+    d.time_us = quint32(sample * 1000000u / quint64(rateHz));
+    d.roll = float(30 * std::sin(0.5 * t));
+    d.pitch = float(20 * std::sin(0.3 * t));
+    d.yaw = float(std::fmod(36 * t, 360.0) - 180);
+    d.accX = float(0.1 * std::sin(3 * t));
+    d.accY = float(0.1 * std::cos(3 * t));
+    d.accZ = 1.0f;
+    d.gyroX = float(15 * std::cos(0.5 * t));
+    d.gyroY = float(6 * std::cos(0.3 * t));
+    d.gyroZ = 36.0f;
+    d.Temperature = float(25 + 0.01 * t);
+    return d;
+}
+
+// Sends records at the rate for the duration on absolute deadlines, then ends the loop.
+void stream(int rateHz, int seconds, QEventLoop* loop) {
+    auto* hub = RecvDataHandleManager::instance();
+    const auto start = std::chrono::steady_clock::now();
+    const quint64 total = quint64(rateHz) * quint64(seconds);
+    for (quint64 n = 0; n < total; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000u / quint64(rateHz)));
+        Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(recordAt(n, rateHz)), 0);
+    }
+    // Queued behind the last record, so the loop ends once every record was taken in.
+    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
+}
+
+// CPU seconds of the GUI thread per second of stream.
+double measure(int rateHz, int seconds) {
+    QEventLoop loop;
+    const double before = threadCpuSeconds();
+    std::thread sender(stream, rateHz, seconds, &loop);
+    loop.exec();
+    const double used = threadCpuSeconds() - before;
+    sender.join();
+    return used / seconds;
+}
+
+bool waitExposed(QWidget& page) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(page.windowHandle() && page.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return page.windowHandle() && page.windowHandle()->isExposed();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    QTemporaryDir configDir;
+    SettingManager::setInstanceBaseDir(configDir.path());
+    registerMetaTypes();
+
+    const int rates[] = {100, 1000};
+    // The floor: what taking in a queued message costs the GUI thread with a receiver that
+    // does nothing. The pages' own cost is what lies above it.
+    for (int rate : rates) {
+        QObject receiver;
+        QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                         &receiver, [](int, const QVariant&, const QVariant&) {});
+        std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", "(empty receiver)", rate,
+                    measure(rate, seconds));
+        std::fflush(stdout);
+    }
+
+    const std::function<std::unique_ptr<QWidget>()> pages[] = {
+        [] { return std::make_unique<AHRSDataWidget>(); },
+        [] { return std::make_unique<InstrumentWidget>(); },
+    };
+    const char* names[] = {"AHRSDataWidget", "InstrumentWidget"};
+    bool withinGoal = true;
+    for (int p = 0; p < 2; ++p) {
+        double perRate[2] = {};
+        for (int r = 0; r < 2; ++r) {
+            std::unique_ptr<QWidget> page = pages[p]();
+            page->show();
+            if (!waitExposed(*page))
+                std::fprintf(stderr, "%s was not exposed\n", names[p]);
+            perRate[r] = measure(rates[r], seconds);
+            std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", names[p], rates[r], perRate[r]);
+            std::fflush(stdout);
+        }
+        const double ratio = perRate[1] / perRate[0];
+        std::printf("%-16s 1000 Hz / 100 Hz: %.2f\n", names[p], ratio);
+        withinGoal = withinGoal && perRate[1] <= 0.15 && ratio <= 1.3;
+    }
+    std::printf("goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n", withinGoal ? "met" : "missed");
+    return 0;
+}
