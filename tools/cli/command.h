@@ -23,6 +23,7 @@ extern const Command versionCommand;
 extern const Command paramsCommand;
 extern const Command tableCommand;
 extern const Command streamCommand;
+extern const Command decodeCommand;
 
 const QVector<const Command*>& commandTable();
 

@@ -2,9 +2,57 @@
 
 #include "app/customdialog.h"
 
-// The recorded-data decoding dialog. Not built yet: an empty page until then.
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class WorkerThreadDecode;
+
+// The recorded-data decoding dialog: picks a recorded file and a destination directory and
+// runs each decode in a thread of its own. Refused while a device port is open.
 class DataDecodeDialog : public CustomDialog {
     Q_OBJECT
 public:
-    explicit DataDecodeDialog(QWidget* parent = nullptr) : CustomDialog(parent) {}
+    explicit DataDecodeDialog(QWidget* parent = nullptr);
+    ~DataDecodeDialog() override;
+
+Q_SIGNALS:
+    void SignalFileDecode(QString src, QString dest, int decodeType);
+
+public Q_SLOTS:
+    // Shows str as the status; a label other than 0 means the decode has ended.
+    void slot_rev_log_from_worker(uint8_t label, QString str);
+    void on_pushButton_openfile_for_decode_clicked();
+    void on_buttonDest_clicked();
+    void on_buttonDecode_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    void setButtonsRunning(bool running);
+    // Ends and destroys the previous decode's thread and worker.
+    void releaseDecodeThread();
+
+    QComboBox* m_comboBoxDecode = nullptr;
+    QLineEdit* m_lineEditSrcPath = nullptr;
+    QLineEdit* m_lineEditDestPath = nullptr;
+    QPushButton* m_buttonOpenFile = nullptr;
+    QPushButton* m_buttonDest = nullptr;
+    QPushButton* m_buttonDecode = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_labelStatus = nullptr;
+
+    QString m_srcPath;
+    QString m_destPath;
+    QString m_lastDir;
+    quint16 m_decodeType = 0;
+    QThread* m_thread = nullptr;
+    WorkerThreadDecode* m_worker = nullptr;
 };

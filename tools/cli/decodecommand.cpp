@@ -1,0 +1,37 @@
+#include "command.h"
+
+#include "core/recorddecoder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Writes the file the decoding dialog writes and prints the dialog's final status.
+int runDecode(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty() || args.size() > 2) {
+        err << usageLine(decodeCommand) << '\n';
+        return ExitUsage;
+    }
+    const QString source = QDir::fromNativeSeparators(args[0]);
+    const QString destDir =
+        args.size() > 1 ? QDir::fromNativeSeparators(args[1]) : QFileInfo(source).absolutePath();
+    if (!QFileInfo(destDir).isDir()) {
+        err << cliTr("%1: no such directory").arg(destDir) << '\n';
+        return ExitUsage;
+    }
+    const std::atomic<bool> stop{false};
+    const DecodeOutcome outcome = decodeRecordedFile(source, destDir, RecordDecoder::Ahrs, stop);
+    if (outcome.result == DecodeOutcome::SourceUnreadable || !outcome.outputError.isEmpty()) {
+        err << outcome.finalText << '\n';
+        return ExitUsage;
+    }
+    out << outcome.finalText << '\n';
+    return outcome.result == DecodeOutcome::Decoded ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+const Command decodeCommand = {"decode", "SRC [DESTDIR]",
+                               "decode a recorded file into DESTDIR/output_<name>.txt (default: beside SRC)",
+                               runDecode};
