@@ -26,6 +26,18 @@ const std::array<double, kMaxPow - kMinPow + 1>& powersOfTen() {
     return table;
 }
 
+// floor(log10(2^e)) for the binary exponent e of every normal float (biased 1..254): the
+// decimal exponent of such a float or one less.
+constexpr std::array<qint8, 256> makeDecimalExponents() {
+    std::array<qint8, 256> t{};
+    for (int biased = 1; biased < 255; ++biased) {
+        const int scaled = (biased - 127) * 78913; // log10(2) * 2^18
+        t[size_t(biased)] = qint8(scaled >= 0 ? scaled / 262144 : -((-scaled + 262143) / 262144));
+    }
+    return t;
+}
+constexpr auto kDecimalExponents = makeDecimalExponents();
+
 char* writeFloatExactly(char* out, float value) {
     return std::to_chars(out, out + kMaxLength, double(value), std::chars_format::general, 6).ptr;
 }
@@ -44,9 +56,7 @@ char* writeFloat(char* out, float value) {
         return writeFloatExactly(out, value);
     const auto& pow10 = powersOfTen();
     const double magnitude = std::fabs(double(value));
-    // floor(log10(2^e)) is the decimal exponent or one less.
-    const int binaryExponent = biased - 127;
-    int exponent = int(std::floor(binaryExponent * 0.30102999566398120));
+    int exponent = kDecimalExponents[size_t(biased)];
     if (magnitude >= pow10[size_t(exponent + 1 - kMinPow)])
         ++exponent;
     const double scaled = magnitude * pow10[size_t(5 - exponent - kMinPow)];
