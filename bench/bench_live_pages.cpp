@@ -89,6 +89,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources); // the pages' icons, as the program's start-up provides them
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
     QTemporaryDir configDir;
     SettingManager::setInstanceBaseDir(configDir.path());

@@ -17,6 +17,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QThread>
+#include <QWheelEvent>
 #include <QtTest>
 #include <cstring>
 #include <qcustomplot.h>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void selectionsChooseTheGrowingCurves();
     void lostPacketDetection_data();
     void lostPacketDetection();
+    void timeSyncShowsTheDeviceTime();
+    void userZoomHoldsAutoRangeOff();
     void recordingRefusedBeforeAnyFrame();
     void recordingProposesANameInTheLastDirectory();
     void recordingStops_data();
@@ -98,6 +102,10 @@ private:
 };
 
 void TestAhrsDataWidget::initTestCase() {
+    Q_INIT_RESOURCE(resources); // the icons live in the application library's resources
+    QVERIFY(!resourceImage(kIdleIcon).isNull());
+    QVERIFY(!resourceImage(kRecordingIcon).isNull());
+    QVERIFY(resourceImage(kIdleIcon) != resourceImage(kRecordingIcon));
     QVERIFY(m_configDir.isValid());
     SettingManager::setInstanceBaseDir(m_configDir.path());
     registerMetaTypes();
@@ -217,6 +225,54 @@ void TestAhrsDataWidget::lostPacketDetection() {
     QCOMPARE(label->text(), QString("丢包数：N/A"));
     send(802, record(0, first + 7)); // detection off: nothing counted
     QCOMPARE(label->text(), QString("丢包数：N/A"));
+}
+
+void TestAhrsDataWidget::timeSyncShowsTheDeviceTime() {
+    AHRSDataWidget page;
+    auto* button = page.findChild<QPushButton*>("btn_open_time_sync_detect");
+    auto* label = page.findChild<QLabel*>("label_time_sync");
+    button->click();
+    QCOMPARE(button->text(), QString("关闭"));
+    // Read-outs refresh at 5 Hz: the first record starts the clock, each later one is shown.
+    send(802, record(0, 999000));
+    QThread::msleep(250);
+    send(802, record(0, 1000000));
+    QCOMPARE(label->text(), QString("TIME_SYNC：N/A"));
+    QThread::msleep(250);
+    send(802, record(0, 1000500)); // within 1000 of the last shown stamp
+    QCOMPARE(label->text(), QString("TIME_SYNC：1970-01-01 08:16:40.000 (UTC+8)"));
+    QCOMPARE(page.findChild<QLabel*>("label_mcu_time")->text(), QString("MCU_TIME：1000500"));
+    QThread::msleep(250);
+    send(802, record(0, 1002000)); // a jump: not in step with the last one
+    QCOMPARE(label->text(), QString("TIME_SYNC：N/A"));
+    button->click();
+    QCOMPARE(button->text(), QString("开启"));
+    QCOMPARE(label->text(), QString("TIME_SYNC：N/A"));
+}
+
+void TestAhrsDataWidget::userZoomHoldsAutoRangeOff() {
+    AHRSDataWidget page;
+    page.findChild<QSpinBox*>("spinBox")->setValue(2); // hold the user's zoom for 2 s
+    auto* plot = page.findChild<QCustomPlot*>("plot_accel");
+    auto* other = page.findChild<QCustomPlot*>("plot_gyro");
+    for (int i = 0; i < 6; ++i) {
+        send(802, record(1 + 0.01f * float(i)));
+        QThread::msleep(kAppendSpacingMs + 10);
+    }
+    auto fitted = [](const QCustomPlot* p) {
+        return p->yAxis->range().lower > 0.5 && p->yAxis->range().upper < 1.5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(plot) && fitted(other), kTimeoutMs);
+
+    QWheelEvent wheel(QPointF(100, 80), plot->mapToGlobal(QPoint(100, 80)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    plot->yAxis->setRange(-50, 50);
+    other->yAxis->setRange(-50, 50);
+    QTest::qWait(400);
+    QCOMPARE(plot->yAxis->range(), QCPRange(-50, 50));
+    QVERIFY(fitted(other)); // not zoomed by the user: auto-range goes on
+    QTRY_VERIFY_WITH_TIMEOUT(fitted(plot), kTimeoutMs);
 }
 
 void TestAhrsDataWidget::recordingRefusedBeforeAnyFrame() {
