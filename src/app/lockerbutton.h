@@ -16,7 +16,6 @@ public:
     void setImageLabel(const QPixmap& pixmap);
     void setTextLabel(const QString& text);
     QLabel* textLabel() const { return m_textLabel; }
-    QLabel* imageLabel() const { return m_imageLabel; }
 
 private:
     QLabel* m_imageLabel;

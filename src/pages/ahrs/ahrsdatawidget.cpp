@@ -188,7 +188,7 @@ LockerButton* AHRSDataWidget::sectionHeader(const QString& objectName, const QSt
     header->setObjectName(objectName);
     header->setTextLabel(text);
     header->setMinimumHeight(24);
-    header->setStyleSheet("LockerButton{text-align:left; border:none; color:rgba(183,71,42,1);}");
+    header->setStyleSheet("LockerButton{border:none;}");
     return header;
 }
 
