@@ -116,7 +116,7 @@ void TestMainWindowLink::connectedWindow() {
     auto* canPanel = m_window->findChild<pCanWidget*>("widget_pcan");
     QVERIFY(canPanel->isVisible());
     QCOMPARE(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"));
-    const QColor idleFace = buttonFace(canPanel->connectButton());
+    QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2979c4"));
     clickWhenDebounced(canPanel->connectButton());
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(canPanel->connectButton()), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(panelText("label_side_software_version") == "4242", kTimeoutMs);
@@ -128,7 +128,7 @@ void TestMainWindowLink::connectedWindow() {
     QCOMPARE(log.withId(3).first().var1.toString(), QString("00112233445566778899aabb"));
     QCOMPARE(g_serialNumberText.get(), QString("00112233445566778899aabb"));
     // The skin styles the button by its connection state.
-    QVERIFY(buttonFace(canPanel->connectButton()) != idleFace);
+    QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2ea043"));
 
     // Open the serial link again, so both panels hold a live link when the window closes.
     clickWhenDebounced(serialPanel->connectButton());
