@@ -13,10 +13,6 @@ class DisplayAreaWidget : public QWidget {
 public:
     explicit DisplayAreaWidget(QWidget* parent = nullptr);
 
-    QStackedWidget* stack() const { return m_stackedWidget; }
-    // True when a page of that class was added to the stack.
-    bool hasPage(const QString& className) const { return m_positions.contains(className); }
-
 public Q_SLOTS:
     void slot_add_display_widget(bool isSucceed, QWidget* w, QString className);
     // Makes the page of that class the visible one and remembers it in display.json.

@@ -213,8 +213,8 @@ void MainWindow::buildLeftColumn(QWidget* content) {
     makeLine(left, "line_left_bottom", QRect(6, 730, 191, 16), QFrame::HLine);
 }
 
-QMenu* MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table,
-                            const QString& displayFlag) {
+void MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table,
+                          const QString& displayFlag) {
     auto* menu = new QMenu(button);
     for (const DisplayWidgetsManager::Entry& entry : table) {
         // The firmware upgrade page is opened from its own places, never from the menu.
@@ -228,13 +228,12 @@ QMenu* MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Ta
         m_actions[entry.className] << action;
     }
     button->setMenu(menu);
-    return menu;
 }
 
 void MainWindow::initialise() {
     fillMenu(m_toolButtonMuti, DisplayWidgetsManager::pageTable(), "widget");
-    m_toolMenu = fillMenu(m_toolButtonTool, DisplayWidgetsManager::toolTable(), "singleTool");
-    m_helpMenu = fillMenu(m_toolButtoHelp, DisplayWidgetsManager::helpTable(), "dialog");
+    fillMenu(m_toolButtonTool, DisplayWidgetsManager::toolTable(), "singleTool");
+    fillMenu(m_toolButtoHelp, DisplayWidgetsManager::helpTable(), "dialog");
 
     DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     connect(registry, &DisplayWidgetsManager::SignalUpdateCheckedStatus, this,

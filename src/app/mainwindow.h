@@ -18,7 +18,6 @@ class LayoutScaler;
 class OpenSerialWidget;
 class QAction;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -59,8 +58,7 @@ private:
     void buildForm();
     void buildTabBar(QWidget* central);
     void buildLeftColumn(QWidget* content);
-    QMenu* fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table,
-                    const QString& displayFlag);
+    void fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table, const QString& displayFlag);
     void showConnectIcon();
     void refreshCounters();
     void resetVersionPanel();
@@ -82,8 +80,6 @@ private:
 
     std::unique_ptr<LayoutScaler> m_scaler;
     QHash<QString, QList<QAction*>> m_actions;
-    QMenu* m_toolMenu = nullptr;
-    QMenu* m_helpMenu = nullptr;
     QTimer* m_counterTimer = nullptr;
     QTimer* m_rxTipTimer = nullptr;
     QTimer* m_txTipTimer = nullptr;
