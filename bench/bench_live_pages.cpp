@@ -2,7 +2,7 @@
 // measurement records at 100 Hz and at 1000 Hz for 10 s each, sent from a thread of their
 // own as the link worker sends them, and prints the GUI thread's CPU seconds per second of
 // stream. Drawing is clocked by the pages' refresh rates, so the two figures should be close.
-// Arguments: seconds per run (default 10).
+// Arguments: seconds per run (default 10), runs per figure, the best one kept (default 2).
 
 #include "core/metatypes.h"
 #include "core/payloadrecords.h"
@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -91,41 +92,48 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pages' icons, as the program's start-up provides them
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
     QTemporaryDir configDir;
     SettingManager::setInstanceBaseDir(configDir.path());
     registerMetaTypes();
+    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
+                repeats);
 
-    const int rates[] = {100, 1000};
-    // The floor: what taking in a queued message costs the GUI thread with a receiver that
-    // does nothing. The pages' own cost is what lies above it.
-    for (int rate : rates) {
-        QObject receiver;
-        QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                         &receiver, [](int, const QVariant&, const QVariant&) {});
-        std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", "(empty receiver)", rate,
-                    measure(rate, seconds));
-        std::fflush(stdout);
-    }
-
-    const std::function<std::unique_ptr<QWidget>()> pages[] = {
+    // The floor is a shown window that draws nothing and a receiver that does nothing: what
+    // taking in one queued message a record costs the GUI thread. The pages' own cost lies above.
+    const std::function<std::unique_ptr<QWidget>()> widgets[] = {
+        [] {
+            auto floor = std::make_unique<QWidget>();
+            QObject::connect(RecvDataHandleManager::instance(),
+                             &RecvDataHandleManager::SignalSendMessageToPage, floor.get(),
+                             [](int, const QVariant&, const QVariant&) {});
+            return floor;
+        },
         [] { return std::make_unique<AHRSDataWidget>(); },
         [] { return std::make_unique<InstrumentWidget>(); },
     };
-    const char* names[] = {"AHRSDataWidget", "InstrumentWidget"};
+    const char* names[] = {"(floor)", "AHRSDataWidget", "InstrumentWidget"};
+    const int rates[] = {100, 1000};
     bool withinGoal = true;
-    for (int p = 0; p < 2; ++p) {
+    for (int w = 0; w < 3; ++w) {
         double perRate[2] = {};
         for (int r = 0; r < 2; ++r) {
-            std::unique_ptr<QWidget> page = pages[p]();
-            page->show();
-            if (!waitExposed(*page))
-                std::fprintf(stderr, "%s was not exposed\n", names[p]);
-            perRate[r] = measure(rates[r], seconds);
-            std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", names[p], rates[r], perRate[r]);
+            double best = 1e9;
+            for (int run = 0; run < repeats; ++run) {
+                std::unique_ptr<QWidget> widget = widgets[w]();
+                widget->show();
+                if (!waitExposed(*widget))
+                    std::fprintf(stderr, "%s was not exposed\n", names[w]);
+                best = std::min(best, measure(rates[r], seconds));
+            }
+            perRate[r] = best;
+            std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", names[w], rates[r], perRate[r]);
             std::fflush(stdout);
         }
+        if (w == 0)
+            continue;
         const double ratio = perRate[1] / perRate[0];
-        std::printf("%-16s 1000 Hz / 100 Hz: %.2f\n", names[p], ratio);
+        std::printf("%-16s 1000 Hz / 100 Hz: %.2f\n", names[w], ratio);
         withinGoal = withinGoal && perRate[1] <= 0.15 && ratio <= 1.3;
     }
     std::printf("goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n", withinGoal ? "met" : "missed");

@@ -298,9 +298,11 @@ void AHRSDataWidget::buildPlots() {
         plot->setGeometry(kX, top + kSelectorHeight + 2, kWidth, kGroupHeight - kSelectorHeight - 8);
         plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
                               QCP::iSelectPlottables);
-        // Live curves: plain lines draw several times faster than antialiased ones.
+        // Live curves redraw at the plot refresh rate: plain lines, one paint buffer (nothing
+        // uses the overlay), and a repaint left to the event loop so the three plots share one.
         plot->setNotAntialiasedElements(QCP::aeAll);
         plot->setPlottingHint(QCP::phFastPolylines, true);
+        plot->setPlottingHint(QCP::phImmediateRefresh, false);
         plot->layer("overlay")->setMode(QCPLayer::lmLogical);
         plot->xAxis->setLabel("t");
         plot->yAxis->setLabel(spec.yLabel);

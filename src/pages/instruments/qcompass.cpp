@@ -36,11 +36,35 @@ void QCompass::resizeEvent(QResizeEvent* event) {
 }
 
 void QCompass::paintEvent(QPaintEvent*) {
+    // Only the heading marker moves: the rose is drawn once per size and then copied.
+    const qreal ratio = devicePixelRatioF();
+    if (m_rose.size() != size() * ratio) {
+        m_rose = QPixmap(size() * ratio);
+        m_rose.setDevicePixelRatio(ratio);
+        m_rose.fill(Qt::transparent);
+        QPainter rosePainter(&m_rose);
+        paintRose(rosePainter);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_rose);
+
+    const int S = m_size;
+    const int R = S / 2;
+    const int y0 = m_offset - R;
+    const int m = S / 12;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2, height() / 2);
+    painter.setPen(Qt::NoPen);
+    painter.rotate(m_yaw);
+    painter.setBrush(kMarker);
+    painter.drawPolygon(QPolygon({QPoint(0, y0), QPoint(-m / 2, y0 + m), QPoint(m / 2, y0 + m)}));
+}
+
+void QCompass::paintRose(QPainter& painter) const {
     const int S = m_size;
     const int R = S / 2;
     const int O = m_offset;
 
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(width() / 2, height() / 2);
 
@@ -100,9 +124,4 @@ void QCompass::paintEvent(QPaintEvent*) {
     painter.drawPolygon(QPolygon({QPoint(0, h - R + O + 15), QPoint(-w, 0), QPoint(w, 0)}));
     painter.setBrush(Qt::red);
     painter.drawPolygon(QPolygon({QPoint(0, R - h - O - 15), QPoint(-w, 0), QPoint(w, 0)}));
-
-    const int m = S / 12;
-    painter.rotate(m_yaw);
-    painter.setBrush(kMarker);
-    painter.drawPolygon(QPolygon({QPoint(0, y0), QPoint(-m / 2, y0 + m), QPoint(m / 2, y0 + m)}));
 }

@@ -5,7 +5,10 @@
 
 #include "repaintthrottle.h"
 
+#include <QPixmap>
 #include <QWidget>
+
+class QPainter;
 
 class QCompass : public QWidget {
     Q_OBJECT
@@ -29,10 +32,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Dial, scale and needle: everything but the heading marker.
+    void paintRose(QPainter& painter) const;
+
     int m_sizeMin = 200;
     int m_sizeMax = 600;
     int m_size = 196;
     int m_offset = 2;
     double m_yaw = 0;
+    QPixmap m_rose;
     RepaintThrottle m_repaint;
 };
