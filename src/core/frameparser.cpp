@@ -3,8 +3,31 @@
 #include "crc.h"
 #include "log.h"
 
+#include <cstring>
+
 FrameParser::FrameParser(quint8 sync1, quint8 sync2)
     : m_sync1(sync1), m_sync2(sync2), m_payload(new quint8[kPayloadCapacity]()) {}
+
+int FrameParser::parse(const quint8* data, int count, Result* result) {
+    *result = Pending;
+    int used = 0;
+    while (used < count) {
+        if (m_state == 6) {
+            const quint32 run = qMin(m_length - m_index, quint32(count - used));
+            std::memcpy(m_payload.get() + m_index, data + used, run);
+            m_runningCrc = crc32Update(m_runningCrc, data + used, run);
+            m_index += run;
+            used += int(run);
+            if (m_index == m_length)
+                m_state = 7;
+            continue;
+        }
+        *result = parseFrameEdge(data[used++]);
+        if (*result != Pending)
+            break;
+    }
+    return used;
+}
 
 FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
     switch (m_state) {

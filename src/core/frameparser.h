@@ -32,6 +32,11 @@ public:
         return parseFrameEdge(byte);
     }
 
+    // Feeds bytes until a frame completes or the bytes run out; returns how many were used
+    // and sets *result as parseByte would for the last of them. The same machine as
+    // parseByte, with a payload taken in one step instead of byte by byte.
+    int parse(const quint8* data, int count, Result* result);
+
     // Back to hunting for a sync; index, length and CRC cells are set again by each frame.
     void reset() { m_state = 0; }
 

@@ -3,7 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QVariant>
-#include <QVector>
+#include <vector>
 
 // Worker to pages: decoded messages and link events. Every page filters by id.
 class RecvDataHandleManager : public QObject {
@@ -33,5 +33,5 @@ private:
     void deliverPending();
 
     QMutex m_pendingMutex;
-    QVector<PageMessage> m_pending;
+    std::vector<PageMessage> m_pending; // moved, not copied, when it grows
 };

@@ -130,8 +130,10 @@ void WorkerThreadImu::ParseByte(quint8 byte) {
 
 void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-    for (int i = 0, n = bytes.size(); i < n; ++i) {
-        if (m_parse.parseByte(data[i]) == FrameParser::FrameReady)
+    for (int used = 0, n = bytes.size(); used < n;) {
+        FrameParser::Result result;
+        used += m_parse.parse(data + used, n - used, &result);
+        if (result == FrameParser::FrameReady)
             DispatchFrame();
     }
 }

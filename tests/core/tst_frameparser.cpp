@@ -83,32 +83,40 @@ void TestFrameParser::stream_data() {
     QTest::newRow("bad CRC byte, then a good frame") << badCrc + ahrs << QByteArrayList{ahrs} << 1;
 }
 
-// Bytes are fed one at a time, as a read of one byte each would deliver them.
+// Byte by byte, as reads of one byte each deliver them, and in blocks of several sizes,
+// as larger reads do: every way of feeding finds the same frames.
 void TestFrameParser::stream() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArrayList, accepted);
     QFETCH(int, crcErrors);
 
-    FrameParser parser;
-    QByteArrayList frames;
-    int errors = 0;
-    for (char byte : bytes) {
-        switch (parser.parseByte(quint8(byte))) {
-        case FrameParser::FrameReady:
-            frames.append(frames::buildDeviceFrame(
-                parser.id(),
-                QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
-            break;
-        case FrameParser::CrcError:
-            ++errors;
-            break;
-        case FrameParser::Pending:
-            break;
+    for (const int block : {1, 7, 64, int(bytes.size())}) {
+        FrameParser parser;
+        QByteArrayList frames;
+        int errors = 0;
+        auto take = [&](FrameParser::Result result) {
+            if (result == FrameParser::FrameReady)
+                frames.append(frames::buildDeviceFrame(
+                    parser.id(), QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
+            errors += result == FrameParser::CrcError;
+        };
+        const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
+        for (int offset = 0; offset < bytes.size(); offset += block) {
+            const int count = qMin(block, int(bytes.size()) - offset);
+            if (block == 1) {
+                take(parser.parseByte(data[offset]));
+                continue;
+            }
+            for (int used = 0; used < count;) {
+                FrameParser::Result result;
+                used += parser.parse(data + offset + used, count - used, &result);
+                take(result);
+            }
         }
+        QCOMPARE(frames, accepted);
+        QCOMPARE(errors, crcErrors);
+        QCOMPARE(parser.state(), quint8(0));
     }
-    QCOMPARE(frames, accepted);
-    QCOMPARE(errors, crcErrors);
-    QCOMPARE(parser.state(), quint8(0));
 }
 
 void TestFrameParser::longPayloadIsLogged() {
