@@ -2,22 +2,14 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <cmath>
 
 namespace {
 const QColor kSky(48, 172, 220);
 const QColor kGround(247, 168, 21);
-constexpr int kRepaintIntervalMs = 30;
 } // namespace
 
-QADI::QADI(QWidget* parent) : QWidget(parent), m_repaint(this, kRepaintIntervalMs) {
-    setMinimumSize(m_sizeMin, m_sizeMin);
-    setMaximumSize(m_sizeMax, m_sizeMax);
-    resize(m_sizeMin, m_sizeMin);
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QADI::canvasReplot, this, &QADI::canvasReplot_slot);
-}
+QADI::QADI(QWidget* parent) : RoundInstrument(parent) {}
 
 void QADI::setRoll(double value) {
     m_roll = qBound(-180.0, value, 180.0);
@@ -27,15 +19,6 @@ void QADI::setRoll(double value) {
 void QADI::setPitch(double value) {
     m_pitch = qBound(-90.0, value, 90.0);
     Q_EMIT canvasReplot();
-}
-
-void QADI::canvasReplot_slot() {
-    m_repaint.request();
-}
-
-void QADI::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_size = qMin(width(), height()) - 2 * m_offset;
 }
 
 void QADI::paintEvent(QPaintEvent*) {

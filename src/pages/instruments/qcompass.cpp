@@ -1,21 +1,13 @@
 #include "qcompass.h"
 
 #include <QPainter>
-#include <QResizeEvent>
 
 namespace {
 const QColor kSky(48, 172, 220);
 const QColor kMarker(255, 0, 0, 224);
-constexpr int kRepaintIntervalMs = 30;
 } // namespace
 
-QCompass::QCompass(QWidget* parent) : QWidget(parent), m_repaint(this, kRepaintIntervalMs) {
-    setMinimumSize(m_sizeMin, m_sizeMin);
-    setMaximumSize(m_sizeMax, m_sizeMax);
-    resize(m_sizeMin, m_sizeMin);
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QCompass::canvasReplot, this, &QCompass::canvasReplot_slot);
-}
+QCompass::QCompass(QWidget* parent) : RoundInstrument(parent) {}
 
 void QCompass::setYaw(double value) {
     if (value < 0)
@@ -24,15 +16,6 @@ void QCompass::setYaw(double value) {
         value -= 360;
     m_yaw = value;
     Q_EMIT canvasReplot();
-}
-
-void QCompass::canvasReplot_slot() {
-    m_repaint.request();
-}
-
-void QCompass::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_size = qMin(width(), height()) - 2 * m_offset;
 }
 
 void QCompass::paintEvent(QPaintEvent*) {

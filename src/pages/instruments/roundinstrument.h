@@ -1,0 +1,35 @@
+#pragma once
+
+// What the attitude indicator and the compass share: a round drawing that fills the smaller
+// side of the widget less a small margin, kept between 200 and 600 pixels, and repaint
+// requests folded so that a fast stream cannot make it paint at the data rate.
+
+#include "repaintthrottle.h"
+
+#include <QWidget>
+
+class RoundInstrument : public QWidget {
+    Q_OBJECT
+public:
+    explicit RoundInstrument(QWidget* parent = nullptr);
+
+    // Diameter of the drawing in pixels.
+    int drawingSize() const { return m_size; }
+
+Q_SIGNALS:
+    void canvasReplot();
+
+protected Q_SLOTS:
+    void canvasReplot_slot();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+    int m_sizeMin = 200;
+    int m_sizeMax = 600;
+    int m_size = 196;
+    int m_offset = 2;
+
+private:
+    RepaintThrottle m_repaint;
+};
