@@ -2,12 +2,15 @@
 // MB/s and frames/s. The worker runs in its own thread and its page messages go to a
 // receiver in the main thread, as in the program.
 
+#include "core/frameparser.h"
 #include "core/frames.h"
+#include "core/log.h"
 #include "core/metatypes.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/workerthreadimu.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -60,11 +63,29 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc > 1)
         g_streamMiB = qMax(1, atoi(argv[1]));
+    // Logged to a file, as the program does.
+    startLogging(QDir::tempPath() + "/dazirarav-bench-log/");
     registerMetaTypes();
     ensureLateMetaTypes();
 
     int frameCount = 0;
     const QByteArray stream = recordedStream(&frameCount);
+
+    // The floor: cutting the stream into checked frames, with nothing done with them.
+    {
+        FrameParser parser;
+        int frames = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const auto* data = reinterpret_cast<const quint8*>(stream.constData());
+        for (int used = 0; used < stream.size();) {
+            FrameParser::Result result;
+            used += parser.parse(data + used, stream.size() - used, &result);
+            frames += result == FrameParser::FrameReady;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        std::printf("frame parser alone:  %.1f MB/s (%d frames)\n", stream.size() / 1e6 / seconds, frames);
+    }
 
     // This thread is the pages' thread; the worker parses in its own, as in the program.
     Receiver receiver;
@@ -93,6 +114,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents(); // the last batch
 
     const double mb = stream.size() / 1e6;
+    stopLogging();
     std::printf("link parse+dispatch: %.1f MB in %.3f s = %.1f MB/s, %.0f frames/s (%d frames, %llu records "
                 "delivered)\n",
                 mb, seconds, mb / seconds, frameCount / seconds, frameCount,
