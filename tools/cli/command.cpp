@@ -7,8 +7,9 @@ constexpr char kProgram[] = "dazirarav-cli";
 }
 
 const QVector<const Command*>& commandTable() {
-    static const QVector<const Command*> table = {&frameCommand, &checkCommand, &versionCommand, &paramsCommand,
-                                                          &tableCommand, &streamCommand, &decodeCommand};
+    static const QVector<const Command*> table = {&frameCommand,  &checkCommand, &versionCommand,
+                                                  &paramsCommand, &tableCommand, &streamCommand,
+                                                  &decodeCommand};
     return table;
 }
 

@@ -18,12 +18,14 @@ namespace {
 constexpr int kOpenTimeoutMs = 5000;
 std::atomic<bool> g_interrupted{false};
 
-extern "C" void onStopSignal(int) { g_interrupted = true; }
+extern "C" void onStopSignal(int) {
+    g_interrupted = true;
+}
 
 bool parseNumber(const QString& text, quint64 max, quint64* value) {
     bool ok = false;
     const quint64 parsed = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toULongLong(&ok, 16)
-                                                                        : text.toULongLong(&ok, 10);
+                                                                      : text.toULongLong(&ok, 10);
     if (!ok || parsed > max)
         return false;
     *value = parsed;
@@ -32,13 +34,14 @@ bool parseNumber(const QString& text, quint64 max, quint64* value) {
 
 } // namespace
 
-bool takeLinkOptions(QStringList& args, LinkOptions& options, QString* error) {
+// The options parsed; false with the reason when they are missing or malformed.
+static bool parseLinkOptions(QStringList& args, LinkOptions& options, QString* error) {
     bool serial = false;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
-        const bool known = option == "--serial" || option == "--baud" || option == "--can" || option == "--bitrate" ||
-                           option == "--id" || option == "--plugin";
+        const bool known = option == "--serial" || option == "--baud" || option == "--can" ||
+                           option == "--bitrate" || option == "--id" || option == "--plugin";
         if (!known) {
             rest << option;
             continue;
@@ -88,6 +91,14 @@ bool takeLinkOptions(QStringList& args, LinkOptions& options, QString* error) {
     return true;
 }
 
+bool takeLinkOptions(QStringList& args, LinkOptions& options, QTextStream& err) {
+    QString reason;
+    if (parseLinkOptions(args, options, &reason))
+        return true;
+    err << reason << '\n';
+    return false;
+}
+
 LinkSession::LinkSession(const LinkOptions& options) : m_options(options) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
@@ -105,7 +116,9 @@ LinkSession::~LinkSession() {
     delete m_thread;
 }
 
-bool LinkSession::interrupted() { return g_interrupted; }
+bool LinkSession::interrupted() {
+    return g_interrupted;
+}
 
 bool LinkSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -119,7 +132,7 @@ bool LinkSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-bool LinkSession::open(QString* error) {
+bool LinkSession::open(QTextStream& err) {
     m_thread = new QThread;
     m_worker = new WorkerThreadImu;
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -148,10 +161,11 @@ bool LinkSession::open(QString* error) {
     disconnect(m_worker, nullptr, this, nullptr);
     m_opened = state == SerialOpened || state == CanOpened;
     if (!m_opened) {
-        *error = m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
-                                     .arg(m_options.channel, 0, 16)
-                                     .arg(m_options.plugin)
-                               : QStringLiteral("cannot open serial port %1").arg(m_options.port);
+        err << (m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
+                                    .arg(m_options.channel, 0, 16)
+                                    .arg(m_options.plugin)
+                              : QStringLiteral("cannot open serial port %1").arg(m_options.port))
+            << '\n';
     }
     return m_opened;
 }

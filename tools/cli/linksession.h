@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTextStream>
 #include <functional>
 
 class QThread;
@@ -21,8 +22,8 @@ struct LinkOptions {
 
 // Takes the connection options out of args (--serial PORT --baud N, or --can CHANNEL
 // --bitrate CODE --id ID, and --plugin NAME; numbers decimal or 0x-hexadecimal).
-// False with a reason when they are missing or malformed.
-bool takeLinkOptions(QStringList& args, LinkOptions& options, QString* error);
+// False, with the reason written to err, when they are missing or malformed.
+bool takeLinkOptions(QStringList& args, LinkOptions& options, QTextStream& err);
 
 class LinkSession : public QObject {
     Q_OBJECT
@@ -31,8 +32,8 @@ public:
     // Closes the link and ends the worker's thread.
     ~LinkSession() override;
 
-    // Opens the port or channel; false with a reason when it cannot be opened.
-    bool open(QString* error);
+    // Opens the port or channel; false, with the reason written to err, when it cannot.
+    bool open(QTextStream& err);
     // Runs the event loop until done() holds, the time is up or the user interrupts.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 

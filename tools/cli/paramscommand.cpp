@@ -20,16 +20,17 @@ constexpr std::pair<int, int> kNamedParameters[] = {{3, 0}, {4, 12}, {5, 1}, {21
 int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    QString error;
-    if (!takeLinkOptions(args, options, &error) || args != QStringList{"read"}) {
-        err << (error.isEmpty() ? usageLine(paramsCommand) : error) << '\n';
+    if (!takeLinkOptions(args, options, err))
+        return ExitUsage;
+    if (args != QStringList{"read"}) {
+        err << usageLine(paramsCommand) << '\n';
         return ExitUsage;
     }
     LinkSession session(options);
     std::optional<ImuParamData> params;
     QString status;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&params](int id, const QVariant& var1, const QVariant&) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&params](int id, const QVariant& var1, const QVariant&) {
                          if (id == 804)
                              params = var1.value<ImuParamData>();
                      });
@@ -38,10 +39,8 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
                          if (!list.isEmpty() && (list.first() == kReadOk || list.first() == kReadFailed))
                              status = list.first();
                      });
-    if (!session.open(&error)) {
-        err << error << '\n';
+    if (!session.open(err))
         return ExitUsage;
-    }
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
     if (!session.waitUntil([&status] { return !status.isEmpty(); }, kReadTimeoutMs)) {
         err << cliTr("the read did not finish") << '\n';
@@ -59,7 +58,8 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 } // namespace
 
-const Command paramsCommand = {"params", "read LINK",
-                               "read the six named parameters (baud rate, mounting angles, zero bias, update rate, "
-                               "stream state, filter)",
-                               runParams};
+const Command paramsCommand = {
+    "params", "read LINK",
+    "read the six named parameters (baud rate, mounting angles, zero bias, update rate, "
+    "stream state, filter)",
+    runParams};

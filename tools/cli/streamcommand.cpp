@@ -11,11 +11,8 @@ namespace {
 int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    QString error;
-    if (!takeLinkOptions(args, options, &error)) {
-        err << error << '\n';
+    if (!takeLinkOptions(args, options, err))
         return ExitUsage;
-    }
     int seconds = -1;
     if (args.size() == 2 && args[0] == "--seconds") {
         bool ok = false;
@@ -36,18 +33,16 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             out << ahrsRowHeader();
         headerWritten = true;
     };
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&](int id, const QVariant& var1, const QVariant&) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&](int id, const QVariant& var1, const QVariant&) {
                          if (id != 802)
                              return;
                          writeHeaderOnce();
                          out << ahrsRow(var1.value<AhrsData>());
                          out.flush();
                      });
-    if (!session.open(&error)) {
-        err << error << '\n';
+    if (!session.open(err))
         return ExitUsage;
-    }
     writeHeaderOnce();
     session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
     out.flush();

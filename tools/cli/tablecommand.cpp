@@ -18,8 +18,8 @@ int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QT
     QMap<quint32, float> table;
     QString result;
     bool passed = false;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&](int id, const QVariant& var1, const QVariant& var2) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
                          if (id != 806)
                              return;
                          const int code = var1.toInt();
@@ -47,7 +47,8 @@ int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QT
         return ExitOk;
     }
     QFile file(csvPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || file.write(text.toUtf8()) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+        file.write(text.toUtf8()) < 0) {
         err << cliTr("cannot write %1: %2").arg(csvPath, file.errorString()) << '\n';
         return ExitUsage;
     }
@@ -73,7 +74,9 @@ bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
         const int index = fields.value(0).trimmed().toInt(&indexOk);
         const float value = fields.value(1).trimmed().toFloat(&valueOk);
         if (fields.size() != 2 || !indexOk || !valueOk || index < 0 || index >= kTableSize) {
-            *error = cliTr("%1:%2: expected \"index,value\" with an index from 0 to 126").arg(path).arg(lineNumber);
+            *error = cliTr("%1:%2: expected \"index,value\" with an index from 0 to 126")
+                         .arg(path)
+                         .arg(lineNumber);
             return false;
         }
         table->insert(index, value);
@@ -83,8 +86,8 @@ bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
 
 int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream& out) {
     int finalCode = -1;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&](int id, const QVariant& var1, const QVariant& var2) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
                          if (id != 807)
                              return;
                          out << var2.toString() << '\n';
@@ -94,7 +97,7 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
                              finalCode = code;
                      });
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
-                                                                      QVariant::fromValue(table));
+                                                                     QVariant::fromValue(table));
     session.waitUntil([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
     return finalCode == 8 ? ExitOk : ExitFailed;
 }
@@ -102,32 +105,29 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
 int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    QString error;
-    if (!takeLinkOptions(args, options, &error)) {
-        err << error << '\n';
+    if (!takeLinkOptions(args, options, err))
         return ExitUsage;
-    }
-    const bool read = args.value(0) == "read" && (args.size() == 1 || (args.size() == 3 && args[1] == "--csv"));
+    const bool read =
+        args.value(0) == "read" && (args.size() == 1 || (args.size() == 3 && args[1] == "--csv"));
     const bool write = args.value(0) == "write" && args.size() == 2;
     if (!read && !write) {
         err << usageLine(tableCommand) << '\n';
         return ExitUsage;
     }
     QMap<int, float> table;
+    QString error;
     if (write && !loadTable(args[1], &table, &error)) {
         err << error << '\n';
         return ExitUsage;
     }
     LinkSession session(options);
-    if (!session.open(&error)) {
-        err << error << '\n';
+    if (!session.open(err))
         return ExitUsage;
-    }
     return read ? readTable(session, args.value(2), out, err) : writeTable(session, table, out);
 }
 
 } // namespace
 
-const Command tableCommand = {"table", "read [--csv FILE] LINK | write FILE LINK",
-                              "read the 127-entry parameter table (index,value lines) or write it from such a file",
-                              runTable};
+const Command tableCommand = {
+    "table", "read [--csv FILE] LINK | write FILE LINK",
+    "read the 127-entry parameter table (index,value lines) or write it from such a file", runTable};

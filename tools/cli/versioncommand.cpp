@@ -13,22 +13,21 @@ constexpr int kVersionTimeoutMs = 5000;
 int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    QString error;
-    if (!takeLinkOptions(args, options, &error) || !args.isEmpty()) {
-        err << (error.isEmpty() ? usageLine(versionCommand) : error) << '\n';
+    if (!takeLinkOptions(args, options, err))
+        return ExitUsage;
+    if (!args.isEmpty()) {
+        err << usageLine(versionCommand) << '\n';
         return ExitUsage;
     }
     LinkSession session(options);
     std::optional<VersionPayload> version;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &session,
-                     [&version](int id, const QVariant& var1, const QVariant&) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&version](int id, const QVariant& var1, const QVariant&) {
                          if (id == 2 && !version)
                              version = var1.value<VersionPayload>();
                      });
-    if (!session.open(&error)) {
-        err << error << '\n';
+    if (!session.open(err))
         return ExitUsage;
-    }
     if (!session.waitUntil([&version] { return version.has_value(); }, kVersionTimeoutMs)) {
         err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
         return ExitFailed;
