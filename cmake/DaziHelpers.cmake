@@ -5,6 +5,14 @@ function(dazi_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+# A static library of one source folder (a page, a dialog), linking the layers below it.
+function(dazi_add_library name dir)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  dazi_sources(_src ${dir})
+  add_library(${name} STATIC ${_src})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
 # One test executable per tests/<area>/tst_*.cpp, registered with CTest.
 # Tests that use the virtual CAN bus (one TCP port per machine) add
 # "// ctest: can-bus" to their source and run one at a time.
@@ -14,7 +22,7 @@ function(dazi_add_tests dir)
   foreach(_file ${_tests})
     get_filename_component(_name ${_file} NAME_WE)
     add_executable(${_name} ${_file})
-    target_link_libraries(${_name} PRIVATE ${T_LIBS} dazi_test_support Qt5::Test)
+    target_link_libraries(${_name} PRIVATE ${T_LIBS} Qt5::Test)
     add_test(NAME ${_name} COMMAND ${_name})
     file(READ ${_file} _content)
     set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "customdialog.h"
+#include "widgets/customdialog.h"
 
 // The about box of the help menu: who makes the program and its version.
 class AboutDialog : public CustomDialog {

@@ -1,7 +1,7 @@
 #include "displaywidgetsmanager.h"
 
 #include "aboutdialog.h"
-#include "customdialog.h"
+#include "widgets/customdialog.h"
 
 #include "core/displayrecord.h"
 #include "core/log.h"

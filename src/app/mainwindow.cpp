@@ -1,12 +1,12 @@
 #include "mainwindow.h"
 
 #include "appversion.h"
-#include "commonwidgets.h"
+#include "widgets/commonwidgets.h"
 #include "displayareawidget.h"
-#include "layoutscaler.h"
+#include "widgets/layoutscaler.h"
 #include "openserialwidget.h"
 #include "pcanwidget.h"
-#include "userprompts.h"
+#include "widgets/userprompts.h"
 
 #include "core/appstate.h"
 #include "core/commonfunctions.h"

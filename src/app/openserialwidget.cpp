@@ -1,7 +1,7 @@
 #include "openserialwidget.h"
 
-#include "commonwidgets.h"
-#include "userprompts.h"
+#include "widgets/commonwidgets.h"
+#include "widgets/userprompts.h"
 
 #include "core/appstate.h"
 #include "core/commonfunctions.h"

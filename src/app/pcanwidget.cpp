@@ -1,7 +1,7 @@
 #include "pcanwidget.h"
 
-#include "commonwidgets.h"
-#include "userprompts.h"
+#include "widgets/commonwidgets.h"
+#include "widgets/userprompts.h"
 
 #include "core/commonfunctions.h"
 #include "core/log.h"

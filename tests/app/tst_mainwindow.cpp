@@ -3,7 +3,7 @@
 // the version panel, mode start, the byte counters and the connection icon.
 
 #include "app/aboutdialog.h"
-#include "app/commonwidgets.h"
+#include "widgets/commonwidgets.h"
 #include "app/displaywidgetsmanager.h"
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"

@@ -84,8 +84,8 @@ void TestMetaTypes::recordsCrossThreadsQueued() {
     connect(&thread, &QThread::started, &sender, [&sender] {
         AhrsData data;
         data.yaw = 12.5f;
-        emit sender.ahrs(data);
-        emit sender.table({{1u, 0.5f}, {300u, -2.0f}});
+        Q_EMIT sender.ahrs(data);
+        Q_EMIT sender.table({{1u, 0.5f}, {300u, -2.0f}});
     });
     thread.start();
     const auto stopThread = qScopeGuard([&thread] {

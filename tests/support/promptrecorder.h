@@ -2,7 +2,7 @@
 
 // Answers the program's message boxes and file choosers in tests, and keeps what was asked.
 
-#include "app/userprompts.h"
+#include "widgets/userprompts.h"
 
 #include <QList>
 

@@ -88,7 +88,7 @@ void PtyHost::readAvailable() {
             return;
         } else { // hang-up (EIO) or end of file: the device is gone
             close();
-            emit deviceLost();
+            Q_EMIT deviceLost();
             return;
         }
     }

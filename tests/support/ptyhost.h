@@ -26,7 +26,7 @@ public:
     FrameCollector frames;
     quint64 bytesReceived = 0;
 
-signals:
+Q_SIGNALS:
     // The device vanished or failed (read error or hang-up).
     void deviceLost();
 

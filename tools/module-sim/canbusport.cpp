@@ -65,7 +65,7 @@ bool CanBusPort::isConnected() const {
 
 void CanBusPort::onStateChanged(int state) {
     if (state == QCanBusDevice::ConnectedState)
-        emit connected();
+        Q_EMIT connected();
     else if (state == QCanBusDevice::UnconnectedState)
         m_rejoinTimer.start(); // the process hosting the bus went away
 }
@@ -103,5 +103,5 @@ void CanBusPort::readFrames() {
             bytes.append(frame.payload().left(frames::kCanPieceSize));
     }
     if (!bytes.isEmpty())
-        emit received(bytes);
+        Q_EMIT received(bytes);
 }

@@ -27,7 +27,7 @@ public:
     void writeFramed(const QByteArray& frame);
     void writeMessage(const TPCANMsg& message);
 
-signals:
+Q_SIGNALS:
     void connected();
     // Data bytes of the host's frames, in order.
     void received(const QByteArray& bytes);

@@ -84,7 +84,7 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     connect(&m_can, &CanBusPort::connected, this, [this] {
         if (!m_canAnnounced) {
             m_canAnnounced = true;
-            emit canConnected(m_can.interfaceName());
+            Q_EMIT canConnected(m_can.interfaceName());
         }
     });
 
@@ -148,10 +148,10 @@ void ModuleSimulator::startStream() {
 
 void ModuleSimulator::unplugSerial() {
     m_pty.close();
-    emit serialUnplugged();
+    Q_EMIT serialUnplugged();
     if (!m_canStarted) {
         stop();
-        emit finished();
+        Q_EMIT finished();
     }
 }
 

@@ -33,7 +33,7 @@ public:
     bool isCanConnected() const { return m_can.isConnected(); }
     const ParameterTable& parameters() const { return m_table; }
 
-signals:
+Q_SIGNALS:
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();

@@ -186,5 +186,5 @@ void PtyPort::readMaster() {
         bytes.append(buffer, int(n));
     }
     if (!bytes.isEmpty() && hostOnLineRate())
-        emit received(bytes);
+        Q_EMIT received(bytes);
 }

@@ -31,7 +31,7 @@ public:
     void writeReply(const QByteArray& bytes);
     bool writeStream(const QByteArray& bytes);
 
-signals:
+Q_SIGNALS:
     void received(const QByteArray& bytes);
 
 private:

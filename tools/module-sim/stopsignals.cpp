@@ -47,5 +47,5 @@ StopSignals::~StopSignals() {
 void StopSignals::onReadable() {
     unsigned char byte = 0;
     while (::read(g_pipe[0], &byte, 1) == 1)
-        emit stopRequested(byte);
+        Q_EMIT stopRequested(byte);
 }

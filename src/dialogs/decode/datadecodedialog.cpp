@@ -2,7 +2,7 @@
 
 #include "workerthreaddecode.h"
 
-#include "app/userprompts.h"
+#include "widgets/userprompts.h"
 #include "core/appstate.h"
 #include "core/settingmanager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/customdialog.h"
+#include "widgets/customdialog.h"
 
 #include <QString>
 #include <cstdint>

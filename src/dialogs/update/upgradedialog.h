@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/customdialog.h"
+#include "widgets/customdialog.h"
 
 // The software update dialog. Not built yet: an empty page until then.
 class UpgradeDialog : public CustomDialog {

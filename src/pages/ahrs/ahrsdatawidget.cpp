@@ -1,8 +1,8 @@
 #include "ahrsdatawidget.h"
 
-#include "app/layoutscaler.h"
-#include "app/lockerbutton.h"
-#include "app/userprompts.h"
+#include "widgets/layoutscaler.h"
+#include "widgets/lockerbutton.h"
+#include "widgets/userprompts.h"
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"

@@ -3,7 +3,7 @@
 #include "qadi.h"
 #include "qcompass.h"
 
-#include "app/layoutscaler.h"
+#include "widgets/layoutscaler.h"
 #include "core/payloadrecords.h"
 #include "link/recvdatahandlemanager.h"
 

@@ -1,4 +1,4 @@
-#include "app/layoutscaler.h"
+#include "widgets/layoutscaler.h"
 
 #include <QComboBox>
 #include <QFrame>

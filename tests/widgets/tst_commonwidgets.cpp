@@ -1,4 +1,4 @@
-#include "app/commonwidgets.h"
+#include "widgets/commonwidgets.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -1,0 +1,70 @@
+# Fails when a source file includes a header of a layer above its own.
+#   cmake -DROOT=<source tree> -P cmake/CheckLayers.cmake
+# Layers: core <- link <- widgets <- pages, dialogs <- app; platform beside core. A page or
+# dialog reaches only its own folder among pages and dialogs, and never a worker header: pages
+# meet the link through the hubs. The simulator is a module, not a host: core only.
+
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P CheckLayers.cmake")
+endif()
+
+# Folder (relative to ROOT) -> the top-level include folders its files may name.
+set(allowed_src/core "core")
+set(allowed_src/platform "core;platform")
+set(allowed_src/link "core;platform;link")
+set(allowed_src/widgets "core;platform;link;widgets")
+set(allowed_src/pages "core;platform;link;widgets;pages")
+set(allowed_src/dialogs "core;platform;link;widgets;dialogs")
+set(allowed_src/app "core;platform;link;widgets;pages;dialogs;app")
+set(allowed_tools/module-sim "core")
+set(allowed_tools/cli "core;platform;link")
+set(layer_folders core platform link widgets pages dialogs app)
+set(worker_headers "link/workerthread.h;link/workerthreadimu.h")
+
+set(violations "")
+foreach(area src/core src/platform src/link src/widgets src/pages src/dialogs src/app
+             tools/module-sim tools/cli)
+  file(GLOB_RECURSE files "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+  foreach(file ${files})
+    file(RELATIVE_PATH rel "${ROOT}" "${file}")
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      if(header MATCHES "\\.\\./")
+        list(APPEND violations "${rel}: \"${header}\" climbs out of its folder")
+        continue()
+      endif()
+      if(NOT header MATCHES "/")
+        continue() # beside the file itself
+      endif()
+      string(REGEX REPLACE "/.*" "" top "${header}")
+      list(FIND layer_folders "${top}" known)
+      if(known EQUAL -1)
+        continue() # not one of ours (a library header with a folder)
+      endif()
+      list(FIND allowed_${area} "${top}" permitted)
+      if(permitted EQUAL -1)
+        list(APPEND violations "${rel}: \"${header}\" is a layer above ${area}")
+        continue()
+      endif()
+      # Among pages and dialogs only the file's own folder; no page reaches a worker.
+      if(area STREQUAL "src/pages" OR area STREQUAL "src/dialogs")
+        string(REGEX REPLACE "^(src/[^/]+/[^/]+)/.*" "\\1" own "${rel}")
+        string(REGEX REPLACE "^src/" "" own "${own}")
+        if((top STREQUAL "pages" OR top STREQUAL "dialogs") AND NOT header MATCHES "^${own}/")
+          list(APPEND violations "${rel}: \"${header}\" belongs to another page or dialog")
+        endif()
+        list(FIND worker_headers "${header}" worker)
+        if(NOT worker EQUAL -1)
+          list(APPEND violations "${rel}: \"${header}\" is a worker; pages use the hubs")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+message(STATUS "Includes follow the layers.")

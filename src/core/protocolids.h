@@ -1,0 +1,136 @@
+#pragma once
+
+// The protocol's numbers, named once. The host, dazirarav-cli, module-sim and the tests all
+// use these names; the values are what the module, the pages and recorded files rely on.
+// Each group is an unscoped enum inside a namespace so the names read as
+// PageMessage::AhrsRecord and still pass as the int or u16 the hubs and frames carry.
+
+#include <QtGlobal>
+
+// What the link and the panels tell the pages through the receive hub.
+namespace PageMessage {
+enum Id : int {
+    Version = 2,             // VersionPayload
+    SerialNumber = 3,        // the serial-number text of the version panel
+    LinkClosed = 100,        // a panel closed its link (for the main window)
+    AhrsRecord = 802,        // AhrsData
+    PagesLinkClosed = 803,   // the link closed: pages stop recording
+    ParamSet = 804,          // ImuParamData, the collected user parameters
+    ArrayRecord = 805,       // AhrsArrayData
+    TableRead = 806,         // parameter table read events (TableReadEvent)
+    TableWrite = 807,        // parameter table write events (TableWriteEvent)
+    ParamPageBytes = 808,    // received bytes, while the parameter page is shown
+    UpgradeProgress = 809,   // UpgradeProcessInformation
+    BatchConfirm = 810,      // the batch upgrade asks the user to go on
+    FirmwareInfo = 811,      // FirmwareInfoPayload
+    UpgradeFinished = 812,   // the upgrade page's run ended
+    CalibRecord = 814,       // ArrayImuI2cPayloadCalibPublish
+    AhrsRecordRepeat = 815,  // AhrsData again, after 802
+    ReceivedBytes = 817,     // the bytes of every serial read
+    PedestrianRecord = 818,  // PeopleNavPayload
+};
+} // namespace PageMessage
+
+// Codes (var1) of the parameter table read events.
+namespace TableReadEvent {
+enum Code : int { Progress = 2, CrcFailed = 4, CrcPassed = 5, Table = 9 };
+}
+
+// Codes (var1) of the parameter table write events.
+namespace TableWriteEvent {
+enum Code : int {
+    Interrupted = 0,
+    EntrySent = 1,
+    Verifying = 3,
+    CrcFailed = 4,
+    Storing = 6,
+    StoreFailed = 7,
+    Done = 8,
+};
+}
+
+// Page requests to the protocol worker through the send hub.
+namespace WorkerMessage {
+enum Id : int {
+    ReadParams = 0,          // get the six named parameters
+    WriteParams = 1,         // ImuParamData: set them and store to flash
+    SendCommand = 2,         // RecvOneParameterPayload and a command id: one long command
+    AhrsCommands = 3,        // raw long-command lists, one id per sending page
+    MainRecording = 4,       // the AHRS page's recording file on or off
+    ConfigCommands = 5,
+    ParamTable = 6,          // ParamTableReqType, and the table for a write
+    Upgrade = 7,             // UpLoadData
+    FirmwareCommands = 9,
+    SendBytes = 10,          // QByteArray to the serial port
+    AssistantRecording = 11, // the serial assistant's raw recording on or off
+    PedestrianCommands = 12,
+    PedestrianRecording = 14,
+    Imu33Commands = 15,
+    Imu33Recording = 16,
+    StoreParams = 17,        // store to flash, 10 s
+};
+}
+
+// Messages of the module (frames AA 55).
+namespace DeviceMessage {
+enum Id : quint16 {
+    ArrayData = 1,
+    AhrsData = 2,
+    RecordedGps = 3,          // found in recorded files only
+    PedestrianData = 34,
+    BootReply = 100,          // bootloader: result, value
+    Version = 255,
+    RecordedGpsUwb = 0x0109,  // found in recorded files only
+    Parameter = 30000,        // one parameter or table entry: value, index
+    BootCrcAck = 30012,
+    Ack = 30013,              // acknowledged id, result, offset
+    FirmwareInfo = 31001,
+    CalibPublish = 46774,
+    CalibPublishAlt = 46776,
+};
+}
+
+// Long commands of the host (frames 55 AA).
+namespace Command {
+enum Id : quint16 {
+    Version = 1,
+    SetMode = 3,
+    StoreParams = 5,
+    GetParameter = 6,
+    SetParameter = 14,
+    Command15 = 15,           // parameter table request type 2
+    ReadTable = 30000,
+    WriteTableEntry = 30004,
+    StoreTable = 30009,
+    VerifyTable = 30011,
+    Ack = 30013,              // the host acknowledges a parameter message
+    FirmwareInfo = 31000,
+};
+}
+
+// Acknowledge results that end a wait, beside the parameter indexes themselves.
+namespace AckResult {
+enum Value : quint16 { ParamsStored = 1, TableVerified = 100, TableStored = 300 };
+}
+
+// Mode values of command 3.
+namespace StreamMode {
+enum Value : int { Ahrs = 1, Array = 2, Pedestrian = 8, CommandMode = 100 };
+}
+
+// States of the receive state machines (the live parser and the recorded-file decoder).
+namespace ParseState {
+enum Value : quint8 {
+    Sync1 = 0,
+    Sync2 = 1,
+    IdLow = 2,
+    IdHigh = 3,
+    LengthLow = 4,
+    LengthHigh = 5,
+    Payload = 6,
+    Crc0 = 7,
+    Crc1 = 8,
+    Crc2 = 9,
+    Crc3 = 10,
+};
+}

@@ -1,0 +1,25 @@
+#include "testenvironment.h"
+
+#include "core/appstate.h"
+#include "core/metatypes.h"
+#include "core/settingmanager.h"
+
+TestEnvironment::TestEnvironment() {
+    SettingManager::setInstanceBaseDir(m_base.path());
+    registerMetaTypes();
+    ensureLateMetaTypes();
+    resetProcessState();
+}
+
+void TestEnvironment::resetProcessState() {
+    for (SharedText* text : {&g_portName, &g_baudRateText, &g_currentToolTitle, &g_serialNumberText})
+        text->set(QString());
+    g_recvBytes = 0;
+    g_sentBytes = 0;
+    for (std::atomic<bool>* flag :
+         {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
+          &g_assistantRecording, &g_upgradeRunning, &g_upgradeCancel, &requestBusy, &requestAbort, &g_appExiting,
+          &g_appClosing})
+        *flag = false;
+    g_batchConfirm = 0;
+}
