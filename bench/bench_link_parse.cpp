@@ -6,6 +6,7 @@
 #include "core/frames.h"
 #include "core/log.h"
 #include "core/metatypes.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/workerthreadimu.h"
 
@@ -52,7 +53,7 @@ class Receiver : public QObject {
 public:
     quint64 received = 0;
     void onMessage(int id, const QVariant&, const QVariant&) {
-        if (id == 802)
+        if (id == PageMessage::AhrsRecord)
             ++received;
     }
 };
@@ -89,8 +90,8 @@ int main(int argc, char* argv[]) {
 
     // This thread is the pages' thread; the worker parses in its own, as in the program.
     Receiver receiver;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &receiver,
-                     &Receiver::onMessage);
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, &Receiver::onMessage);
 
     double seconds = 0;
     QThread linkThread;
@@ -102,8 +103,8 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         for (int offset = 0; offset < stream.size(); offset += kReadSize)
-            worker.parseBytes(
-                QByteArray::fromRawData(stream.constData() + offset, qMin(kReadSize, stream.size() - offset)));
+            worker.parseBytes(QByteArray::fromRawData(stream.constData() + offset,
+                                                      qMin(kReadSize, stream.size() - offset)));
         seconds = timer.nsecsElapsed() / 1e9;
         linkThread.quit();
     });

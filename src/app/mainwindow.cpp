@@ -1,17 +1,18 @@
 #include "mainwindow.h"
 
 #include "appversion.h"
-#include "widgets/commonwidgets.h"
 #include "displayareawidget.h"
-#include "widgets/layoutscaler.h"
 #include "openserialwidget.h"
 #include "pcanwidget.h"
+#include "widgets/commonwidgets.h"
+#include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/displayrecord.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "core/versiontext.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -304,14 +305,15 @@ void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, i
 void MainWindow::on_btn_mode_start_clicked() {
     const QString title = g_currentToolTitle.get();
     LOG_DEBUG() << "当前页面" << title << "模式启动";
-    static const ModeStart kModes[] = {{"AHRS数据", 3, 1, QString()},
-                                       {"仪表盘", 3, 1, QString()},
-                                       {"行人导航", 12, 8, QString()},
-                                       {"33IMU数据", 15, 2, 0}};
+    static const ModeStart kModes[] = {
+        {"AHRS数据", WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()},
+        {"仪表盘", WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()},
+        {"行人导航", WorkerMessage::PedestrianCommands, StreamMode::Pedestrian, QString()},
+        {"33IMU数据", WorkerMessage::Imu33Commands, StreamMode::Array, 0}};
     for (const ModeStart& mode : kModes) {
         if (title == QString::fromUtf8(mode.title)) {
             // Long command 3: the mode, then the fixed parameters the module checks.
-            const QVariantList command{3, mode.mode, 0, 4660, 43981, 100, 200};
+            const QVariantList command{int(Command::SetMode), mode.mode, 0, 4660, 43981, 100, 200};
             Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(mode.messageId, command,
                                                                              mode.var2);
             return;
@@ -321,7 +323,7 @@ void MainWindow::on_btn_mode_start_clicked() {
 }
 
 void MainWindow::slot_version_message(int id, QVariant var1, QVariant) {
-    if (id == 2) {
+    if (id == PageMessage::Version) {
         if (m_versionReceived) {
             return;
         }
@@ -334,8 +336,9 @@ void MainWindow::slot_version_message(int id, QVariant var1, QVariant) {
             m_versionLabels[i]->setText(values[i]);
         }
         g_serialNumberText.set(texts.serialNumber);
-        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(3, texts.serialNumber, QVariant());
-    } else if (id == 100) {
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::SerialNumber,
+                                                                          texts.serialNumber, QVariant());
+    } else if (id == PageMessage::LinkClosed) {
         LOG_DEBUG() << "断开....";
         resetVersionPanel();
         m_versionReceived = false;

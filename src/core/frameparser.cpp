@@ -12,14 +12,14 @@ int FrameParser::parse(const quint8* data, int count, Result* result) {
     *result = Pending;
     int used = 0;
     while (used < count) {
-        if (m_state == 6) {
+        if (m_state == ParseState::Payload) {
             const quint32 run = qMin(m_length - m_index, quint32(count - used));
             std::memcpy(m_payload.get() + m_index, data + used, run);
             m_runningCrc = crc32Update(m_runningCrc, data + used, run);
             m_index += run;
             used += int(run);
             if (m_index == m_length)
-                m_state = 7;
+                m_state = ParseState::Crc0;
             continue;
         }
         *result = parseFrameEdge(data[used++]);
@@ -31,57 +31,57 @@ int FrameParser::parse(const quint8* data, int count, Result* result) {
 
 FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
     switch (m_state) {
-    case 0:
+    case ParseState::Sync1:
         if (byte == m_sync1) {
             m_runningCrc = crc32Update(1, byte);
-            m_state = 1;
+            m_state = ParseState::Sync2;
         }
         return Pending;
-    case 1:
+    case ParseState::Sync2:
         if (byte == m_sync2) {
             m_runningCrc = crc32Update(m_runningCrc, byte);
-            m_state = 2;
+            m_state = ParseState::IdLow;
         } else if (byte == m_sync1) {
             m_runningCrc = crc32Update(1, byte);
         } else {
-            m_state = 0;
+            m_state = ParseState::Sync1;
         }
         return Pending;
-    case 2:
+    case ParseState::IdLow:
         m_idLow = byte;
         m_runningCrc = crc32Update(m_runningCrc, byte);
-        m_state = 3;
+        m_state = ParseState::IdHigh;
         return Pending;
-    case 3:
+    case ParseState::IdHigh:
         m_id = quint32(byte) * 256 + m_idLow;
         m_runningCrc = crc32Update(m_runningCrc, byte);
-        m_state = 4;
+        m_state = ParseState::LengthLow;
         return Pending;
-    case 4:
+    case ParseState::LengthLow:
         m_lengthLow = byte;
         m_runningCrc = crc32Update(m_runningCrc, byte);
-        m_state = 5;
+        m_state = ParseState::LengthHigh;
         return Pending;
-    case 5:
+    case ParseState::LengthHigh:
         m_length = quint32(byte) * 256 + m_lengthLow;
         if (m_length > 100)
             LOG_DEBUG() << "m_parse.length = " << m_length;
         m_runningCrc = crc32Update(m_runningCrc, byte);
         if (m_length == 0 || m_length >= kPayloadCapacity) {
-            m_state = 0;
+            m_state = ParseState::Sync1;
         } else {
             m_index = 0;
-            m_state = 6;
+            m_state = ParseState::Payload;
         }
         return Pending;
-    case 7:
-    case 8:
-    case 9:
-        m_crcBytes[m_state - 7] = byte;
+    case ParseState::Crc0:
+    case ParseState::Crc1:
+    case ParseState::Crc2:
+        m_crcBytes[m_state - ParseState::Crc0] = byte;
         ++m_state;
         return Pending;
-    case 10: {
-        m_state = 0;
+    case ParseState::Crc3: {
+        m_state = ParseState::Sync1;
         m_receivedCrc = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 | quint32(m_crcBytes[2]) << 16 |
                         quint32(byte) << 24;
         if (m_receivedCrc == m_runningCrc)
@@ -91,7 +91,7 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
         return CrcError;
     }
     default:
-        m_state = 0;
+        m_state = ParseState::Sync1;
         return Pending;
     }
 }

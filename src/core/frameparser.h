@@ -6,6 +6,7 @@
 // the host's frames (55 AA) with the same machine.
 
 #include "crc.h"
+#include "protocolids.h"
 
 #include <QtGlobal>
 #include <memory>
@@ -22,11 +23,11 @@ public:
     // its id, length and payload stay readable until the next frame overwrites them.
     Result parseByte(quint8 byte) {
         // Payload bytes are most of the line: handle them inline.
-        if (m_state == 6) {
+        if (m_state == ParseState::Payload) {
             m_payload[m_index++] = byte;
             m_runningCrc = crc32Update(m_runningCrc, byte);
             if (m_index == m_length)
-                m_state = 7;
+                m_state = ParseState::Crc0;
             return Pending;
         }
         return parseFrameEdge(byte);
@@ -38,7 +39,7 @@ public:
     int parse(const quint8* data, int count, Result* result);
 
     // Back to hunting for a sync; index, length and CRC cells are set again by each frame.
-    void reset() { m_state = 0; }
+    void reset() { m_state = ParseState::Sync1; }
 
     quint8 state() const { return m_state; }
     quint16 id() const { return quint16(m_id); }
@@ -53,7 +54,7 @@ private:
 
     const quint8 m_sync1;
     const quint8 m_sync2;
-    quint8 m_state = 0;
+    quint8 m_state = ParseState::Sync1;
     quint32 m_index = 0;
     quint32 m_id = 0;
     quint32 m_length = 0;

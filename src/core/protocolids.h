@@ -10,24 +10,24 @@
 // What the link and the panels tell the pages through the receive hub.
 namespace PageMessage {
 enum Id : int {
-    Version = 2,             // VersionPayload
-    SerialNumber = 3,        // the serial-number text of the version panel
-    LinkClosed = 100,        // a panel closed its link (for the main window)
-    AhrsRecord = 802,        // AhrsData
-    PagesLinkClosed = 803,   // the link closed: pages stop recording
-    ParamSet = 804,          // ImuParamData, the collected user parameters
-    ArrayRecord = 805,       // AhrsArrayData
-    TableRead = 806,         // parameter table read events (TableReadEvent)
-    TableWrite = 807,        // parameter table write events (TableWriteEvent)
-    ParamPageBytes = 808,    // received bytes, while the parameter page is shown
-    UpgradeProgress = 809,   // UpgradeProcessInformation
-    BatchConfirm = 810,      // the batch upgrade asks the user to go on
-    FirmwareInfo = 811,      // FirmwareInfoPayload
-    UpgradeFinished = 812,   // the upgrade page's run ended
-    CalibRecord = 814,       // ArrayImuI2cPayloadCalibPublish
-    AhrsRecordRepeat = 815,  // AhrsData again, after 802
-    ReceivedBytes = 817,     // the bytes of every serial read
-    PedestrianRecord = 818,  // PeopleNavPayload
+    Version = 2,            // VersionPayload
+    SerialNumber = 3,       // the serial-number text of the version panel
+    LinkClosed = 100,       // a panel closed its link (for the main window)
+    AhrsRecord = 802,       // AhrsData
+    PagesLinkClosed = 803,  // the link closed: pages stop recording
+    ParamSet = 804,         // ImuParamData, the collected user parameters
+    ArrayRecord = 805,      // AhrsArrayData
+    TableRead = 806,        // parameter table read events (TableReadEvent)
+    TableWrite = 807,       // parameter table write events (TableWriteEvent)
+    ParamPageBytes = 808,   // received bytes, while the parameter page is shown
+    UpgradeProgress = 809,  // UpgradeProcessInformation
+    BatchConfirm = 810,     // the batch upgrade asks the user to go on
+    FirmwareInfo = 811,     // FirmwareInfoPayload
+    UpgradeFinished = 812,  // the upgrade page's run ended
+    CalibRecord = 814,      // ArrayImuI2cPayloadCalibPublish
+    AhrsRecordRepeat = 815, // AhrsData again, after 802
+    ReceivedBytes = 817,    // the bytes of every serial read
+    PedestrianRecord = 818, // PeopleNavPayload
 };
 } // namespace PageMessage
 
@@ -52,14 +52,14 @@ enum Code : int {
 // Page requests to the protocol worker through the send hub.
 namespace WorkerMessage {
 enum Id : int {
-    ReadParams = 0,          // get the six named parameters
-    WriteParams = 1,         // ImuParamData: set them and store to flash
-    SendCommand = 2,         // RecvOneParameterPayload and a command id: one long command
-    AhrsCommands = 3,        // raw long-command lists, one id per sending page
-    MainRecording = 4,       // the AHRS page's recording file on or off
+    ReadParams = 0,    // get the six named parameters
+    WriteParams = 1,   // ImuParamData: set them and store to flash
+    SendCommand = 2,   // RecvOneParameterPayload and a command id: one long command
+    AhrsCommands = 3,  // raw long-command lists, one id per sending page
+    MainRecording = 4, // the AHRS page's recording file on or off
     ConfigCommands = 5,
-    ParamTable = 6,          // ParamTableReqType, and the table for a write
-    Upgrade = 7,             // UpLoadData
+    ParamTable = 6, // ParamTableReqType, and the table for a write
+    Upgrade = 7,    // UpLoadData
     FirmwareCommands = 9,
     SendBytes = 10,          // QByteArray to the serial port
     AssistantRecording = 11, // the serial assistant's raw recording on or off
@@ -67,7 +67,7 @@ enum Id : int {
     PedestrianRecording = 14,
     Imu33Commands = 15,
     Imu33Recording = 16,
-    StoreParams = 17,        // store to flash, 10 s
+    StoreParams = 17, // store to flash, 10 s
 };
 }
 
@@ -76,14 +76,14 @@ namespace DeviceMessage {
 enum Id : quint16 {
     ArrayData = 1,
     AhrsData = 2,
-    RecordedGps = 3,          // found in recorded files only
+    RecordedAhrsMag = 3, // AHRS data with the magnetometer; in recorded files only
     PedestrianData = 34,
-    BootReply = 100,          // bootloader: result, value
+    BootReply = 100, // bootloader: result, value
     Version = 255,
-    RecordedGpsUwb = 0x0109,  // found in recorded files only
-    Parameter = 30000,        // one parameter or table entry: value, index
+    RecordedGpsUwb = 0x0109, // GPS and UWB; in recorded files only
+    Parameter = 30000,       // one parameter or table entry: value, index
     BootCrcAck = 30012,
-    Ack = 30013,              // acknowledged id, result, offset
+    Ack = 30013, // acknowledged id, result, offset
     FirmwareInfo = 31001,
     CalibPublish = 46774,
     CalibPublishAlt = 46776,
@@ -98,12 +98,12 @@ enum Id : quint16 {
     StoreParams = 5,
     GetParameter = 6,
     SetParameter = 14,
-    Command15 = 15,           // parameter table request type 2
+    Command15 = 15, // parameter table request type 2
     ReadTable = 30000,
     WriteTableEntry = 30004,
     StoreTable = 30009,
     VerifyTable = 30011,
-    Ack = 30013,              // the host acknowledges a parameter message
+    Ack = 30013, // the host acknowledges a parameter message
     FirmwareInfo = 31000,
 };
 }

@@ -15,9 +15,6 @@ namespace {
 
 constexpr quint8 kSync1 = 0xAA;
 constexpr quint8 kSync2 = 0x55;
-constexpr quint16 kIdAhrs = 0x0002;
-constexpr quint16 kIdAhrsMag = 0x0003;
-constexpr quint16 kIdGpsUwb = 0x0109;
 constexpr size_t kWriteOutSize = 256 * 1024;
 constexpr quint64 kReportBytes = 1000;
 constexpr qint64 kReportIntervalMs = 50;
@@ -140,52 +137,52 @@ void RecordDecoder::feed(const quint8* data, quint32 count) {
     const quint8* const end = data + count;
     while (p < end) {
         switch (m_state) {
-        case 0: {
+        case ParseState::Sync1: {
             const void* sync = std::memchr(p, kSync1, size_t(end - p));
             if (!sync)
                 return;
             p = static_cast<const quint8*>(sync) + 1;
             m_runningCrc = crc32Update(1, kSync1);
-            m_state = 1;
+            m_state = ParseState::Sync2;
             break;
         }
-        case 1:
+        case ParseState::Sync2:
             if (*p == kSync2) {
                 m_runningCrc = crc32Update(m_runningCrc, *p);
-                m_state = 2;
+                m_state = ParseState::IdLow;
             } else {
                 LOG_DEBUG() << "sync failed";
-                m_state = 0;
+                m_state = ParseState::Sync1;
             }
             ++p;
             break;
-        case 2:
+        case ParseState::IdLow:
             m_idLow = *p;
             m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = 3;
+            m_state = ParseState::IdHigh;
             break;
-        case 3:
+        case ParseState::IdHigh:
             m_id = quint16(*p * 256 + m_idLow);
             m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = 4;
+            m_state = ParseState::LengthLow;
             break;
-        case 4:
+        case ParseState::LengthLow:
             m_lengthLow = *p;
             m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = 5;
+            m_state = ParseState::LengthHigh;
             break;
-        case 5:
+        case ParseState::LengthHigh:
             m_length = quint32(*p) * 256 + m_lengthLow;
             m_runningCrc = crc32Update(m_runningCrc, *p++);
             if (m_length >= 1 && m_length < kPayloadCapacity) {
                 m_index = 0;
-                m_state = 6;
+                m_state = ParseState::Payload;
             } else {
                 LOG_DEBUG() << "length failed";
-                m_state = 0;
+                m_state = ParseState::Sync1;
             }
             break;
-        case 6: {
+        case ParseState::Payload: {
             // The payload in one piece: as many of its bytes as this call holds.
             const quint32 take = std::min(m_length - m_index, quint32(end - p));
             std::memcpy(m_payload.get() + m_index, p, take);
@@ -193,17 +190,17 @@ void RecordDecoder::feed(const quint8* data, quint32 count) {
             m_index += take;
             p += take;
             if (m_index == m_length)
-                m_state = 7;
+                m_state = ParseState::Crc0;
             break;
         }
-        case 7:
-        case 8:
-        case 9:
-            m_crcBytes[m_state - 7] = *p++;
+        case ParseState::Crc0:
+        case ParseState::Crc1:
+        case ParseState::Crc2:
+            m_crcBytes[m_state - ParseState::Crc0] = *p++;
             ++m_state;
             break;
-        default: // 10: the last CRC byte
-            m_state = 0;
+        default: // ParseState::Crc3, the last CRC byte
+            m_state = ParseState::Sync1;
             const quint32 received = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 |
                                      quint32(m_crcBytes[2]) << 16 | quint32(*p++) << 24;
             if (received == m_runningCrc) {
@@ -224,7 +221,7 @@ void RecordDecoder::frameDone() {
     if (!m_headerWritten) {
         // The first good frame only chooses the header; its own values are not written.
         if (openOutput()) {
-            m_rows = m_id == kIdGpsUwb ? longHeader() : shortHeader();
+            m_rows = m_id == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
             m_headerWritten = true;
         }
         return;
@@ -234,13 +231,13 @@ void RecordDecoder::frameDone() {
 
 void RecordDecoder::writeFrame() {
     switch (m_id) {
-    case kIdAhrs:
+    case DeviceMessage::AhrsData:
         appendAhrsRow(false);
         break;
-    case kIdAhrsMag:
+    case DeviceMessage::RecordedAhrsMag:
         appendAhrsRow(true);
         break;
-    case kIdGpsUwb:
+    case DeviceMessage::RecordedGpsUwb:
         appendGpsUwbRow();
         break;
     default:

@@ -3,6 +3,8 @@
 // Offline decoding of a recorded stream (a raw capture of the module's serial output) into
 // comma-separated text rows. Shared by the decoding dialog's worker and dazirarav-cli.
 
+#include "protocolids.h"
+
 #include <QFile>
 #include <QString>
 #include <atomic>
@@ -53,7 +55,7 @@ private:
     QString m_outputError;
     std::string m_rows; // rows not yet handed to the file
 
-    quint8 m_state = 0;
+    quint8 m_state = ParseState::Sync1;
     quint8 m_idLow = 0;
     quint8 m_lengthLow = 0;
     quint8 m_crcBytes[3] = {};

@@ -3,13 +3,13 @@
 // the version panel, mode start, the byte counters and the connection icon.
 
 #include "app/aboutdialog.h"
-#include "widgets/commonwidgets.h"
 #include "app/displaywidgetsmanager.h"
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"
 #include "core/appstate.h"
 #include "core/displayrecord.h"
 #include "core/metatypes.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -17,6 +17,8 @@
 #include "pages/instruments/instrumentwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/testenvironment.h"
+#include "widgets/commonwidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +80,6 @@ const char* const kVersionLabels[] = {"label_side_software_version", "label_side
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void cleanup();
 
     void imagesAreInResources_data();
@@ -102,7 +103,7 @@ private Q_SLOTS:
 
 private:
     void openWindow();
-    QString displayFile() const { return m_base.path() + "/config/display.json"; }
+    QString displayFile() const { return m_env.configDir() + "/display.json"; }
     void writeDisplayFile(const QByteArray& content) const;
     QStackedWidget* stack() const { return m_window->findChild<QStackedWidget*>("stackedWidget"); }
     QToolButton* menuButton(const char* name) const { return m_window->findChild<QToolButton*>(name); }
@@ -111,28 +112,16 @@ private:
     QStringList checkedEntries() const;
     void choose(const char* buttonName, const QString& text);
 
-    QTemporaryDir m_base;
+    TestEnvironment m_env;
     std::unique_ptr<Answerer> m_prompts;
     std::unique_ptr<MainWindow> m_window;
 };
-
-void TestMainWindow::initTestCase() {
-    SettingManager::setInstanceBaseDir(m_base.path());
-    registerMetaTypes();
-    ensureLateMetaTypes();
-}
 
 void TestMainWindow::cleanup() {
     m_window.reset();
     m_prompts.reset();
     QFile::remove(displayFile());
-    g_upgradeRunning = false;
-    g_upgradeCancel = false;
-    g_ahrsRecording = false;
-    g_imu33Recording = false;
-    g_appExiting = false;
-    g_appClosing = false;
-    g_currentToolTitle.set(QString());
+    TestEnvironment::resetProcessState();
 }
 
 void TestMainWindow::openWindow() {
@@ -432,23 +421,23 @@ void TestMainWindow::versionPanel() {
     const QStringList unset{"N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A"};
     QCOMPARE(panel(), unset);
 
-    sendToPages(2, QVariant::fromValue(version));
+    sendToPages(PageMessage::Version, QVariant::fromValue(version));
     QCOMPARE(panel(), shown);
     QCOMPARE(g_serialNumberText.get(), shown.last());
-    QCOMPARE(log.count(3), 1);
-    QCOMPARE(log.withId(3).first().var1.toString(), shown.last());
+    QCOMPARE(log.count(PageMessage::SerialNumber), 1);
+    QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(), shown.last());
 
     // Another version on the same connection changes nothing.
     const VersionPayload other = versionRecord(99, 618, "XXXX", 0, QByteArray(12, '\x01'));
-    sendToPages(2, QVariant::fromValue(other));
+    sendToPages(PageMessage::Version, QVariant::fromValue(other));
     QCOMPARE(panel(), shown);
-    QCOMPARE(log.count(3), 1);
+    QCOMPARE(log.count(PageMessage::SerialNumber), 1);
 
-    sendToPages(100);
+    sendToPages(PageMessage::LinkClosed);
     QCOMPARE(panel(), unset);
-    sendToPages(2, QVariant::fromValue(other));
+    sendToPages(PageMessage::Version, QVariant::fromValue(other));
     QCOMPARE(panel(), (QStringList{"99", "3", "618", "7", "9", "从机", "010101010101010101010101"}));
-    QCOMPARE(log.count(3), 2);
+    QCOMPARE(log.count(PageMessage::SerialNumber), 2);
 }
 
 void TestMainWindow::modeStart_data() {

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/pcanbasic.h"
 #include "link/serialportmanager.h"
@@ -16,6 +17,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/testenvironment.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,21 +55,17 @@ private:
     QString panelText(const char* name) const { return m_window->findChild<QLabel*>(name)->text(); }
     void clickWhenDebounced(QPushButton* button);
 
-    QTemporaryDir m_base;
+    TestEnvironment m_env;
     std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindowLink::initTestCase() {
-    SettingManager::setInstanceBaseDir(m_base.path());
-    registerMetaTypes();
-    ensureLateMetaTypes();
     QVERIFY(applySkin());
     pcan::setPlugin("virtualcan");
 }
 
 void TestMainWindowLink::cleanupTestCase() {
-    g_appClosing = false;
-    g_appExiting = false;
+    TestEnvironment::resetProcessState();
 }
 
 void TestMainWindowLink::clickWhenDebounced(QPushButton* button) {
@@ -124,8 +122,9 @@ void TestMainWindowLink::connectedWindow() {
     QCOMPARE(panelText("label_side_board_version"), QString("ABCD"));
     QCOMPARE(panelText("label_side_master_slave"), QString("主机"));
     QCOMPARE(panelText("label_side_sn_0_sn1"), QString("00112233445566778899aabb"));
-    QCOMPARE(log.count(3), 1);
-    QCOMPARE(log.withId(3).first().var1.toString(), QString("00112233445566778899aabb"));
+    QCOMPARE(log.count(PageMessage::SerialNumber), 1);
+    QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(),
+             QString("00112233445566778899aabb"));
     QCOMPARE(g_serialNumberText.get(), QString("00112233445566778899aabb"));
     // The skin styles the button by its connection state.
     QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2ea043"));
@@ -142,7 +141,7 @@ void TestMainWindowLink::connectedWindow() {
     }
     QCOMPARE(g_currentToolTitle.get(), QString("行人导航"));
     m_window->findChild<QPushButton*>("btn_mode_start")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(818) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(PageMessage::PedestrianRecord) > 0, kTimeoutMs);
 
     // No keeps the window and both links.
     prompts.questionAnswer = QMessageBox::No;

@@ -7,6 +7,7 @@
 #include "core/firmwareinfo.h"
 #include "core/frames.h"
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "modulesimulator.h"
 #include "simcommandline.h"
 #include "support/ptyhost.h"
@@ -32,7 +33,7 @@ QByteArray command(quint16 id, float p1 = 0, quint32 p3 = 0) {
 QByteArray tableEntryCommand(quint32 index, quint32 bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
-    return command(30004, value, index);
+    return command(Command::WriteTableEntry, value, index);
 }
 
 struct Ack {
@@ -43,7 +44,7 @@ struct Ack {
 QVector<Ack> acks(const FrameCollector& collector) {
     QVector<Ack> list;
     for (const FrameCollector::Frame& frame : collector.frames()) {
-        if (frame.id == 30013 && frame.payload.size() >= 4)
+        if (frame.id == DeviceMessage::Ack && frame.payload.size() >= 4)
             list.append({qFromLittleEndian<quint16>(frame.payload.constData()),
                          qFromLittleEndian<quint16>(frame.payload.constData() + 2)});
     }
@@ -66,7 +67,7 @@ struct Parameter {
 QVector<Parameter> parameters(const FrameCollector& collector) {
     QVector<Parameter> list;
     for (const FrameCollector::Frame& frame : collector.frames()) {
-        if (frame.id == 30000 && frame.payload.size() >= 12)
+        if (frame.id == DeviceMessage::Parameter && frame.payload.size() >= 12)
             list.append({qFromLittleEndian<quint32>(frame.payload.constData() + 8),
                          qFromLittleEndian<quint32>(frame.payload.constData())});
     }
@@ -101,14 +102,14 @@ struct Bench {
 // Reads the table as the host does: command 30000, one acknowledge frame per entry.
 QVector<Parameter> readTable(Bench& bench) {
     bench.host.frames.clear();
-    bench.host.write(command(30000));
+    bench.host.write(command(Command::ReadTable));
     QElapsedTimer clock;
     clock.start();
     while (parameters(bench.host.frames).size() < 127 && clock.elapsed() < kTimeoutMs)
         QTest::qWait(20);
     const QVector<Parameter> table = parameters(bench.host.frames).mid(0, 127);
     for (const Parameter& entry : table)
-        bench.host.write(frames::buildAck(30013, 30004, quint16(entry.index)));
+        bench.host.write(frames::buildAck(Command::Ack, Command::WriteTableEntry, quint16(entry.index)));
     return table;
 }
 
@@ -158,14 +159,14 @@ void TestModuleSim::streamRate() {
     QVERIFY(simulator.start());
     PtyHost host;
     QVERIFY(host.open(simulator.serialPath()));
-    QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(2) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(DeviceMessage::AhrsData) > 0, kTimeoutMs);
 
     QTest::qWait(500);
-    const int before = host.frames.count(2);
+    const int before = host.frames.count(DeviceMessage::AhrsData);
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(3000);
-    const int received = host.frames.count(2) - before;
+    const int received = host.frames.count(DeviceMessage::AhrsData) - before;
     const double measured = received * 1000.0 / double(clock.elapsed());
 
     QCOMPARE(host.frames.crcErrors(), 0);
@@ -204,10 +205,11 @@ void TestModuleSim::hostOnAnotherLineRate() {
     QFETCH(bool, understood);
     Bench bench;
     QVERIFY(bench.start(QStringList{"--no-stream"} + arguments, hostBaud));
-    QVERIFY(bench.host.write(command(1)));
-    QVERIFY(bench.host.write(command(3, 1)));
+    QVERIFY(bench.host.write(command(Command::Version)));
+    QVERIFY(bench.host.write(command(Command::SetMode, 1)));
     if (understood) {
-        QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(255) >= 0 && bench.host.frames.count(2) > 10,
+        QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(DeviceMessage::Version) >= 0 &&
+                                     bench.host.frames.count(DeviceMessage::AhrsData) > 10,
                                  kTimeoutMs);
     } else {
         QTest::qWait(1000);
@@ -220,10 +222,11 @@ void TestModuleSim::versionMessage() {
     QVERIFY(bench.start({"--no-stream", "--firmware", "20240115", "--hardware", "7", "--board", "613",
                          "--board-code", "ABCD", "--serial-number", "a1b2c3d4e5f60718293a4b5c", "--slave",
                          "--config-fault", "3", "--calib-fault", "250"}));
-    QVERIFY(bench.host.write(command(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(255) >= 0, kTimeoutMs);
+    QVERIFY(bench.host.write(command(Command::Version)));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(DeviceMessage::Version) >= 0, kTimeoutMs);
 
-    const QByteArray payload = bench.host.frames.frames()[bench.host.frames.find(255)].payload;
+    const QByteArray payload =
+        bench.host.frames.frames()[bench.host.frames.find(DeviceMessage::Version)].payload;
     QCOMPARE(payload.size(), 78);
     const auto* p = reinterpret_cast<const quint8*>(payload.constData());
     QCOMPARE(qFromLittleEndian<quint32>(p), 20240115u);
@@ -239,11 +242,13 @@ void TestModuleSim::versionMessage() {
 void TestModuleSim::firmwareInformation() {
     Bench bench;
     QVERIFY(bench.start({"--no-stream", "--firmware", "1234", "--board-code", "WXYZ"}));
-    QVERIFY(bench.host.write(frames::buildLongCommand(3, 100, 0, 4660, 43981, 100, 200)));
-    QVERIFY(bench.host.write(frames::buildLongCommand(31000, 100, 200, 300, 400, 500, 600)));
-    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(31001) >= 0, kTimeoutMs);
+    QVERIFY(bench.host.write(
+        frames::buildLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 4660, 43981, 100, 200)));
+    QVERIFY(bench.host.write(frames::buildLongCommand(Command::FirmwareInfo, 100, 200, 300, 400, 500, 600)));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(DeviceMessage::FirmwareInfo) >= 0, kTimeoutMs);
 
-    const QByteArray payload = bench.host.frames.frames()[bench.host.frames.find(31001)].payload;
+    const QByteArray payload =
+        bench.host.frames.frames()[bench.host.frames.find(DeviceMessage::FirmwareInfo)].payload;
     QVERIFY(payload.size() >= 214);
     const auto info =
         recordFromBytes<FirmwareInfoPayload>(reinterpret_cast<const quint8*>(payload.constData()), 214);
@@ -258,12 +263,18 @@ void TestModuleSim::acknowledgedCommands_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<quint16>("ackedId");
     QTest::addColumn<quint16>("result");
-    QTest::newRow("store to flash") << command(5) << quint16(5) << quint16(1);
-    QTest::newRow("get parameter 31") << command(6, 0, 31) << quint16(6) << quint16(31);
-    QTest::newRow("set parameter 4") << command(14, 102, 4) << quint16(14) << quint16(4);
-    QTest::newRow("write table entry 126") << command(30004, 0, 126) << quint16(30004) << quint16(126);
-    QTest::newRow("store table") << command(30009) << quint16(30009) << quint16(300);
-    QTest::newRow("verify unchanged table") << command(30011) << quint16(30011) << quint16(100);
+    QTest::newRow("store to flash") << command(Command::StoreParams) << quint16(Command::StoreParams)
+                                    << quint16(AckResult::ParamsStored);
+    QTest::newRow("get parameter 31")
+        << command(Command::GetParameter, 0, 31) << quint16(Command::GetParameter) << quint16(31);
+    QTest::newRow("set parameter 4") << command(Command::SetParameter, 102, 4)
+                                     << quint16(Command::SetParameter) << quint16(4);
+    QTest::newRow("write table entry 126")
+        << command(Command::WriteTableEntry, 0, 126) << quint16(Command::WriteTableEntry) << quint16(126);
+    QTest::newRow("store table") << command(Command::StoreTable) << quint16(Command::StoreTable)
+                                 << quint16(AckResult::TableStored);
+    QTest::newRow("verify unchanged table") << command(Command::VerifyTable) << quint16(Command::VerifyTable)
+                                            << quint16(AckResult::TableVerified);
 }
 
 void TestModuleSim::acknowledgedCommands() {
@@ -281,15 +292,15 @@ void TestModuleSim::acknowledgedCommands() {
 void TestModuleSim::setThenGetParameter() {
     Bench bench;
     QVERIFY(bench.start({}));
-    QVERIFY(bench.host.write(command(14, 400, 21)));
+    QVERIFY(bench.host.write(command(Command::SetParameter, 400, 21)));
     QTRY_VERIFY_WITH_TIMEOUT(hasAck(bench.host.frames, 14, 21), kTimeoutMs);
     bench.host.frames.clear();
-    QVERIFY(bench.host.write(command(6, 0, 21)));
-    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(30000) >= 0, kTimeoutMs);
+    QVERIFY(bench.host.write(command(Command::GetParameter, 0, 21)));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(DeviceMessage::Parameter) >= 0, kTimeoutMs);
 
     // The acknowledge comes first, then the value.
-    const int ack = bench.host.frames.find(30013);
-    QVERIFY(ack >= 0 && ack < bench.host.frames.find(30000));
+    const int ack = bench.host.frames.find(DeviceMessage::Ack);
+    QVERIFY(ack >= 0 && ack < bench.host.frames.find(DeviceMessage::Parameter));
     const QVector<Parameter> values = parameters(bench.host.frames);
     QCOMPARE(values.first().index, 21u);
     float value;
@@ -352,10 +363,11 @@ void TestModuleSim::tableWrite() {
         QCOMPARE(acks(bench.host.frames)[i].result, quint16(i));
     QCOMPARE(bench.simulator->parameters().value(17), changed);
 
-    QVERIFY(bench.host.write(command(30011)));
-    QVERIFY(bench.host.write(command(30009)));
-    QTRY_VERIFY_WITH_TIMEOUT(hasAck(bench.host.frames, 30009, 300), kTimeoutMs);
-    QCOMPARE(hasAck(bench.host.frames, 30011, 100), sendCorrectCrc);
+    QVERIFY(bench.host.write(command(Command::VerifyTable)));
+    QVERIFY(bench.host.write(command(Command::StoreTable)));
+    QTRY_VERIFY_WITH_TIMEOUT(hasAck(bench.host.frames, Command::StoreTable, AckResult::TableStored),
+                             kTimeoutMs);
+    QCOMPARE(hasAck(bench.host.frames, Command::VerifyTable, AckResult::TableVerified), sendCorrectCrc);
 }
 
 void TestModuleSim::streamModes_data() {
@@ -373,7 +385,8 @@ void TestModuleSim::streamModes() {
     QFETCH(int, payloadSize);
     Bench bench;
     QVERIFY(bench.start({"--no-stream", "--rate", "200"}));
-    QVERIFY(bench.host.write(frames::buildLongCommand(3, float(mode), 0, 4660, 43981, 100, 200)));
+    QVERIFY(
+        bench.host.write(frames::buildLongCommand(Command::SetMode, float(mode), 0, 4660, 43981, 100, 200)));
     QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.count(messageId) >= 100, kTimeoutMs);
     QCOMPARE(bench.host.frames.frames().size(), bench.host.frames.count(messageId));
     for (const FrameCollector::Frame& frame : bench.host.frames.frames())
@@ -397,7 +410,8 @@ void TestModuleSim::streamModes() {
     }
 
     // Mode 100 is command mode: the stream stops.
-    QVERIFY(bench.host.write(frames::buildLongCommand(3, 100, 0, 4660, 43981, 100, 200)));
+    QVERIFY(bench.host.write(
+        frames::buildLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 4660, 43981, 100, 200)));
     QTest::qWait(300);
     bench.host.frames.clear();
     QTest::qWait(500);
@@ -407,9 +421,9 @@ void TestModuleSim::streamModes() {
 void TestModuleSim::withheldAcknowledge() {
     Bench bench;
     QVERIFY(bench.start({"--no-stream", "--no-ack", "14", "--ack-delay", "100"}));
-    QVERIFY(bench.host.write(command(14, 1, 25)));
-    QVERIFY(bench.host.write(command(6, 0, 25)));
-    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(30000) >= 0, kTimeoutMs);
+    QVERIFY(bench.host.write(command(Command::SetParameter, 1, 25)));
+    QVERIFY(bench.host.write(command(Command::GetParameter, 0, 25)));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.find(DeviceMessage::Parameter) >= 0, kTimeoutMs);
     // The value was stored although its acknowledge was withheld.
     QCOMPARE(acks(bench.host.frames).size(), 1);
     QCOMPARE(acks(bench.host.frames).first().id, quint16(6));
@@ -428,7 +442,7 @@ void TestModuleSim::lossyLine() {
     QFETCH(bool, bytesArrive);
     Bench bench;
     QVERIFY(bench.start(QStringList{"--rate", "20"} + arguments));
-    QVERIFY(bench.host.write(command(1)));
+    QVERIFY(bench.host.write(command(Command::Version)));
     QTest::qWait(1000);
     QCOMPARE(bench.host.frames.frames().size(), 0);
     QCOMPARE(bench.host.bytesReceived > 0, bytesArrive);
@@ -442,7 +456,7 @@ void TestModuleSim::unplugClosesTheDevice() {
     QSignalSpy lost(&host, &PtyHost::deviceLost);
     QVERIFY(host.open(simulator.serialPath()));
     QVERIFY(lost.wait(kTimeoutMs));
-    QVERIFY(host.frames.count(2) > 0);
+    QVERIFY(host.frames.count(DeviceMessage::AhrsData) > 0);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(simulator.serialPath()), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(simulator.process().state(), QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(simulator.process().exitCode(), 0);
@@ -460,7 +474,7 @@ void TestModuleSim::stopsOnSignal() {
     QVERIFY(simulator.start());
     PtyHost host;
     QVERIFY(host.open(simulator.serialPath()));
-    QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(2) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(DeviceMessage::AhrsData) > 0, kTimeoutMs);
     ::kill(pid_t(simulator.process().processId()), signalNumber);
     QTRY_COMPARE_WITH_TIMEOUT(simulator.process().state(), QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(simulator.process().exitStatus(), QProcess::NormalExit);

@@ -5,6 +5,7 @@
 
 #include "core/candata.h"
 #include "core/frames.h"
+#include "core/protocolids.h"
 #include "modulesimulator.h"
 #include "simcommandline.h"
 #include "support/framecollector.h"
@@ -152,7 +153,8 @@ void TestModuleSimCan::outlivesTheBusHost() {
 
     CanHost client;
     QVERIFY(client.open(busInterface()));
-    QVERIFY(client.request(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0), 302, 255));
+    QVERIFY(client.request(frames::buildLongCommand(Command::Version, 0, 0, 0, 0, 0, 0), 302,
+                           DeviceMessage::Version));
     QCOMPARE(client.tunnel.crcErrors(), 0);
 }
 
@@ -183,9 +185,10 @@ void TestModuleSimCan::versionOverCan() {
     }
     CanHost client;
     QVERIFY(client.open(interfaceName));
-    QVERIFY(client.request(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0), hostId, 255));
+    QVERIFY(client.request(frames::buildLongCommand(Command::Version, 0, 0, 0, 0, 0, 0), hostId,
+                           DeviceMessage::Version));
 
-    const QByteArray payload = client.tunnel.frames()[client.tunnel.find(255)].payload;
+    const QByteArray payload = client.tunnel.frames()[client.tunnel.find(DeviceMessage::Version)].payload;
     QCOMPARE(payload.size(), 78);
     QCOMPARE(qFromLittleEndian<quint32>(payload.constData()), 4242u);
     QCOMPARE(payload.mid(10, 12).toHex(), QByteArray("00112233445566778899aabb"));

@@ -3,6 +3,7 @@
 
 #include "core/metatypes.h"
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/instruments/qadi.h"
@@ -223,12 +224,13 @@ void TestInstruments::pageShowsRecordsAndIgnoresOtherMessages() {
     QCOMPARE(gyroZ->text(), QString("GYROZ  :N/A"));
 
     auto* hub = RecvDataHandleManager::instance();
-    for (int id : {805, 815, 803, 2})
+    for (int id : {PageMessage::ArrayRecord, PageMessage::AhrsRecordRepeat, PageMessage::PagesLinkClosed,
+                   PageMessage::Version})
         Q_EMIT hub->SignalSendMessageToPage(id, QVariant::fromValue(record(1)), 0);
     QCOMPARE(accX->text(), QString("ACCX:  N/A"));
     QCOMPARE(adi->roll(), 0.0);
 
-    Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(record(1)), 0);
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::AhrsRecord, QVariant::fromValue(record(1)), 0);
     QCOMPARE(accX->text(), QString("ACCX：1.100"));
     QCOMPARE(gyroZ->text(), QString("GYROZ：4.000"));
     QCOMPARE(temp->text(), QString("TEMP：26.000"));
@@ -244,9 +246,9 @@ void TestInstruments::pageThrottlesInstrumentsAndLabels() {
     auto* hub = RecvDataHandleManager::instance();
     QElapsedTimer sinceLabels;
 
-    Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(record(1)), 0);
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::AhrsRecord, QVariant::fromValue(record(1)), 0);
     sinceLabels.start();
-    Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(record(2)), 0);
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::AhrsRecord, QVariant::fromValue(record(2)), 0);
     // Only meaningful when this thread was not held up between the two messages.
     if (sinceLabels.elapsed() < 20) {
         QCOMPARE(adi->roll(), 11.0);
@@ -254,13 +256,13 @@ void TestInstruments::pageThrottlesInstrumentsAndLabels() {
     }
 
     QTest::qWait(60);
-    Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(record(3)), 0);
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::AhrsRecord, QVariant::fromValue(record(3)), 0);
     QCOMPARE(adi->roll(), 13.0);
     if (sinceLabels.elapsed() < 150)
         QCOMPARE(accX->text(), QString("ACCX：1.100"));
 
     QTest::qWait(250);
-    Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(record(4)), 0);
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::AhrsRecord, QVariant::fromValue(record(4)), 0);
     QCOMPARE(accX->text(), QString("ACCX：4.100"));
     QCOMPARE(adi->roll(), 14.0);
 }

@@ -16,6 +16,6 @@ int runCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const Command checkCommand = {"check", "HEX...",
-                              "check the CRC of a frame given as hexadecimal bytes (spaces and/or commas)",
-                              runCheck};
+const CliCommand checkCommand = {"check", "HEX...",
+                                 "check the CRC of a frame given as hexadecimal bytes (spaces and/or commas)",
+                                 runCheck};

@@ -6,10 +6,10 @@ namespace {
 constexpr char kProgram[] = "dazirarav-cli";
 }
 
-const QVector<const Command*>& commandTable() {
-    static const QVector<const Command*> table = {&frameCommand,  &checkCommand, &versionCommand,
-                                                  &paramsCommand, &tableCommand, &streamCommand,
-                                                  &decodeCommand};
+const QVector<const CliCommand*>& commandTable() {
+    static const QVector<const CliCommand*> table = {&frameCommand,  &checkCommand, &versionCommand,
+                                                     &paramsCommand, &tableCommand, &streamCommand,
+                                                     &decodeCommand};
     return table;
 }
 
@@ -17,13 +17,13 @@ QString cliTr(const char* text) {
     return QCoreApplication::translate("dazirarav-cli", text);
 }
 
-QString usageLine(const Command& command) {
+QString usageLine(const CliCommand& command) {
     return cliTr("usage: %1 %2 %3").arg(kProgram, command.name, command.arguments);
 }
 
 QString usageText() {
     QString text = cliTr("usage: %1 COMMAND [ARGUMENTS]\n\ncommands:\n").arg(kProgram);
-    for (const Command* command : commandTable()) {
+    for (const CliCommand* command : commandTable()) {
         const QString synopsis = QStringLiteral("%1 %2").arg(command->name, command->arguments);
         text += QStringLiteral("  %1  %2\n").arg(synopsis, -30).arg(cliTr(command->summary));
     }

@@ -9,7 +9,7 @@
 
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
-struct Command {
+struct CliCommand {
     const char* name;
     const char* arguments; // as shown in the usage text
     const char* summary;
@@ -17,18 +17,18 @@ struct Command {
     int (*run)(const QStringList& args, QTextStream& out, QTextStream& err);
 };
 
-extern const Command frameCommand;
-extern const Command checkCommand;
-extern const Command versionCommand;
-extern const Command paramsCommand;
-extern const Command tableCommand;
-extern const Command streamCommand;
-extern const Command decodeCommand;
+extern const CliCommand frameCommand;
+extern const CliCommand checkCommand;
+extern const CliCommand versionCommand;
+extern const CliCommand paramsCommand;
+extern const CliCommand tableCommand;
+extern const CliCommand streamCommand;
+extern const CliCommand decodeCommand;
 
-const QVector<const Command*>& commandTable();
+const QVector<const CliCommand*>& commandTable();
 
 // "usage: dazirarav-cli <name> <arguments>"
-QString usageLine(const Command& command);
+QString usageLine(const CliCommand& command);
 // The general usage text listing every command.
 QString usageText();
 

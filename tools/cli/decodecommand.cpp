@@ -32,6 +32,6 @@ int runDecode(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const Command decodeCommand = {"decode", "SRC [DESTDIR]",
-                               "decode a recorded file into DESTDIR/output_<name>.txt (default: beside SRC)",
-                               runDecode};
+const CliCommand decodeCommand = {
+    "decode", "SRC [DESTDIR]", "decode a recorded file into DESTDIR/output_<name>.txt (default: beside SRC)",
+    runDecode};

@@ -53,6 +53,6 @@ int runFrame(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const Command frameCommand = {"frame", "ID P1 P2 P3 P4 P5 P6",
-                              "print the long command frame (P1, P2 decimal numbers; ID, P3..P6 integers)",
-                              runFrame};
+const CliCommand frameCommand = {"frame", "ID P1 P2 P3 P4 P5 P6",
+                                 "print the long command frame (P1, P2 decimal numbers; ID, P3..P6 integers)",
+                                 runFrame};

@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
 
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty()) {
-        for (const Command* command : commandTable()) {
+        for (const CliCommand* command : commandTable()) {
             if (args.first() == QLatin1String(command->name))
                 return command->run(args.mid(1), out, err);
         }

@@ -2,6 +2,7 @@
 #include "linksession.h"
 
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "link/notifymsgmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -31,7 +32,7 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     QString status;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&params](int id, const QVariant& var1, const QVariant&) {
-                         if (id == 804)
+                         if (id == PageMessage::ParamSet)
                              params = var1.value<ImuParamData>();
                      });
     QObject::connect(NotifyMsgManager::instance(), &NotifyMsgManager::LogMsgParamConfig, &session,
@@ -41,7 +42,7 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
                      });
     if (!session.open(err))
         return ExitUsage;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
     if (!session.waitUntil([&status] { return !status.isEmpty(); }, kReadTimeoutMs)) {
         err << cliTr("the read did not finish") << '\n';
         return ExitFailed;
@@ -58,7 +59,7 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 } // namespace
 
-const Command paramsCommand = {
+const CliCommand paramsCommand = {
     "params", "read LINK",
     "read the six named parameters (baud rate, mounting angles, zero bias, update rate, "
     "stream state, filter)",

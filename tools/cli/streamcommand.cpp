@@ -2,6 +2,7 @@
 #include "linksession.h"
 
 #include "core/ahrsrow.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 
 #include <limits>
@@ -35,7 +36,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     };
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant&) {
-                         if (id != 802)
+                         if (id != PageMessage::AhrsRecord)
                              return;
                          writeHeaderOnce();
                          out << ahrsRow(var1.value<AhrsData>());
@@ -51,6 +52,6 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 } // namespace
 
-const Command streamCommand = {"stream", "[--seconds N] LINK",
-                               "print measurement records as text rows until N seconds pass or Ctrl+C",
-                               runStream};
+const CliCommand streamCommand = {"stream", "[--seconds N] LINK",
+                                  "print measurement records as text rows until N seconds pass or Ctrl+C",
+                                  runStream};

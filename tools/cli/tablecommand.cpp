@@ -2,6 +2,7 @@
 #include "linksession.h"
 
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
@@ -20,17 +21,18 @@ int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QT
     bool passed = false;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
-                         if (id != 806)
+                         if (id != PageMessage::TableRead)
                              return;
                          const int code = var1.toInt();
-                         if (code == 9) {
+                         if (code == TableReadEvent::Table) {
                              table = var2.value<QMap<quint32, float>>();
                              passed = true;
-                         } else if (code == 4) {
+                         } else if (code == TableReadEvent::CrcFailed) {
                              result = var2.toString();
                          }
                      });
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(ReadParamTable));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(ReadParamTable));
     if (!session.waitUntil([&] { return passed || !result.isEmpty(); }, kReadTimeoutMs)) {
         err << cliTr("the parameter table did not arrive completely") << '\n';
         return ExitFailed;
@@ -88,18 +90,19 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
     int finalCode = -1;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
-                         if (id != 807)
+                         if (id != PageMessage::TableWrite)
                              return;
                          out << var2.toString() << '\n';
                          out.flush();
                          const int code = var1.toInt();
-                         if (code == 0 || code == 4 || code == 7 || code == 8)
+                         if (code == TableWriteEvent::Interrupted || code == TableWriteEvent::CrcFailed ||
+                             code == TableWriteEvent::StoreFailed || code == TableWriteEvent::Done)
                              finalCode = code;
                      });
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
-                                                                     QVariant::fromValue(table));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
     session.waitUntil([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
-    return finalCode == 8 ? ExitOk : ExitFailed;
+    return finalCode == TableWriteEvent::Done ? ExitOk : ExitFailed;
 }
 
 int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -128,6 +131,6 @@ int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const Command tableCommand = {
+const CliCommand tableCommand = {
     "table", "read [--csv FILE] LINK | write FILE LINK",
     "read the 127-entry parameter table (index,value lines) or write it from such a file", runTable};

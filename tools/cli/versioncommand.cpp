@@ -39,7 +39,7 @@ int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 } // namespace
 
-const Command versionCommand = {"version", "LINK",
-                                "print the module's version panel (LINK: --serial PORT [--baud N] | --can "
-                                "CHANNEL [--bitrate CODE] [--id ID], [--plugin NAME])",
-                                runVersion};
+const CliCommand versionCommand = {"version", "LINK",
+                                   "print the module's version panel (LINK: --serial PORT [--baud N] | --can "
+                                   "CHANNEL [--bitrate CODE] [--id ID], [--plugin NAME])",
+                                   runVersion};

@@ -2,44 +2,13 @@
 
 #include "candataencoder.h"
 #include "core/frames.h"
+#include "core/protocolids.h"
 #include "motionmodel.h"
 
 #include <QtEndian>
 #include <cstring>
 
 namespace {
-
-// Commands of the host's long command frames.
-enum Command : quint16 {
-    kVersion = 1,
-    kSetMode = 3,
-    kStoreToFlash = 5,
-    kGetParameter = 6,
-    kSetParameter = 14,
-    kReadTable = 30000,
-    kWriteTableEntry = 30004,
-    kStoreTable = 30009,
-    kVerifyTable = 30011,
-    kHostAck = 30013,
-    kFirmwareInfo = 31000,
-};
-
-// Messages of the module.
-enum Message : quint16 {
-    kArrayData = 1,
-    kAhrsData = 2,
-    kPedestrianData = 34,
-    kVersionMessage = 255,
-    kParameterMessage = 30000,
-    kAckMessage = 30013,
-    kFirmwareInfoMessage = 31001,
-    kCalibrationMessage = 46774,
-};
-
-// Results the host waits for.
-constexpr quint16 kStoredResult = 1;
-constexpr quint16 kTableVerifiedResult = 100;
-constexpr quint16 kTableStoredResult = 300;
 
 constexpr int kCalibrationPeriodMs = 1000;
 constexpr int kCalibrationBlocks = 2;
@@ -167,20 +136,20 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
     const CommandWords words = commandWords(payload, length);
     const quint32 index = words.w[2];
     switch (id) {
-    case kVersion:
+    case Command::Version:
         answer(link, {versionFrame()});
         break;
-    case kSetMode:
+    case Command::SetMode:
         setStreamMode(qRound(words.p1()));
         break;
-    case kStoreToFlash:
-        acknowledge(link, id, kStoredResult);
+    case Command::StoreParams:
+        acknowledge(link, id, AckResult::ParamsStored);
         break;
-    case kGetParameter:
+    case Command::GetParameter:
         if (ParameterTable::isIndex(index))
             acknowledge(link, id, quint16(index), {parameterFrame(int(index))});
         break;
-    case kSetParameter:
+    case Command::SetParameter:
         if (ParameterTable::isIndex(index)) {
             m_table.setBits(int(index), words.w[0]);
             // A single change keeps the stored table consistent, as the module does.
@@ -189,31 +158,31 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
             acknowledge(link, id, quint16(index));
         }
         break;
-    case kReadTable: {
+    case Command::ReadTable: {
         QVector<QByteArray> frames;
         for (int i = 0; i < ParameterTable::kEntries; ++i)
             frames.append(parameterFrame(i));
         answer(link, frames);
         break;
     }
-    case kWriteTableEntry:
+    case Command::WriteTableEntry:
         // The host sends entry 126 itself; command 30011 checks it.
         if (ParameterTable::isIndex(index)) {
             m_table.setBits(int(index), words.w[0]);
             acknowledge(link, id, quint16(index));
         }
         break;
-    case kVerifyTable:
+    case Command::VerifyTable:
         if (m_table.crcMatches() && !m_options.badTableCrc)
-            acknowledge(link, id, kTableVerifiedResult);
+            acknowledge(link, id, AckResult::TableVerified);
         break;
-    case kStoreTable:
-        acknowledge(link, id, kTableStoredResult);
+    case Command::StoreTable:
+        acknowledge(link, id, AckResult::TableStored);
         break;
-    case kFirmwareInfo:
+    case Command::FirmwareInfo:
         answer(link, {firmwareInfoFrame()});
         break;
-    case kHostAck: // the host acknowledges our parameter messages; nothing to answer
+    case Command::Ack: // the host acknowledges our parameter messages; nothing to answer
     default:
         break;
     }
@@ -221,16 +190,16 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
 
 void ModuleSimulator::setStreamMode(int mode) {
     switch (mode) {
-    case 1:
+    case StreamMode::Ahrs:
         m_stream = SimOptions::Stream::Ahrs;
         break;
-    case 2:
+    case StreamMode::Array:
         m_stream = SimOptions::Stream::Array;
         break;
-    case 8:
+    case StreamMode::Pedestrian:
         m_stream = SimOptions::Stream::Pedestrian;
         break;
-    case 100:
+    case StreamMode::CommandMode:
         m_stream = SimOptions::Stream::Off;
         break;
     default:
@@ -259,7 +228,7 @@ QByteArray ModuleSimulator::ackFrame(quint16 commandId, quint16 result) const {
     QByteArray payload(8, '\0'); // acknowledged id, result, acknowledged offset (0)
     qToLittleEndian(commandId, payload.data());
     qToLittleEndian(result, payload.data() + 2);
-    return frames::buildDeviceFrame(kAckMessage, payload);
+    return frames::buildDeviceFrame(DeviceMessage::Ack, payload);
 }
 
 QByteArray ModuleSimulator::parameterFrame(int index) const {
@@ -269,7 +238,7 @@ QByteArray ModuleSimulator::parameterFrame(int index) const {
     QByteArray payload(24, '\0'); // value at 0, index at 8
     qToLittleEndian(bits, payload.data());
     qToLittleEndian(quint32(index), payload.data() + 8);
-    return frames::buildDeviceFrame(kParameterMessage, payload);
+    return frames::buildDeviceFrame(DeviceMessage::Parameter, payload);
 }
 
 QByteArray ModuleSimulator::versionFrame() const {
@@ -284,7 +253,7 @@ QByteArray ModuleSimulator::versionFrame() const {
     v.master = m_options.master ? 1 : 0;
     v.configSectorFault = m_options.configFault;
     v.calibSectorFault = m_options.calibFault;
-    return frames::buildDeviceFrame(kVersionMessage, bytesOf(v));
+    return frames::buildDeviceFrame(DeviceMessage::Version, bytesOf(v));
 }
 
 QByteArray ModuleSimulator::firmwareInfoFrame() const {
@@ -297,7 +266,7 @@ QByteArray ModuleSimulator::firmwareInfoFrame() const {
     copyText(info.text1, sizeof info.text1, "2024-01-15");
     copyText(info.text2, sizeof info.text2, "12:00:00");
     copyText(info.text3, sizeof info.text3, "DAZI module simulator");
-    return frames::buildDeviceFrame(kFirmwareInfoMessage, bytesOf(info));
+    return frames::buildDeviceFrame(DeviceMessage::FirmwareInfo, bytesOf(info));
 }
 
 QByteArray ModuleSimulator::calibrationFrame() const {
@@ -312,7 +281,7 @@ QByteArray ModuleSimulator::calibrationFrame() const {
     qToLittleEndian<qint32>(85, p + 156);
     for (int block = 0; block < kCalibrationBlocks; ++block)
         qToBigEndian(quint16(1000 * (block + 1)), p + 8 + 256 * kCalibrationBlocks + 2 * block);
-    return frames::buildDeviceFrame(kCalibrationMessage,
+    return frames::buildDeviceFrame(DeviceMessage::CalibPublish,
                                     QByteArray(reinterpret_cast<const char*>(p), sizeof p));
 }
 
@@ -361,17 +330,19 @@ void ModuleSimulator::sendSample(quint64 sample) {
         const AhrsData record = motion::ahrs(sample, rate);
         // On CAN the measurement travels as data messages instead of frames.
         if (m_pty.isOpen())
-            sendStreamFrame(frames::buildDeviceFrame(kAhrsData, bytesOf(record)), false);
+            sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::AhrsData, bytesOf(record)), false);
         if (m_canStarted)
             sendStreamCanMessages(m_options.canRaw ? candataencoder::rawSet(record)
                                                    : candataencoder::floatSet(record, quint16(sample)));
         break;
     }
     case SimOptions::Stream::Array:
-        sendStreamFrame(frames::buildDeviceFrame(kArrayData, bytesOf(motion::array(sample, rate))), true);
+        sendStreamFrame(
+            frames::buildDeviceFrame(DeviceMessage::ArrayData, bytesOf(motion::array(sample, rate))), true);
         break;
     case SimOptions::Stream::Pedestrian:
-        sendStreamFrame(frames::buildDeviceFrame(kPedestrianData, bytesOf(motion::pedestrian(sample, rate))),
+        sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::PedestrianData,
+                                                 bytesOf(motion::pedestrian(sample, rate))),
                         true);
         break;
     case SimOptions::Stream::Off:
