@@ -1,0 +1,204 @@
+#include "parameternames.h"
+
+#include <QHash>
+
+namespace parameternames {
+
+const QStringList& fileNames() {
+    static const QStringList names{"SW_VERSION",
+                                   "HW_VERSION",
+                                   "PARAM_VERSION",
+                                   "BAUD_RATE",
+                                   "imu_orientation",
+                                   "auto_gyro_bias_delete",
+                                   "over_range_reset",
+                                   "no_movement_check_flag",
+                                   "GYRO_BIAS_X",
+                                   "GYRO_BIAS_Y",
+                                   "GYRO_BIAS_Z",
+                                   "ATT_ORIENTATION",
+                                   "min_calib_temp",
+                                   "max_calib_temp",
+                                   "calib_end_temp",
+                                   "ATT_TYPE",
+                                   "INSTALL_ERR_ALPHA",
+                                   "INSTALL_ERR_BEAT",
+                                   "INSTALL_ERR_GAMA",
+                                   "P_BMI_Acc_Range",
+                                   "P_BMI_Gyro_Range",
+                                   "IMU_ODR",
+                                   "IIC_OR_DRDY",
+                                   "IMUACC_MASK_BITS1_16",
+                                   "IMUGYRO_MASK_BITS1_16",
+                                   "STREAM_MODE1",
+                                   "POINTS_EVERY_SCALE",
+                                   "SPI_I2C",
+                                   "ATT_SOURCE",
+                                   "TIME_SYNC",
+                                   "I2C_ADDR",
+                                   "LP_CONFIG_REG",
+                                   "SCREENING_FLAG",
+                                   "SCREENING_FCODE",
+                                   "ACCEL_BIAS_X",
+                                   "ACCEL_BIAS_Y",
+                                   "ACCEL_BIAS_Z",
+                                   "SCREENING_DEMAND_FLAG",
+                                   "DEBUG_PIN_MODE",
+                                   "GYRO_THRESHOLD",
+                                   "LOW_POWER_MODE",
+                                   "CAN_ID_INC",
+                                   "CAN_BAUD",
+                                   "STREAM_MODE2",
+                                   "STREAM_MODE3",
+                                   "CAN_RESISTANCE",
+                                   "CAN_CYCLE",
+                                   "CAN_FRAME_TYPE",
+                                   "CAN_PD_ID",
+                                   "RESERVED24",
+                                   "CAN_PARM_VERIFY",
+                                   "CAN_BAUD_ID",
+                                   "CAN_X_DIRECT",
+                                   "CAN_Y_DIRECT",
+                                   "CAN_PIN_REVERSE",
+                                   "STREAM_MODE4",
+                                   "FS16460C_ACC_RANGE",
+                                   "CAN_LS_ID",
+                                   "OEM_TYPE",
+                                   "RESERVED34",
+                                   "STIM300_PARAM",
+                                   "STIM300_CR_LF",
+                                   "MODBUS_ID",
+                                   "QC_CAN_ID",
+                                   "QC_CAN_BAUD_ID",
+                                   "RESERVED40",
+                                   "RESERVED41",
+                                   "RESERVED42",
+                                   "RESERVED43",
+                                   "RESERVED44",
+                                   "RESERVED45",
+                                   "GYRO_MEASUREMENT_THRESHOLD",
+                                   "RESERVED47",
+                                   "RESERVED48",
+                                   "RESERVED49",
+                                   "RESERVED50",
+                                   "RESERVED51",
+                                   "RESERVED52",
+                                   "RESERVED53",
+                                   "RESERVED54",
+                                   "RESERVED55",
+                                   "RESERVED56",
+                                   "RESERVED57",
+                                   "RESERVED58",
+                                   "RESERVED59",
+                                   "RESERVED60",
+                                   "QEKF_PARM_VERIFY",
+                                   "GYRO_STD",
+                                   "GYRO_ZUPT_VALUE",
+                                   "ACCEL_STD",
+                                   "MEAS_CONSTRAIN_AHRS",
+                                   "RESERVED66",
+                                   "RESERVED67",
+                                   "RESERVED68",
+                                   "RESERVED69",
+                                   "RESERVED70",
+                                   "RESERVED71",
+                                   "RESERVED72",
+                                   "RESERVED73",
+                                   "Rk_zaru",
+                                   "Rk_max",
+                                   "Rk_min",
+                                   "Low_dynamics_flag",
+                                   "USE_SELF_ADAPTIVE",
+                                   "SmoothRatio",
+                                   "GPS_IMU_PARM_VERIFY",
+                                   "RTK_INST_ANGLE",
+                                   "GPS_POS_X",
+                                   "GPS_POS_Y",
+                                   "GPS_POS_Z",
+                                   "INIT_VEL",
+                                   "LY",
+                                   "LZ",
+                                   "L",
+                                   "POS_REF_LAT",
+                                   "RESERVED90",
+                                   "POS_REF_LON",
+                                   "RESERVED92",
+                                   "POS_REF_ALT",
+                                   "RESERVED94",
+                                   "KF_GYROX_BIAS",
+                                   "KF_GYROY_BIAS",
+                                   "KF_GYROZ_BIAS",
+                                   "KF_ACCX_BIAS",
+                                   "KF_ACCY_BIAS",
+                                   "KF_ACCZ_BIAS",
+                                   "flash_crc32",
+                                   "CONFIG_NUM_PARAMS"};
+    return names;
+}
+
+int indexOfFileName(const QString& name) {
+    static const QHash<QString, int> indexes = [] {
+        QHash<QString, int> byName;
+        for (int i = 0; i < fileNames().size(); ++i)
+            byName.insert(fileNames()[i], i);
+        return byName;
+    }();
+    return indexes.value(name, -1);
+}
+
+QMap<quint32, float> valuesByIndex(const QMap<QString, float>& namedValues) {
+    QMap<quint32, float> values;
+    for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it) {
+        const int index = indexOfFileName(it.key());
+        if (index >= 0)
+            values.insert(quint32(index), it.value());
+    }
+    return values;
+}
+
+TableRowText tableRowText(int row) {
+    static const TableRowText named[] = {
+        {"SoftwareVersion", "软件版本号"},
+        {"HardwareVersion", "硬件版本号"},
+        {"Param_Version", "参数版本号"},
+        {"Serial_Baud", "串口波特率"},
+        {"Imu_Orientation", "设置IMU方向"},
+        {"Gyro_Bias_Del", "设置静态校准时长阈值"},
+        {"Over_Range_Reset", "设置角速率量程限制值"},
+        {"Static_Check", "静止检测开关"},
+        {"GYRO_BIAS_X", "陀螺零偏X轴"},
+        {"GYRO_BIAS_Y", "陀螺零偏Y轴"},
+        {"GYRO_BIAS_Z", "陀螺零偏Z轴"},
+        {"Gyro_Calib_Vel", "陀螺标定速率"},
+        {"Min_Calib_Temp", "温度标定最小温度"},
+        {"Max_Calib_Temp", "温度标定最大温度"},
+        {"Calib_End_Temp", "温度标定预设结束温度"},
+        {"Flash_WR_Test", "Flash读写测试位"},
+        {"INSTALL_ERR_ALPHA", "安装误差X轴"},
+        {"INSTALL_ERR_BEAT", "安装误差Y轴"},
+        {"INSTALL_ERR_GAMA", "安装误差Z轴"},
+        {"Acc_Range", "加速度计量程：0~3"},
+        {"Gyro_Range", "陀螺仪量程：0~4"},
+        {"IMU_ODR", "数据输出频率"},
+        {"LOW_POWER_MODE", "低功耗模式"},
+        {"ACC_MASK1", "ACC屏蔽位1"},
+        {"GYRO_MASK1", "GYRO屏蔽位1"},
+        {"STREAM_MODE", "数据流模式"},
+        {"POINTS_EVERY_SCALE", "标度因子计数值"},
+        {"SPI_I2C", "SPI或I2C使能"},
+        {"ATT_MODE", "动态/静态倾角"},
+        {"CAN_ENABLE", "CAN使能"},
+        {"I2C_ADDR", "I2C从机地址"},
+        {"FLTER_CTRL", "滤波器设置值"},
+        {"ACC_MASK2", "ACC屏蔽位2"},
+        {"GYRO_MASK2", "GYRO屏蔽位2"},
+        {"CAN_ID", "CAN ID"},
+        {"AXIS_PARAM", "坐标系"},
+    };
+    constexpr int kNamedRows = int(sizeof named / sizeof named[0]);
+    if (row >= 0 && row < kNamedRows)
+        return named[row];
+    return {QStringLiteral("rev_param"), QString()};
+}
+
+} // namespace parameternames
