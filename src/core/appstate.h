@@ -23,8 +23,8 @@ private:
     QString m_text;
 };
 
-extern SharedText g_portName;        // written by the serial panel, read when the port opens
-extern SharedText g_baudRateText;    // the same for the baud rate
+extern SharedText g_portName;         // written by the serial panel, read when the port opens
+extern SharedText g_baudRateText;     // the same for the baud rate
 extern SharedText g_currentToolTitle; // title of the menu entry last chosen
 extern SharedText g_serialNumberText; // device serial number from the last version message
 
@@ -44,3 +44,6 @@ extern std::atomic<bool> requestBusy;  // parameter-table request running
 extern std::atomic<bool> requestAbort; // parameter-table request to be aborted
 extern std::atomic<bool> g_appExiting; // the main window is closing; also stops a running decode
 extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
+// Result of the module's last acknowledge (message 30013), for sequences that run outside the
+// worker: the parameter index for a set, 1 for a flash save.
+extern std::atomic<int> g_lastAckResult;

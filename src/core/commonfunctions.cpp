@@ -1,10 +1,15 @@
 #include "commonfunctions.h"
 
+#include "appstate.h"
+#include "log.h"
+
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdlib>
+#include <spdlog/spdlog.h>
 
 namespace CommonFunctions {
 
@@ -12,6 +17,15 @@ void delayMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void exitIfAppClosing() {
+    constexpr int kQuitExitCode = 10;
+    if (!g_appClosing)
+        return;
+    LOG_INFO() << "强制退出";
+    spdlog::default_logger_raw()->flush();
+    std::_Exit(kQuitExitCode);
 }
 
 bool writeCsvRows(QFile& file, const QList<QStringList>& rows) {

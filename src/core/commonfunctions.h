@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared across pages and workers (the Qt-Core half; the widget half lives in
-// app/commonwidgets.h).
+// widgets/commonwidgets.h).
 
 #include <QList>
 #include <QStringList>
@@ -13,6 +13,10 @@ namespace CommonFunctions {
 // Waits ms milliseconds in a local event loop, so the calling thread keeps handling its events
 // (serial bytes, timers, queued signals) meanwhile.
 void delayMs(int ms);
+
+// A sequence that waits for the module ends the process (logging "强制退出", exit code 10) once
+// the program is quitting: nothing it waits for will come.
+void exitIfAppClosing();
 
 // Appends rows to a CSV file in GBK, fields joined with "," and each row ended by a line feed.
 // The file must have a name; it is opened write-only in text mode unless already open and is
