@@ -6,10 +6,11 @@
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/linkworkerthread.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -30,7 +30,9 @@ constexpr int kAutoStepMs = 1500;
 constexpr int kPlugOutIntervalMs = 1000;
 constexpr int kMinimumBaud = 300;
 
-QString portNameOf(const QString& description) { return description.section('#', 0, 0).trimmed(); }
+QString portNameOf(const QString& description) {
+    return description.section('#', 0, 0).trimmed();
+}
 } // namespace
 
 OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
@@ -59,14 +61,8 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
     m_buttonConnect->setProperty("isConnected", false);
 }
 
-OpenSerialWidget::~OpenSerialWidget() {
-    // The worker is deleted in its own thread when that thread finishes.
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
-    delete m_thread;
-}
+// The link's own destructor ends its thread.
+OpenSerialWidget::~OpenSerialWidget() = default;
 
 void OpenSerialWidget::buildForm() {
     resize(kDesignedSize);
@@ -111,7 +107,8 @@ void OpenSerialWidget::refreshPortBox() {
         LOG_DEBUG() << "nameList[i]" << names[i];
     }
     LOG_DEBUG() << "combobox->currentText()" << remembered;
-    m_comboBoxPort->view()->setMinimumWidth(widest + 20 + m_comboBoxPort->view()->verticalScrollBar()->sizeHint().width());
+    m_comboBoxPort->view()->setMinimumWidth(widest + 20 +
+                                            m_comboBoxPort->view()->verticalScrollBar()->sizeHint().width());
     const int index = m_comboBoxPort->findText(remembered);
     if (index >= 0)
         m_comboBoxPort->setCurrentIndex(index);
@@ -183,11 +180,12 @@ void OpenSerialWidget::closeLink() {
     m_comboBoxPort->setEnabled(true);
     m_comboBoxbaud->setEnabled(true);
     auto* hub = RecvDataHandleManager::instance();
-    Q_EMIT hub->SignalSendMessageToPage(100, false, m_comboBoxbaud->currentData().toInt());
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, false,
+                                        m_comboBoxbaud->currentData().toInt());
     Q_EMIT SignalCloseSerial();
     LOG_DEBUG() << "send close serial signal";
     // Pages that do not show live data ignore it.
-    Q_EMIT hub->SignalSendMessageToPage(803, QVariant(), QVariant());
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::PagesLinkClosed, QVariant(), QVariant());
     clearLinkFlags();
     g_portOpenRequested = false;
     LOG_INFO() << "关闭串口";
@@ -215,7 +213,7 @@ void OpenSerialWidget::openLink() {
     SettingManager::instance().setBaudIndex(m_comboBoxbaud->currentIndex());
     // Set before the worker opens the port: it reports a failure while the flag is clear.
     g_portOpenRequested = true;
-    if (!m_worker)
+    if (!m_link)
         startWorker();
     else
         Q_EMIT SignalOpenSerial();
@@ -232,7 +230,7 @@ void OpenSerialWidget::runAutoSearch() {
         const quint32 rate = rates[step % rates.size()];
         g_baudRateText.set(QString::number(rate));
         m_labelTip->setText(tr("查询波特率") + QString::number(rate));
-        if (m_worker) {
+        if (m_link) {
             Q_EMIT SignalAutoConnectionSerial(true);
             LOG_DEBUG() << "send open serial signal";
         } else {
@@ -262,19 +260,19 @@ void OpenSerialWidget::runAutoSearch() {
 }
 
 void OpenSerialWidget::startWorker() {
-    m_thread = new QThread;
-    m_worker = new WorkerThreadImu;
-    SerialPortManager::instance()->bindWorker(m_worker);
-    connect(m_worker, &WorkerThread::SignalSerialIsOpen, this, &OpenSerialWidget::slot_update_serial_open_status);
-    connect(this, &OpenSerialWidget::SignalCloseSerial, m_worker, &WorkerThread::slot_close_serial_port);
-    connect(this, &OpenSerialWidget::SignalOpenSerial, m_worker, &WorkerThread::slot_open_serial_port);
-    connect(this, &OpenSerialWidget::SignalAutoConnectionSerial, m_worker,
+    m_link = std::make_unique<LinkWorkerThread>();
+    WorkerThread* worker = m_link->worker();
+    SerialPortManager::instance()->bindWorker(worker);
+    connect(worker, &WorkerThread::SignalSerialIsOpen, this,
+            &OpenSerialWidget::slot_update_serial_open_status);
+    connect(this, &OpenSerialWidget::SignalCloseSerial, worker, &WorkerThread::slot_close_serial_port);
+    connect(this, &OpenSerialWidget::SignalOpenSerial, worker, &WorkerThread::slot_open_serial_port);
+    connect(this, &OpenSerialWidget::SignalAutoConnectionSerial, worker,
             &WorkerThread::slot_auto_connection_serial_port);
-    connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_open_serial_port);
-    connect(m_thread, &QThread::finished, this, [] { LOG_DEBUG() << "(m_work_ptr m_thread_ptr)reset sucess"; });
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_worker->moveToThread(m_thread);
-    m_thread->start(QThread::InheritPriority);
+    // The worker is deleted as its thread finishes.
+    connect(worker, &QObject::destroyed, this,
+            [] { LOG_DEBUG() << "(m_work_ptr m_thread_ptr)reset sucess"; });
+    m_link->start(&WorkerThread::slot_open_serial_port);
 }
 
 void OpenSerialWidget::setConnectedLook(bool connected) {
@@ -322,14 +320,12 @@ void OpenSerialWidget::checkPlugOut() {
 
 void OpenSerialWidget::slot_clos_app() {
     g_appClosing = true;
-    if (m_worker && m_buttonConnect->property("isConnected").toBool()) {
+    if (m_link && m_buttonConnect->property("isConnected").toBool()) {
         Q_EMIT SignalCloseSerial();
         LOG_INFO() << "send close serial signal";
     }
     CommonFunctions::delayMs(50);
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
+    if (m_link && m_link->stop()) {
         LOG_DEBUG() << "m_thread exit sucess";
     }
     LOG_DEBUG() << "app closed success";

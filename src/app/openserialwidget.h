@@ -8,13 +8,13 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QThread;
 class QTimer;
-class WorkerThreadImu;
+class LinkWorkerThread;
 
 class OpenSerialWidget : public QWidget {
     Q_OBJECT
@@ -63,8 +63,8 @@ private:
     QLabel* m_labelTip = nullptr;
     QTimer* m_plugOutTimer = nullptr;
     qint64 m_lastClickMs = 0;
-    WorkerThreadImu* m_worker = nullptr;
-    QThread* m_thread = nullptr;
+    // Created at the first open and kept until the program ends.
+    std::unique_ptr<LinkWorkerThread> m_link;
     bool m_autoSearching = false;
     int m_baudEntryCount = 0;
 };

@@ -5,10 +5,11 @@
 
 #include "core/commonfunctions.h"
 #include "core/log.h"
+#include "core/protocolids.h"
+#include "link/linkworkerthread.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QThread>
 
 namespace {
 constexpr int kDebounceMs = 125;
@@ -39,18 +39,13 @@ pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
             &pCanWidget::closeOnAppExit);
 }
 
-pCanWidget::~pCanWidget() {
-    // The worker is deleted in its own thread when that thread finishes.
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
-    delete m_thread;
-}
+// The link's own destructor ends its thread.
+pCanWidget::~pCanWidget() = default;
 
 void pCanWidget::buildForm() {
     auto* grid = new QGridLayout(this);
-    auto addRow = [&](int row, const char* labelName, const QString& text, QComboBox*& box, const char* boxName) {
+    auto addRow = [&](int row, const char* labelName, const QString& text, QComboBox*& box,
+                      const char* boxName) {
         auto* label = new QLabel(text, this);
         label->setObjectName(labelName);
         box = new QComboBox(this);
@@ -105,7 +100,8 @@ void pCanWidget::SetAdjustToContentOfComboBox(QComboBox* comboBox) {
     int widest = 0;
     for (int i = 0; i < comboBox->count(); ++i)
         widest = qMax(widest, metrics.horizontalAdvance(comboBox->itemText(i)));
-    comboBox->view()->setMinimumWidth(widest + comboBox->view()->verticalScrollBar()->sizeHint().width() + 20);
+    comboBox->view()->setMinimumWidth(widest + comboBox->view()->verticalScrollBar()->sizeHint().width() +
+                                      20);
 }
 
 bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -122,7 +118,7 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
 
     if (m_btnConnectPcan->property("isConnected").toBool()) {
         Q_EMIT SignalClosePCan();
-        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(100, 0, 0);
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
         return;
     }
     SerialPortManager* hub = SerialPortManager::instance();
@@ -130,19 +126,16 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
     hub->setCanBaudCode(quint16(m_comboBoxPcanBaud->currentData().toUInt()));
     hub->setCanTxId(m_comboBoxPcanId->currentData().toUInt());
 
-    if (m_worker) {
+    if (m_link) {
         Q_EMIT SignalOpenPCan();
         return;
     }
-    m_thread = new QThread;
-    m_worker = new WorkerThreadImu;
-    connect(m_worker, &WorkerThread::SignalPCanIsOpen, this, &pCanWidget::slot_update_pcan_open_status);
-    connect(this, &pCanWidget::SignalOpenPCan, m_worker, &WorkerThread::slot_open_pcan_port);
-    connect(this, &pCanWidget::SignalClosePCan, m_worker, &WorkerThread::slot_close_pcan_port);
-    connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_connection_to_pcan);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_worker->moveToThread(m_thread);
-    m_thread->start(QThread::InheritPriority);
+    m_link = std::make_unique<LinkWorkerThread>();
+    WorkerThread* worker = m_link->worker();
+    connect(worker, &WorkerThread::SignalPCanIsOpen, this, &pCanWidget::slot_update_pcan_open_status);
+    connect(this, &pCanWidget::SignalOpenPCan, worker, &WorkerThread::slot_open_pcan_port);
+    connect(this, &pCanWidget::SignalClosePCan, worker, &WorkerThread::slot_close_pcan_port);
+    m_link->start(&WorkerThread::slot_connection_to_pcan);
 }
 
 void pCanWidget::setConnectedLook(bool connected) {
@@ -157,7 +150,7 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
     case CanOpened:
         setConnectedLook(true);
         if (!SerialPortManager::instance()->worker())
-            SerialPortManager::instance()->bindWorker(m_worker);
+            SerialPortManager::instance()->bindWorker(m_link->worker());
         break;
     case CanClosed:
         setConnectedLook(false);
@@ -176,11 +169,9 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
 }
 
 void pCanWidget::closeOnAppExit() {
-    if (m_worker)
+    if (m_link)
         Q_EMIT SignalClosePCan();
     CommonFunctions::delayMs(50);
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    if (m_link)
+        m_link->stop();
 }

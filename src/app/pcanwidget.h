@@ -6,12 +6,12 @@
 #include "core/payloadrecords.h"
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QThread;
-class WorkerThreadImu;
+class LinkWorkerThread;
 
 class pCanWidget : public QWidget {
     Q_OBJECT
@@ -51,7 +51,7 @@ private:
     QComboBox* m_comboBoxPcanBaud = nullptr;
     QPushButton* m_btnConnectPcan = nullptr;
     QLabel* m_labelTip = nullptr;
-    WorkerThreadImu* m_worker = nullptr;
-    QThread* m_thread = nullptr;
+    // Created at the first connect and kept until the program ends.
+    std::unique_ptr<LinkWorkerThread> m_link;
     qint64 m_lastClickMs = 0;
 };

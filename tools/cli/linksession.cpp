@@ -1,14 +1,16 @@
 #include "linksession.h"
 
 #include "core/appstate.h"
+#include "core/log.h"
+#include "core/threadstop.h"
+#include "link/linkworkerthread.h"
 #include "link/pcanbasic.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThread>
+#include <QSemaphore>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -105,15 +107,26 @@ LinkSession::LinkSession(const LinkOptions& options) : m_options(options) {
 }
 
 LinkSession::~LinkSession() {
-    if (!m_thread)
-        return;
-    if (m_opened) {
-        const char* close = m_options.can ? "slot_close_pcan_port" : "slot_close_serial_port";
-        QMetaObject::invokeMethod(m_worker, close, Qt::BlockingQueuedConnection);
+    if (m_opened)
+        closeLink();
+}
+
+void LinkSession::closeLink() {
+    WorkerThread* worker = m_link->worker();
+    const auto close =
+        m_options.can ? &WorkerThread::slot_close_pcan_port : &WorkerThread::slot_close_serial_port;
+    // Shared, so a close that ends after the time-out still has its semaphore.
+    const auto closed = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, close, closed] {
+            (worker->*close)();
+            closed->release();
+        },
+        Qt::QueuedConnection);
+    if (!closed->tryAcquire(1, kThreadStopTimeoutMs)) {
+        LOG_INFO() << "the link did not close in time";
     }
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
 }
 
 bool LinkSession::interrupted() {
@@ -133,10 +146,9 @@ bool LinkSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool LinkSession::open(QTextStream& err) {
-    m_thread = new QThread;
-    m_worker = new WorkerThreadImu;
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    SerialPortManager::instance()->bindWorker(m_worker);
+    m_link = std::make_unique<LinkWorkerThread>();
+    WorkerThread* worker = m_link->worker();
+    SerialPortManager::instance()->bindWorker(worker);
 
     int state = -1;
     if (m_options.can) {
@@ -145,20 +157,18 @@ bool LinkSession::open(QTextStream& err) {
         hub->setCanChannel(m_options.channel);
         hub->setCanBaudCode(m_options.bitrateCode);
         hub->setCanTxId(m_options.id);
-        connect(m_worker, &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
-        connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_connection_to_pcan);
+        connect(worker, &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
+        m_link->start(&WorkerThread::slot_connection_to_pcan);
     } else {
         g_portName.set(m_options.port);
         g_baudRateText.set(QString::number(m_options.baud));
         g_portOpenRequested = true;
-        connect(m_worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
-        connect(m_thread, &QThread::started, m_worker, &WorkerThread::slot_open_serial_port);
+        connect(worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+        m_link->start(&WorkerThread::slot_open_serial_port);
     }
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
 
     waitUntil([&state] { return state != -1; }, kOpenTimeoutMs);
-    disconnect(m_worker, nullptr, this, nullptr);
+    disconnect(worker, nullptr, this, nullptr);
     m_opened = state == SerialOpened || state == CanOpened;
     if (!m_opened) {
         err << (m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")

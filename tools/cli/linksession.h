@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 
-class QThread;
-class WorkerThreadImu;
+class LinkWorkerThread;
 
 struct LinkOptions {
     bool can = false;
@@ -29,7 +29,7 @@ class LinkSession : public QObject {
     Q_OBJECT
 public:
     explicit LinkSession(const LinkOptions& options);
-    // Closes the link and ends the worker's thread.
+    // Closes the link and ends the worker's thread, each within a bounded time.
     ~LinkSession() override;
 
     // Opens the port or channel; false, with the reason written to err, when it cannot.
@@ -41,8 +41,10 @@ public:
     static bool interrupted();
 
 private:
+    // Closes the port or channel in the worker's thread before the thread is asked to quit.
+    void closeLink();
+
     LinkOptions m_options;
-    QThread* m_thread = nullptr;
-    WorkerThreadImu* m_worker = nullptr;
+    std::unique_ptr<LinkWorkerThread> m_link;
     bool m_opened = false;
 };

@@ -2,9 +2,10 @@
 
 #include "workerthreaddecode.h"
 
-#include "widgets/userprompts.h"
 #include "core/appstate.h"
 #include "core/settingmanager.h"
+#include "core/threadstop.h"
+#include "widgets/userprompts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -130,13 +131,13 @@ void DataDecodeDialog::on_buttonDecode_clicked() {
 
     releaseDecodeThread();
     m_thread = new QThread(this);
-    m_worker = new WorkerThreadDecode;
-    m_worker->moveToThread(m_thread);
-    connect(m_worker, &WorkerThreadDecode::SignalExitThread, m_thread, &QThread::quit);
-    connect(m_worker, &WorkerThreadDecode::SignalDecodeProgressChanged, m_progressBar,
-            &QProgressBar::setValue);
-    connect(this, &DataDecodeDialog::SignalFileDecode, m_worker, &WorkerThreadDecode::slot_do_file_decode);
-    connect(m_worker, &WorkerThreadDecode::SignalLog, this, &DataDecodeDialog::slot_rev_log_from_worker);
+    auto* worker = new WorkerThreadDecode;
+    worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &WorkerThreadDecode::SignalExitThread, m_thread, &QThread::quit);
+    connect(worker, &WorkerThreadDecode::SignalDecodeProgressChanged, m_progressBar, &QProgressBar::setValue);
+    connect(this, &DataDecodeDialog::SignalFileDecode, worker, &WorkerThreadDecode::slot_do_file_decode);
+    connect(worker, &WorkerThreadDecode::SignalLog, this, &DataDecodeDialog::slot_rev_log_from_worker);
     m_thread->start(QThread::InheritPriority);
 
     m_decodeType = quint16(m_comboBoxDecode->currentIndex());
@@ -166,12 +167,7 @@ void DataDecodeDialog::setButtonsRunning(bool running) {
 }
 
 void DataDecodeDialog::releaseDecodeThread() {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
-    delete m_worker;
-    delete m_thread;
-    m_worker = nullptr;
+    if (m_thread)
+        stopThreadWithin(m_thread, kThreadStopTimeoutMs);
     m_thread = nullptr;
 }

@@ -11,7 +11,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QThread;
-class WorkerThreadDecode;
 
 // The recorded-data decoding dialog: picks a recorded file and a destination directory and
 // runs each decode in a thread of its own. Refused while a device port is open.
@@ -37,7 +36,7 @@ protected:
 private:
     void buildForm();
     void setButtonsRunning(bool running);
-    // Ends and destroys the previous decode's thread and worker.
+    // Ends the previous decode's thread, within a bounded time; its worker goes with it.
     void releaseDecodeThread();
 
     QComboBox* m_comboBoxDecode = nullptr;
@@ -53,6 +52,6 @@ private:
     QString m_destPath;
     QString m_lastDir;
     quint16 m_decodeType = 0;
+    // The running or last decode's thread; its worker is deleted as the thread finishes.
     QThread* m_thread = nullptr;
-    WorkerThreadDecode* m_worker = nullptr;
 };

@@ -1,0 +1,32 @@
+#include "linkworkerthread.h"
+
+#include "link/workerthreadimu.h"
+
+#include "core/threadstop.h"
+
+#include <QThread>
+
+LinkWorkerThread::LinkWorkerThread() : m_worker(new WorkerThreadImu) {}
+
+LinkWorkerThread::~LinkWorkerThread() {
+    stop();
+}
+
+void LinkWorkerThread::start(OpenSlot open) {
+    m_thread = new QThread;
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::started, m_worker, open);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::InheritPriority);
+}
+
+bool LinkWorkerThread::stop() {
+    bool ended = true;
+    if (m_thread)
+        ended = stopThreadWithin(m_thread, kThreadStopTimeoutMs);
+    else
+        delete m_worker; // never started: it is still in this thread
+    m_thread = nullptr;
+    m_worker = nullptr;
+    return ended;
+}

@@ -1,0 +1,55 @@
+// A link worker's lifetime: the chosen slot runs as its thread starts, and stopping deletes
+// the worker, in its own thread when it was started.
+
+#include "link/linkworkerthread.h"
+#include "support/testenvironment.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+constexpr int kTimeoutMs = 10000;
+}
+
+class TestLinkWorkerThread : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stopDeletesTheWorker_data();
+    void stopDeletesTheWorker();
+
+private:
+    TestEnvironment m_environment;
+};
+
+void TestLinkWorkerThread::stopDeletesTheWorker_data() {
+    QTest::addColumn<bool>("started");
+    QTest::newRow("started") << true;
+    QTest::newRow("never started") << false;
+}
+
+void TestLinkWorkerThread::stopDeletesTheWorker() {
+    QFETCH(bool, started);
+    LinkWorkerThread link;
+    QPointer<WorkerThread> worker = link.worker();
+    QVERIFY(worker);
+    QThread* deletedIn = nullptr;
+    connect(worker, &QObject::destroyed, [&deletedIn] { deletedIn = QThread::currentThread(); });
+    if (started) {
+        // Closing a port never opened is harmless and reports "closed" from the worker's thread.
+        int state = -1;
+        connect(worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+        link.start(&WorkerThread::slot_close_serial_port);
+        QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialClosed), kTimeoutMs);
+    }
+
+    QVERIFY(link.stop());
+    QVERIFY(worker.isNull());
+    QVERIFY(!link.worker());
+    QVERIFY(deletedIn);
+    QCOMPARE(deletedIn == QThread::currentThread(), !started);
+    QVERIFY(link.stop()); // stopping again is harmless
+}
+
+QTEST_GUILESS_MAIN(TestLinkWorkerThread)
+#include "tst_linkworkerthread.moc"
