@@ -1,10 +1,30 @@
 #include "commonfunctions.h"
 
+#include "appstate.h"
+#include "log.h"
+
+#include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdlib>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+constexpr int kQuitExitCode = 10;
+
+void exitIfAppClosing() {
+    if (!g_appClosing)
+        return;
+    LOG_INFO() << "强制退出";
+    spdlog::default_logger_raw()->flush();
+    std::_Exit(kQuitExitCode);
+}
+
+} // namespace
 
 namespace CommonFunctions {
 
@@ -12,6 +32,30 @@ void delayMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+WaitEnd waitUntil(const BoundedWait& wait, int& steps) {
+    while (nowMs() < wait.deadlineMs && !wait.met()) {
+        exitIfAppClosing();
+        if (wait.aborted && wait.aborted())
+            return WaitEnd::Aborted;
+        if (wait.pauseMs > 0)
+            delayMs(wait.pauseMs);
+        if (wait.step)
+            wait.step();
+        if (++steps > wait.maxSteps)
+            return WaitEnd::GaveUp;
+    }
+    return wait.met() ? WaitEnd::Met : WaitEnd::DeadlinePassed;
+}
+
+WaitEnd waitUntil(const BoundedWait& wait) {
+    int steps = 0;
+    return waitUntil(wait, steps);
 }
 
 bool writeCsvRows(QFile& file, const QList<QStringList>& rows) {
