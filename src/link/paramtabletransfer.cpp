@@ -1,7 +1,6 @@
 #include "paramtabletransfer.h"
 
 #include "core/appstate.h"
-#include "core/commonfunctions.h"
 #include "core/crc.h"
 #include "core/log.h"
 #include "core/payloadrecords.h"
