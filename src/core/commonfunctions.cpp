@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "log.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
@@ -26,6 +27,30 @@ void exitIfAppClosing() {
     LOG_INFO() << "强制退出";
     spdlog::default_logger_raw()->flush();
     std::_Exit(kQuitExitCode);
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+WaitEnd waitUntil(const BoundedWait& wait, int& steps) {
+    while (nowMs() < wait.deadlineMs && !wait.met()) {
+        exitIfAppClosing();
+        if (wait.aborted && wait.aborted())
+            return WaitEnd::Aborted;
+        if (wait.pauseMs > 0)
+            delayMs(wait.pauseMs);
+        if (wait.step)
+            wait.step();
+        if (++steps > wait.maxSteps)
+            return WaitEnd::GaveUp;
+    }
+    return wait.met() ? WaitEnd::Met : WaitEnd::DeadlinePassed;
+}
+
+WaitEnd waitUntil(const BoundedWait& wait) {
+    int steps = 0;
+    return waitUntil(wait, steps);
 }
 
 bool writeCsvRows(QFile& file, const QList<QStringList>& rows) {

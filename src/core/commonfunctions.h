@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
+#include <limits>
 
 class QFile;
 
@@ -17,6 +19,28 @@ void delayMs(int ms);
 // A sequence that waits for the module ends the process (logging "强制退出", exit code 10) once
 // the program is quitting: nothing it waits for will come.
 void exitIfAppClosing();
+
+// The system clock in milliseconds since the epoch; the command sequences' deadlines use it.
+qint64 nowMs();
+
+// How a bounded wait of a command sequence ended.
+enum class WaitEnd { Met, DeadlinePassed, Aborted, GaveUp };
+
+struct BoundedWait {
+    qint64 deadlineMs = 0;                          // on the nowMs() clock
+    int pauseMs = 0;                                // local event loop before each step; 0 for none
+    std::function<bool()> met;                      // what the sequence waits for
+    std::function<bool()> aborted;                  // optional: the user called the sequence off
+    std::function<void()> step;                     // optional: after each pause (poll the port, send again)
+    int maxSteps = std::numeric_limits<int>::max(); // gives up once more steps than this ran
+};
+
+// While the condition is not met and the deadline has not passed: ends the process with exit
+// code 10 when the program is quitting (a sequence must not hold the closing application),
+// stops when aborted, pauses, runs the step. steps counts the steps run, so two waits can
+// share one budget by passing the same counter.
+WaitEnd waitUntil(const BoundedWait& wait, int& steps);
+WaitEnd waitUntil(const BoundedWait& wait);
 
 // Appends rows to a CSV file in GBK, fields joined with "," and each row ended by a line feed.
 // The file must have a name; it is opened write-only in text mode unless already open and is

@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 
-#include <QElapsedTimer>
 #include <QVariantList>
 
 namespace {
@@ -21,16 +20,19 @@ int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress&
     int acknowledged = 0;
     for (auto it = values.cbegin(); it != values.cend() && !stopped(); ++it) {
         const int index = int(it.key());
-        LOG_DEBUG() << it.value();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < kValueTimeoutMs && g_lastAckResult != index && !stopped()) {
-            CommonFunctions::exitIfAppClosing();
-            SerialPortManager::instance()->sendLongCommand(Command::SetParameter, it.value(), 0,
-                                                           quint32(index), 0, 0, 0);
+        const float value = it.value();
+        LOG_DEBUG() << value;
+        CommonFunctions::BoundedWait wait;
+        wait.deadlineMs = CommonFunctions::nowMs() + kValueTimeoutMs;
+        wait.met = [index] { return g_lastAckResult == index; };
+        wait.aborted = [this] { return stopped(); };
+        // Sends before each pause: the first send goes out at once.
+        wait.step = [index, value] {
+            SerialPortManager::instance()->sendLongCommand(Command::SetParameter, value, 0, quint32(index), 0,
+                                                           0, 0);
             CommonFunctions::delayMs(kResendPauseMs);
-        }
-        if (g_lastAckResult == index) {
+        };
+        if (CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met) {
             ++acknowledged;
             if (progress)
                 progress(acknowledged);
@@ -44,11 +46,9 @@ bool ParameterPass::storeToFlash() {
     const QVariantList save{int(Command::StoreParams), 0, 0, 0, 0, 0, 0};
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::FirmwareCommands, save,
                                                                      QString());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < kStoreTimeoutMs && g_lastAckResult != AckResult::ParamsStored) {
-        CommonFunctions::exitIfAppClosing();
-        CommonFunctions::delayMs(kStorePollMs);
-    }
-    return g_lastAckResult == AckResult::ParamsStored;
+    CommonFunctions::BoundedWait wait;
+    wait.deadlineMs = CommonFunctions::nowMs() + kStoreTimeoutMs;
+    wait.pauseMs = kStorePollMs;
+    wait.met = [] { return g_lastAckResult == AckResult::ParamsStored; };
+    return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }

@@ -4,42 +4,24 @@
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 
-#include "core/ahrsrow.h"
 #include "core/appstate.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
-#include "core/crc.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QSerialPort>
 #include <QtEndian>
-#include <cstdlib>
 #include <cstring>
-#include <spdlog/spdlog.h>
+
+using CommonFunctions::nowMs;
 
 namespace {
 
-constexpr int kQuitExitCode = 10;
 const QString kParamConfigTitle = QStringLiteral("参数设置");
-
-qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 float floatAt(const quint8* p) {
     const quint32 bits = qFromLittleEndian<quint32>(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-quint32 floatBits(float value) {
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float bitsToFloat(quint32 bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -52,56 +34,73 @@ QVariantList longCommand(quint16 id, float p1 = 0, float p2 = 0, quint32 p3 = 0)
 // Position in ImuParamData of each parameter index a collection stores.
 int paramPosition(quint32 index) {
     switch (index) {
-    case 3: return 0;
-    case 5: return 1;
-    case 8: return 2;
-    case 9: return 3;
-    case 10: return 4;
-    case 16: return 5;
-    case 17: return 6;
-    case 18: return 7;
-    case 21: return 8;
-    case 25: return 9;
-    case 31: return 10;
-    case 4: return 12;
-    default: return -1;
+    case 3:
+        return 0;
+    case 5:
+        return 1;
+    case 8:
+        return 2;
+    case 9:
+        return 3;
+    case 10:
+        return 4;
+    case 16:
+        return 5;
+    case 17:
+        return 6;
+    case 18:
+        return 7;
+    case 21:
+        return 8;
+    case 25:
+        return 9;
+    case 31:
+        return 10;
+    case 4:
+        return 12;
+    default:
+        return -1;
     }
 }
 
 QString setStatusText(quint32 index, bool ok) {
     switch (index) {
-    case 25: return ok ? "状态：设置初始数据流状态成功" : "状态：设置初始数据流状态失败";
-    case 3: return ok ? "状态：设置波特率成功" : "状态：设置波特率失败";
-    case 21: return ok ? "状态：设置更新率成功" : "状态：设置更新率失败";
-    case 31: return ok ? "状态：设置滤波器成功" : "状态：设置滤波器失败";
-    case 5: return ok ? "状态：设置自动扣零偏成功" : "状态：设置自动扣零偏失败";
-    case 4: return ok ? "状态：设置安装偏差角成功" : "状态：设置安装偏差角失败";
-    default: return QString();
+    case 25:
+        return ok ? "状态：设置初始数据流状态成功" : "状态：设置初始数据流状态失败";
+    case 3:
+        return ok ? "状态：设置波特率成功" : "状态：设置波特率失败";
+    case 21:
+        return ok ? "状态：设置更新率成功" : "状态：设置更新率失败";
+    case 31:
+        return ok ? "状态：设置滤波器成功" : "状态：设置滤波器失败";
+    case 5:
+        return ok ? "状态：设置自动扣零偏成功" : "状态：设置自动扣零偏失败";
+    case 4:
+        return ok ? "状态：设置安装偏差角成功" : "状态：设置安装偏差角失败";
+    default:
+        return QString();
     }
 }
 
 QString getStatusText(quint32 index, bool ok) {
     switch (index) {
-    case 25: return ok ? "状态：获取初始数据流状态成功" : "状态：获取初始数据流状态失败";
-    case 3: return ok ? "状态：获取波特率成功" : "状态：获取波特率失败";
-    case 21: return ok ? "状态：获取更新率成功" : "状态：获取更新率失败";
-    case 31: return ok ? "状态：获取滤波器成功" : "状态：获取滤波器失败";
-    case 5: return ok ? "状态：获取自动扣零偏成功" : "状态：获取自动扣零偏失败";
-    default: return QString();
+    case 25:
+        return ok ? "状态：获取初始数据流状态成功" : "状态：获取初始数据流状态失败";
+    case 3:
+        return ok ? "状态：获取波特率成功" : "状态：获取波特率失败";
+    case 21:
+        return ok ? "状态：获取更新率成功" : "状态：获取更新率失败";
+    case 31:
+        return ok ? "状态：获取滤波器成功" : "状态：获取滤波器失败";
+    case 5:
+        return ok ? "状态：获取自动扣零偏成功" : "状态：获取自动扣零偏失败";
+    default:
+        return QString();
     }
 }
 
 template <typename T> T variantAs(const QVariant& value) {
     return value.canConvert<T>() ? value.value<T>() : T{};
-}
-
-// The request type of worker message 6; anything unreadable means a read.
-int tableRequestType(const QVariant& value) {
-    if (value.userType() == qMetaTypeId<ParamTableReqType>())
-        return value.value<ParamTableReqType>();
-    bool ok = false;
-    const int type = value.toInt(&ok);
-    return ok ? type : ReadParamTable;
 }
 
 } // namespace
@@ -114,8 +113,6 @@ WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
 
 WorkerThreadImu::~WorkerThreadImu() {
     LOG_DEBUG() << "WorkerThreadImu::~WorkerThreadImu";
-    for (Recording& recording : m_recordings)
-        delete recording.file;
 }
 
 void WorkerThreadImu::PrintParseState() {
@@ -138,10 +135,6 @@ void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
     }
 }
 
-void WorkerThreadImu::emitToPages(int id, const QVariant& var1, const QVariant& var2) {
-    RecvDataHandleManager::instance()->postToPages(id, var1, var2);
-}
-
 void WorkerThreadImu::notifyStatus(const QString& text) {
     if (!text.isEmpty())
         Q_EMIT NotifyMsgManager::instance()->LogMsgParamConfig(0, QStringList{text});
@@ -155,77 +148,54 @@ void WorkerThreadImu::slot_on_read_data() {
         return;
     g_recvBytes += quint64(bytes.size());
     if (g_currentToolTitle.get() == kParamConfigTitle)
-        emitToPages(808, bytes);
-    emitToPages(817, bytes);
+        postToPages(PageMessage::ParamPageBytes, bytes, QVariant());
+    postToPages(PageMessage::ReceivedBytes, bytes, QVariant());
     parseBytes(bytes);
-    writeRaw(bytes);
+    m_recordings.writeRaw(bytes);
 }
+
+// ---- Frames ----
 
 void WorkerThreadImu::DispatchFrame() {
     const quint8* payload = m_parse.payload();
     const quint32 length = m_parse.length();
     const quint16 id = m_parse.id();
-    auto u32At = [&](quint32 offset) {
-        return offset + 4 <= length ? qFromLittleEndian<quint32>(payload + offset) : 0u;
-    };
 
-    if (!g_upgradeCancel) {
-        if (id == 100) {
-            m_replySlots.result = u32At(0);
-            m_replySlots.value = u32At(4);
-            LOG_DEBUG() << "接收到的同步指令: " << m_replySlots.result;
-        } else if (id == 30012) {
-            m_replySlots.crcAck = u32At(4);
-        } else if (id == 30013) {
-            m_replySlots.ackOffset = u32At(4);
-        }
-    }
+    if (!g_upgradeCancel)
+        storeUpgradeReply(id, payload, length);
     g_dataSeen = true;
 
     switch (id) {
-    case 1:
+    case DeviceMessage::ArrayData:
         m_array = recordFromBytes<AhrsArrayData>(payload, length);
-        emitToPages(805, QVariant::fromValue(m_array), 0);
+        postToPages(PageMessage::ArrayRecord, QVariant::fromValue(m_array), 0);
         break;
-    case 2:
-    {
-        m_ahrs = recordFromBytes<AhrsData>(payload, length);
-        Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
-        const QVariant record = QVariant::fromValue(m_ahrs); // shared by both messages
-        emitToPages(802, record, 0);
-        emitToPages(815, record, 0);
+    case DeviceMessage::AhrsData:
+        onAhrsFrame(payload, length);
         break;
-    }
-    case 34:
-        emitToPages(818, QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)));
+    case DeviceMessage::PedestrianData:
+        postToPages(PageMessage::PedestrianRecord,
+                    QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)), QVariant());
         break;
-    case 255:
-        if (!m_versionReceived) {
-            stopVersionTimers();
-            LOG_INFO() << "第一次收到了版本信息,关闭查询版本信息定时器和超时定时器";
-            m_versionReceived = true;
-        }
-        LOG_INFO() << "收到了版本信息";
-        m_version = recordFromBytes<VersionPayload>(payload, length);
-        emitToPages(2, QVariant::fromValue(m_version));
+    case DeviceMessage::Version:
+        onVersion(payload, length);
         break;
-    case 30000:
+    case DeviceMessage::Parameter:
         if (length >= 12)
-            onParameterMessage(floatAt(payload), u32At(8));
+            onParameterMessage(floatAt(payload), qFromLittleEndian<quint32>(payload + 8));
         break;
-    case 30013:
-        if (length >= 4) {
-            m_ackResult = qFromLittleEndian<quint16>(payload + 2);
-            m_tableAckResult = m_ackResult;
-        }
+    case DeviceMessage::Ack:
+        if (length >= 4)
+            onAck(qFromLittleEndian<quint16>(payload + 2));
         break;
-    case 31001:
-        emitToPages(811, QVariant::fromValue(recordFromBytes<FirmwareInfoPayload>(payload, length)));
+    case DeviceMessage::FirmwareInfo:
+        postToPages(PageMessage::FirmwareInfo,
+                    QVariant::fromValue(recordFromBytes<FirmwareInfoPayload>(payload, length)), QVariant());
         break;
-    case 46774:
-    case 46776:
+    case DeviceMessage::CalibPublish:
+    case DeviceMessage::CalibPublishAlt:
         LOG_DEBUG() << "calibration parse type:" << id;
-        emitToPages(814, QVariant::fromValue(calibPublishFromPayload(payload, length)),
+        postToPages(PageMessage::CalibRecord, QVariant::fromValue(calibPublishFromPayload(payload, length)),
                     QVariant::fromValue(m_version));
         break;
     default:
@@ -233,10 +203,50 @@ void WorkerThreadImu::DispatchFrame() {
     }
 }
 
+void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint32 length) {
+    auto u32At = [&](quint32 offset) {
+        return offset + 4 <= length ? qFromLittleEndian<quint32>(payload + offset) : 0u;
+    };
+    switch (id) {
+    case DeviceMessage::BootReply:
+        m_replySlots.result = u32At(0);
+        m_replySlots.value = u32At(4);
+        LOG_DEBUG() << "接收到的同步指令: " << m_replySlots.result;
+        break;
+    case DeviceMessage::BootCrcAck:
+        m_replySlots.crcAck = u32At(4);
+        break;
+    case DeviceMessage::Ack:
+        m_replySlots.ackOffset = u32At(4);
+        break;
+    default:
+        break;
+    }
+}
+
+void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
+    m_ahrs = recordFromBytes<AhrsData>(payload, length);
+    Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
+    const QVariant record = QVariant::fromValue(m_ahrs); // shared by both messages
+    postToPages(PageMessage::AhrsRecord, record, 0);
+    postToPages(PageMessage::AhrsRecordRepeat, record, 0);
+}
+
+void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
+    if (!m_versionReceived) {
+        stopVersionTimers();
+        LOG_INFO() << "第一次收到了版本信息,关闭查询版本信息定时器和超时定时器";
+        m_versionReceived = true;
+    }
+    LOG_INFO() << "收到了版本信息";
+    m_version = recordFromBytes<VersionPayload>(payload, length);
+    postToPages(PageMessage::Version, QVariant::fromValue(m_version), QVariant());
+}
+
 void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
-    slot_send_cmd_ack(30013, 30004, quint16(index));
-    if (m_tableMode == 1) {
-        onTableEntry(value, index);
+    slot_send_cmd_ack(Command::Ack, Command::WriteTableEntry, quint16(index));
+    if (m_tableTransfer.isReading()) {
+        m_tableTransfer.takeEntry(value, index);
         return;
     }
     if (m_receivedIndexes.contains(index))
@@ -245,8 +255,14 @@ void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
     const int position = paramPosition(index);
     if (position >= 0)
         m_params.values[position] = value;
-    if (m_receivedIndexes.size() == m_expectedParams || now() >= m_collectDeadline)
-        emitToPages(804, QVariant::fromValue(m_params), 0);
+    if (m_receivedIndexes.size() == m_expectedParams || nowMs() >= m_collectDeadline)
+        postToPages(PageMessage::ParamSet, QVariant::fromValue(m_params), 0);
+}
+
+void WorkerThreadImu::onAck(quint32 result) {
+    m_ackResult = result;
+    m_tableTransfer.setAckResult(result);
+    g_lastAckResult = int(result);
 }
 
 // ---- Worker messages ----
@@ -268,52 +284,43 @@ void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
 
 void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& var2) {
     switch (id) {
-    case 0:
+    case WorkerMessage::ReadParams:
         readData();
         break;
-    case 1:
+    case WorkerMessage::WriteParams:
         writeData(variantAs<ImuParamData>(var1));
         break;
-    case 2: {
+    case WorkerMessage::SendCommand: {
         const RecvOneParameterPayload p = variantAs<RecvOneParameterPayload>(var1);
         slot_send_cmd_longs(QVariantList{var2.toUInt() & 0xFFFF, p.p1, p.p2, p.p3, p.p4, p.p5, p.p6}, 1, 15);
         break;
     }
-    case 3:
-    case 5:
-    case 9:
-    case 12:
-    case 15:
+    case WorkerMessage::AhrsCommands:
+    case WorkerMessage::ConfigCommands:
+    case WorkerMessage::FirmwareCommands:
+    case WorkerMessage::PedestrianCommands:
+    case WorkerMessage::Imu33Commands:
         slot_send_cmd_longs(var1.toList(), 1, 15);
         break;
-    case 4:
-        switchRecording(MainRecording, g_ahrsRecording, var1.toString(), true);
+    case WorkerMessage::MainRecording:
+        m_recordings.switchRecording(RecordingFiles::Main, g_ahrsRecording, var1.toString(), true);
         break;
-    case 6: {
-        const int type = tableRequestType(var1);
-        if (type == ReadParamTable) {
-            readTable();
-        } else if (type == WriteParamTable) {
-            writeTable(variantAs<QMap<int, float>>(var2));
-        } else if (type == SendCommand15Twice) {
-            slot_send_cmd_long(longCommand(15));
-            slot_send_cmd_long(longCommand(15));
-        }
+    case WorkerMessage::ParamTable:
+        m_tableTransfer.handleRequest(var1, var2);
         break;
-    }
-    case 10:
+    case WorkerMessage::SendBytes:
         slot_send_data(var1.toByteArray());
         break;
-    case 11:
-        switchRecording(AssistantRecording, g_assistantRecording, var1.toString(), false);
+    case WorkerMessage::AssistantRecording:
+        m_recordings.switchRecording(RecordingFiles::Assistant, g_assistantRecording, var1.toString(), false);
         break;
-    case 14:
-        switchRecording(PeopleNavRecording, g_peopleNavRecording, var1.toString(), false);
+    case WorkerMessage::PedestrianRecording:
+        m_recordings.switchRecording(RecordingFiles::PeopleNav, g_peopleNavRecording, var1.toString(), false);
         break;
-    case 16:
-        switchRecording(Imu33Recording, g_imu33Recording, var1.toString(), false);
+    case WorkerMessage::Imu33Recording:
+        m_recordings.switchRecording(RecordingFiles::Imu33, g_imu33Recording, var1.toString(), false);
         break;
-    case 17:
+    case WorkerMessage::StoreParams:
         storeToFlash(10000, 20);
         break;
     default:
@@ -321,53 +328,37 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
     }
 }
 
-void WorkerThreadImu::exitIfClosing() {
-    if (!g_appClosing)
-        return;
-    LOG_INFO() << "强制退出";
-    spdlog::default_logger_raw()->flush();
-    std::_Exit(kQuitExitCode);
+bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32 index, quint32 firstPauseMs,
+                                            int timeoutMs) {
+    m_parse.reset();
+    slot_send_cmd_longs(command, 1, firstPauseMs);
+    CommonFunctions::BoundedWait wait;
+    wait.deadlineMs = nowMs() + timeoutMs;
+    wait.met = [this, index] { return m_ackResult == index; };
+    wait.step = [this, &command] { slot_send_cmd_longs(command, 1, 5); };
+    return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }
 
 bool WorkerThreadImu::getParameter(quint32 index) {
-    m_parse.reset();
-    const QVariantList list = longCommand(6, 0, 0, index);
-    slot_send_cmd_longs(list, 1, 10);
-    const qint64 deadline = now() + 3000;
-    while (m_ackResult != index) {
-        exitIfClosing();
-        slot_send_cmd_longs(list, 1, 5);
-        if (now() >= deadline)
-            break;
-    }
-    const bool ok = m_ackResult == index;
+    const bool ok = sendUntilAcknowledged(longCommand(Command::GetParameter, 0, 0, index), index, 10, 3000);
     m_getFailures = ok ? 0 : m_getFailures + 1;
     notifyStatus(getStatusText(index, ok));
     return ok;
 }
 
 bool WorkerThreadImu::setParameter(float value, quint32 index) {
-    m_parse.reset();
-    const QVariantList list = longCommand(14, value, 0, index);
-    slot_send_cmd_longs(list, 1, 20);
-    const qint64 deadline = now() + 10000;
-    while (m_ackResult != index) {
-        exitIfClosing();
-        slot_send_cmd_longs(list, 1, 5);
-        if (now() >= deadline)
-            break;
-    }
-    const bool ok = m_ackResult == index;
+    const bool ok =
+        sendUntilAcknowledged(longCommand(Command::SetParameter, value, 0, index), index, 20, 10000);
     notifyStatus(setStatusText(index, ok));
     return ok;
 }
 
 void WorkerThreadImu::readData() {
-    m_tableMode = 0;
+    m_tableTransfer.stopReading();
     m_receivedIndexes.clear();
     m_params = ImuParamData{};
-    m_collectDeadline = now() + 5000;
-    slot_send_cmd_longs(longCommand(1), 10, 15);
+    m_collectDeadline = nowMs() + 5000;
+    slot_send_cmd_longs(longCommand(Command::Version), 10, 15);
 
     int successes = getParameter(25) ? 1 : 0;
     for (quint32 index : {3u, 21u, 31u, 5u, 4u}) {
@@ -378,20 +369,20 @@ void WorkerThreadImu::readData() {
     notifyStatus(successes == 6 ? "状态：读取数据成功" : "状态：读取数据失败");
 }
 
-bool WorkerThreadImu::storeToFlash(int timeoutMs, int stepMs) {
+bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
     m_parse.reset();
     m_ackResult = 0;
-    slot_send_cmd_long(longCommand(5));
-    const qint64 deadline = now() + timeoutMs;
-    while (m_ackResult != 1 && now() < deadline) {
-        exitIfClosing();
-        CommonFunctions::delayMs(stepMs);
-    }
-    if (m_ackResult == 1)
+    slot_send_cmd_long(longCommand(Command::StoreParams));
+    CommonFunctions::BoundedWait wait;
+    wait.deadlineMs = nowMs() + timeoutMs;
+    wait.pauseMs = pauseMs;
+    wait.met = [this] { return m_ackResult == AckResult::ParamsStored; };
+    const bool stored = CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
+    if (stored)
         LOG_INFO() << "存储参数到flash成功";
     else
         LOG_INFO() << "存储参数失败" << m_ackResult;
-    return m_ackResult == 1;
+    return stored;
 }
 
 void WorkerThreadImu::writeData(const ImuParamData& data) {
@@ -401,161 +392,37 @@ void WorkerThreadImu::writeData(const ImuParamData& data) {
     notifyStatus(storeToFlash(3000, 100) ? "状态：存储参数到flash成功" : "状态：存储参数到flash失败");
 }
 
-// ---- Parameter table ----
-
-quint32 WorkerThreadImu::tableCrc(const QMap<quint32, float>& table) {
-    quint8 bytes[4 * (kTableSize - 1)] = {};
-    for (quint32 index = 0; index < quint32(kTableSize - 1); ++index)
-        qToLittleEndian(floatBits(table.value(index, 0.0f)), bytes + 4 * index);
-    return crc32Update(1, bytes, sizeof bytes);
-}
-
-void WorkerThreadImu::readTable() {
-    LOG_DEBUG() << "刷新参数表命令";
-    m_tableMode = 1;
-    m_table.clear();
-    m_expectedEntries = kTableSize;
-    slot_send_cmd_longs(longCommand(30000), 3, 0);
-}
-
-void WorkerThreadImu::onTableEntry(float value, quint32 index) {
-    // The table has 127 entries; anything beyond is not ours to keep.
-    if (index >= quint32(kTableSize) || m_table.contains(index))
-        return;
-    m_table.insert(index, value);
-    const QString received = QStringLiteral("已收到参数:%1/%2").arg(m_table.size());
-    emitToPages(806, 2, received.arg(m_expectedEntries));
-    if (index != quint32(m_expectedEntries - 1))
-        return;
-    // A table with gaps cannot pass, whatever its zero-filled CRC would give.
-    const bool passed = m_table.size() == kTableSize && tableCrc(m_table) == floatBits(value);
-    if (passed) {
-        emitToPages(806, 5, received.arg(kTableSize) + ",CRC校验通过");
-        emitToPages(806, 9, QVariant::fromValue(m_table));
-    } else {
-        emitToPages(806, 4, received.arg(kTableSize) + ",CRC校验不通过");
-    }
-    m_tableMode = 0;
-}
-
-void WorkerThreadImu::poll() { slot_on_read_data(); }
-
-void WorkerThreadImu::writeTable(const QMap<int, float>& values) {
-    m_tableAckResult = 0;
-    QMap<quint32, float> table;
-    for (int index = 0; index < kTableSize - 1; ++index)
-        table.insert(quint32(index), values.value(index, 0.0f));
-    const float crcEntry = bitsToFloat(tableCrc(table));
-    table.insert(kTableSize - 1, crcEntry);
-
-    disconnectDataReady();
-    struct Reconnect {
-        WorkerThreadImu* worker;
-        ~Reconnect() {
-            if (worker->m_serial_ptr)
-                worker->connectDataReady();
-        }
-    } reconnect{this};
-
-    for (quint32 i = 0; i < quint32(kTableSize); ++i) {
-        if (requestAbort)
-            return;
-        const QVariantList command = longCommand(30004, table.value(i), 0, i);
-        slot_send_cmd_long(command);
-        const qint64 start = now();
-        CommonFunctions::delayMs(50);
-        poll();
-        int resends = 0;
-        while (now() < start + 5000 && m_tableAckResult != i) {
-            exitIfClosing();
-            if (requestAbort)
-                return;
-            CommonFunctions::delayMs(50);
-            poll();
-            slot_send_cmd_long(command);
-            if (resends >= 100) {
-                emitToPages(807, 0, QStringLiteral("发送用户参数中断"));
-                return;
-            }
-            ++resends;
-        }
-        emitToPages(807, 1, QStringLiteral("已发送参数%1/127").arg(i));
-    }
-
-    emitToPages(807, 3, QStringLiteral("正在校验参数"));
-    slot_send_cmd_long(longCommand(30011));
-    int polls = 0;
-    qint64 start = now();
-    while (now() < start + 5000 && m_tableAckResult != 100) {
-        exitIfClosing();
-        if (requestAbort)
-            return;
-        CommonFunctions::delayMs(100);
-        poll();
-        if (++polls > 100) {
-            emitToPages(807, 4, QStringLiteral("CRC校验不通过"));
-            return;
-        }
-    }
-
-    emitToPages(807, 6, QStringLiteral("开始存储用户参数"));
-    slot_send_cmd_long(longCommand(30009));
-    start = now();
-    while (now() < start + 20000 && m_tableAckResult != 300) {
-        exitIfClosing();
-        if (requestAbort)
-            return;
-        CommonFunctions::delayMs(100);
-        poll();
-        if (polls >= 100) {
-            emitToPages(807, 7, QStringLiteral("参数写入flash失败"));
-            return;
-        }
-        ++polls;
-    }
-    emitToPages(807, 8, QStringLiteral("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
-}
-
-// ---- Recording ----
-
-void WorkerThreadImu::switchRecording(RecordingSlot slot, bool on, const QString& path, bool withText) {
-    Recording& recording = m_recordings[slot];
-    if (!on) {
-        if (recording.file)
-            recording.file->close();
-        recording.raw = false;
-        recording.text = false;
-        return;
-    }
-    delete recording.file;
-    recording.file = new QFile(path);
-    recording.raw = true;
-    recording.text = withText;
-}
-
-void WorkerThreadImu::writeRaw(const QByteArray& bytes) {
-    for (Recording& recording : m_recordings) {
-        if (!recording.raw || !recording.file)
-            continue;
-        // The user confirmed replacing an existing file in the save dialog: start it empty.
-        if (!recording.file->isOpen() && !recording.file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            continue;
-        recording.file->write(bytes);
-        recording.file->flush();
-    }
-}
-
 void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
     Q_UNUSED(index)
-    Recording& recording = m_recordings[MainRecording];
     // A serial link records its raw byte stream, which decodes back frame for frame; text
     // rows in the same file would break it. Rows are for CAN links, which have no such stream.
-    if (!recording.text || !recording.file || !isCanLink())
-        return;
-    if (!recording.file->isOpen()) {
-        if (!recording.file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-        recording.file->write(ahrsRowHeader());
-    }
-    recording.file->write(ahrsRow(ahrsdata));
+    if (isCanLink())
+        m_recordings.writeRow(ahrsdata);
+}
+
+// ---- The link, as the parameter table transfer sees it ----
+
+void WorkerThreadImu::sendLongCommand(quint16 id, float p1, quint32 p3) {
+    slot_send_cmd_long(longCommand(id, p1, 0, p3));
+}
+
+void WorkerThreadImu::sendLongCommands(quint16 id, int times, int pauseMs) {
+    slot_send_cmd_longs(longCommand(id), quint8(times), quint32(pauseMs));
+}
+
+void WorkerThreadImu::pollPort() {
+    slot_on_read_data();
+}
+
+void WorkerThreadImu::postToPages(int id, const QVariant& var1, const QVariant& var2) {
+    RecvDataHandleManager::instance()->postToPages(id, var1, var2);
+}
+
+void WorkerThreadImu::detachReader() {
+    disconnectDataReady();
+}
+
+void WorkerThreadImu::attachReader() {
+    if (m_serial_ptr)
+        connectDataReady();
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The worker's recording files: the main one, which takes the raw byte stream and text rows
+// of measurement records, and three that take the raw byte stream only. A file is opened at
+// its first write.
+
+#include "core/payloadrecords.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+class RecordingFiles {
+public:
+    // In the order raw bytes are written.
+    enum Slot { Main, PeopleNav, Assistant, Imu33, SlotCount };
+
+    // On: a new file named path replaces the slot's file, raw bytes on, text rows as asked.
+    // Off: the file is closed, raw bytes and text rows off.
+    void switchRecording(Slot slot, bool on, const QString& path, bool withText);
+    // The bytes of one read, to every file recording raw bytes.
+    void writeRaw(const QByteArray& bytes);
+    // One text row of a measurement record, to the main file when it takes text rows; the
+    // header goes first when the file opens.
+    void writeRow(const AhrsData& record);
+
+private:
+    struct Recording {
+        std::unique_ptr<QFile> file;
+        bool raw = false;
+        bool text = false;
+    };
+
+    Recording m_recordings[SlotCount];
+};
