@@ -5,6 +5,7 @@
 #include "app/pcanwidget.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
@@ -12,6 +13,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/testenvironment.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,7 +22,9 @@
 
 namespace {
 constexpr int kTimeoutMs = 10000;
-bool isConnected(const pCanWidget& panel) { return panel.connectButton()->property("isConnected").toBool(); }
+bool isConnected(const pCanWidget& panel) {
+    return panel.connectButton()->property("isConnected").toBool();
+}
 } // namespace
 
 class TestCanLink : public QObject {
@@ -41,7 +45,7 @@ private:
     void startSimulator(SimOptions options = {});
     void connectPanel();
 
-    QTemporaryDir m_configDir;
+    TestEnvironment m_env;
     std::unique_ptr<PromptRecorder> m_prompts;
     std::unique_ptr<ModuleSimulator> m_sim;
     std::unique_ptr<pCanWidget> m_panel;
@@ -49,9 +53,7 @@ private:
 };
 
 void TestCanLink::initTestCase() {
-    SettingManager::setInstanceBaseDir(m_configDir.path());
-    registerMetaTypes();
-    ensureLateMetaTypes();
+    QVERIFY(m_env.isValid());
 }
 
 void TestCanLink::init() {
@@ -101,12 +103,12 @@ void TestCanLink::openAndCloseWithTheFirstAdapter() {
     QCOMPARE(SerialPortManager::instance()->canTxId(), 100u);
     QCOMPARE(m_panel->connectButton()->text(), QString("断开"));
     // The query stops at the first answer; one already under way may still be answered.
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(2) >= 1, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::Version) >= 1, kTimeoutMs);
     QTest::qWait(300);
-    const int versions = m_log->count(2);
+    const int versions = m_log->count(PageMessage::Version);
     QVERIFY(versions <= 2);
     QTest::qWait(500);
-    QCOMPARE(m_log->count(2), versions);
+    QCOMPARE(m_log->count(PageMessage::Version), versions);
     // Listing adapters while connected keeps the link's own channel listed and open.
     QCOMPARE(pCanWidget::probeAdapters().first(), QString("PCAN-USB#81"));
     QVERIFY(pcan::isOpen(0x51));
@@ -114,7 +116,7 @@ void TestCanLink::openAndCloseWithTheFirstAdapter() {
     QTest::qWait(130);
     m_panel->connectButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
-    QCOMPARE(m_log->count(100), 1);
+    QCOMPARE(m_log->count(PageMessage::LinkClosed), 1);
     QVERIFY(!pcan::isOpen(0x51));
 
     // A second click within 125 ms is ignored.
@@ -138,8 +140,8 @@ void TestCanLink::dataMessagesBecomeRecords() {
     options.canRaw = raw;
     startSimulator(options);
     connectPanel();
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) >= 20, kTimeoutMs);
-    const AhrsData record = m_log->withId(802).last().var1.value<AhrsData>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) >= 20, kTimeoutMs);
+    const AhrsData record = m_log->withId(PageMessage::AhrsRecord).last().var1.value<AhrsData>();
     // The simulated module stands nearly level with gravity on z, near 25 °C.
     QVERIFY2(qAbs(record.accZ - 1.0f) < 0.05f, qPrintable(QString::number(record.accZ)));
     QVERIFY(qAbs(record.roll) < 30 && qAbs(record.pitch) < 30);
@@ -150,15 +152,16 @@ void TestCanLink::dataMessagesBecomeRecords() {
 void TestCanLink::tableReadThroughTheTunnel() {
     startSimulator();
     connectPanel();
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(ReadParamTable));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(ReadParamTable));
     auto delivered = [this] {
-        for (const PageMessageLog::Message& m : m_log->withId(806))
-            if (m.var1.toInt() == 9)
+        for (const PageMessageLog::Message& m : m_log->withId(PageMessage::TableRead))
+            if (m.var1.toInt() == TableReadEvent::Table)
                 return true;
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(delivered(), kTimeoutMs);
-    const auto table = m_log->withId(806).last().var2.value<QMap<quint32, float>>();
+    const auto table = m_log->withId(PageMessage::TableRead).last().var2.value<QMap<quint32, float>>();
     QCOMPARE(table.size(), 127);
 }
 

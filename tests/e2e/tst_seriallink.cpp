@@ -4,6 +4,7 @@
 #include "app/openserialwidget.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -12,6 +13,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,7 +27,9 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 constexpr int kBaud115200Index = 2;
 
-bool isConnected(const OpenSerialWidget& panel) { return panel.connectButton()->property("isConnected").toBool(); }
+bool isConnected(const OpenSerialWidget& panel) {
+    return panel.connectButton()->property("isConnected").toBool();
+}
 
 } // namespace
 
@@ -61,7 +65,7 @@ private:
     void openPanel(int baudIndex = kBaud115200Index);
     void clickConnect();
 
-    QTemporaryDir m_configDir;
+    TestEnvironment m_env;
     std::unique_ptr<PromptRecorder> m_prompts;
     std::unique_ptr<ModuleSimulator> m_sim;
     std::unique_ptr<OpenSerialWidget> m_panel;
@@ -70,15 +74,11 @@ private:
 };
 
 void TestSerialLink::initTestCase() {
-    QVERIFY(m_configDir.isValid());
-    SettingManager::setInstanceBaseDir(m_configDir.path());
-    registerMetaTypes();
-    ensureLateMetaTypes();
+    QVERIFY(m_env.isValid());
 }
 
 void TestSerialLink::init() {
-    g_appClosing = false;
-    requestAbort = false;
+    TestEnvironment::resetProcessState();
     m_prompts = std::make_unique<PromptRecorder>();
     m_log = std::make_unique<PageMessageLog>();
 }
@@ -119,20 +119,20 @@ void TestSerialLink::openAndCloseShowOneVersionPerConnection() {
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_panel->connectButton()->text(), QString("断开"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(2), 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(PageMessage::Version), 1, kTimeoutMs);
     QTest::qWait(500); // the query stops at the first answer
-    QCOMPARE(m_log->count(2), 1);
-    QCOMPARE(m_log->withId(2).first().var1.value<VersionPayload>().firmwareVersion, 1030u);
+    QCOMPARE(m_log->count(PageMessage::Version), 1);
+    QCOMPARE(m_log->withId(PageMessage::Version).first().var1.value<VersionPayload>().firmwareVersion, 1030u);
 
     clickConnect();
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
-    QCOMPARE(m_log->count(100), 1);
+    QCOMPARE(m_log->count(PageMessage::LinkClosed), 1);
     QVERIFY(!g_portOpenRequested);
 
     clickConnect();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(2), 2, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(PageMessage::Version), 2, kTimeoutMs);
     QVERIFY(m_prompts->messages.isEmpty());
 }
 
@@ -159,10 +159,14 @@ void TestSerialLink::unopenablePortWarns() {
 void TestSerialLink::customBaudRate_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("leading zero") << "0300" << "请检查波特率是否为纯数字";
-    QTest::newRow("letters") << "9600a" << "请检查波特率是否为纯数字";
-    QTest::newRow("below 300") << "299" << "波特率必须大于300";
-    QTest::newRow("300 opens") << "300" << "";
+    QTest::newRow("leading zero") << "0300"
+                                  << "请检查波特率是否为纯数字";
+    QTest::newRow("letters") << "9600a"
+                             << "请检查波特率是否为纯数字";
+    QTest::newRow("below 300") << "299"
+                               << "波特率必须大于300";
+    QTest::newRow("300 opens") << "300"
+                               << "";
 }
 
 void TestSerialLink::customBaudRate() {
@@ -223,10 +227,10 @@ void TestSerialLink::stream1000HzArrivesWithoutLoss() {
     SerialPortManager::instance()->setExtraPorts({m_path});
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
     m_log->clear();
     QTest::qWait(10000);
-    const QList<PageMessageLog::Message> records = m_log->withId(802);
+    const QList<PageMessageLog::Message> records = m_log->withId(PageMessage::AhrsRecord);
     QVERIFY2(records.size() >= 9500, qPrintable(QString::number(records.size())));
     quint32 previous = records.first().var1.value<AhrsData>().time_us;
     for (int i = 1; i < records.size(); ++i) {
@@ -234,7 +238,7 @@ void TestSerialLink::stream1000HzArrivesWithoutLoss() {
         QVERIFY2(time - previous == 1000, qPrintable(QStringLiteral("gap after record %1").arg(i)));
         previous = time;
     }
-    QCOMPARE(m_log->count(815), records.size());
+    QCOMPARE(m_log->count(PageMessage::AhrsRecordRepeat), records.size());
 }
 
 void TestSerialLink::readDataSequence_data() {
@@ -242,8 +246,8 @@ void TestSerialLink::readDataSequence_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("answered") << QList<quint16>{}
                               << QStringList{"状态：获取初始数据流状态成功", "状态：获取波特率成功",
-                                             "状态：获取更新率成功", "状态：获取滤波器成功",
-                                             "状态：获取自动扣零偏成功", "状态：读取数据成功"};
+                                             "状态：获取更新率成功",         "状态：获取滤波器成功",
+                                             "状态：获取自动扣零偏成功",     "状态：读取数据成功"};
     // Two failed gets in a row end the read.
     QTest::newRow("gets not acknowledged")
         << QList<quint16>{6}
@@ -259,12 +263,12 @@ void TestSerialLink::readDataSequence() {
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
 
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
     QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), texts.size(), 30000);
     QCOMPARE(m_log->statusTexts, texts);
     if (noAck.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(804), 1, kTimeoutMs);
-        const ImuParamData params = m_log->withId(804).first().var1.value<ImuParamData>();
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(PageMessage::ParamSet), 1, kTimeoutMs);
+        const ImuParamData params = m_log->withId(PageMessage::ParamSet).first().var1.value<ImuParamData>();
         QCOMPARE(params.values[0], m_sim->parameters().value(3));
         QCOMPARE(params.values[8], m_sim->parameters().value(21));
     }
@@ -288,9 +292,11 @@ void TestSerialLink::writeDataSequence() {
     ImuParamData data;
     data.values[0] = 230400; // index 3, baud rate
     data.values[8] = 200;    // index 21, update rate
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(1, QVariant::fromValue(data));
-    const QStringList sets{"状态：设置初始数据流状态成功", "状态：设置波特率成功", "状态：设置更新率成功",
-                           "状态：设置滤波器成功", "状态：设置自动扣零偏成功", "状态：设置安装偏差角成功"};
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::WriteParams,
+                                                                     QVariant::fromValue(data));
+    const QStringList sets{"状态：设置初始数据流状态成功", "状态：设置波特率成功",
+                           "状态：设置更新率成功",         "状态：设置滤波器成功",
+                           "状态：设置自动扣零偏成功",     "状态：设置安装偏差角成功"};
     const QString stored = storeAcknowledged ? "状态：存储参数到flash成功" : "状态：存储参数到flash失败";
     QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), 7, 30000);
     QCOMPARE(m_log->statusTexts, sets + QStringList{stored});
@@ -304,8 +310,9 @@ void TestSerialLink::requestsDuringASequenceRunAfterIt() {
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
 
     // Both sequences wait on the one acknowledge result: the second waits for the first.
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(0);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(1, QVariant::fromValue(ImuParamData{}));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::WriteParams,
+                                                                     QVariant::fromValue(ImuParamData{}));
     QTRY_COMPARE_WITH_TIMEOUT(m_log->statusTexts.size(), 13, 30000);
     QCOMPARE(m_log->statusTexts.mid(0, 6).last(), QString("状态：读取数据成功"));
     QVERIFY(m_log->statusTexts[6].startsWith("状态：设置"));
@@ -326,22 +333,23 @@ void TestSerialLink::tableRead() {
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
 
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(ReadParamTable));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(ReadParamTable));
     auto finished = [this] {
-        for (const PageMessageLog::Message& m : m_log->withId(806))
-            if (m.var1.toInt() == 9 || m.var1.toInt() == 4)
+        for (const PageMessageLog::Message& m : m_log->withId(PageMessage::TableRead))
+            if (m.var1.toInt() == TableReadEvent::Table || m.var1.toInt() == TableReadEvent::CrcFailed)
                 return true;
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(finished(), kTimeoutMs);
-    const QList<PageMessageLog::Message> events = m_log->withId(806);
+    const QList<PageMessageLog::Message> events = m_log->withId(PageMessage::TableRead);
     int progress = 0;
     for (const PageMessageLog::Message& m : events)
-        progress += m.var1.toInt() == 2;
+        progress += m.var1.toInt() == TableReadEvent::Progress;
     QCOMPARE(progress, 127);
     QCOMPARE(events[0].var2.toString(), QString("已收到参数:1/127"));
     if (badCrc) {
-        QCOMPARE(events.last().var1.toInt(), 4);
+        QCOMPARE(events.last().var1.toInt(), int(TableReadEvent::CrcFailed));
         QCOMPARE(events.last().var2.toString(), QString("已收到参数:127/127,CRC校验不通过"));
     } else {
         QCOMPARE(events[events.size() - 2].var2.toString(), QString("已收到参数:127/127,CRC校验通过"));
@@ -360,19 +368,21 @@ void TestSerialLink::tableWriteStoresTheTable() {
     for (int i = 0; i < 126; ++i)
         table.insert(i, m_sim->parameters().value(i));
     table.insert(7, 42.5f);
-    table.remove(9); // a missing entry is sent as 0.0 and covered by the CRC
+    table.remove(9);         // a missing entry is sent as 0.0 and covered by the CRC
     table.insert(126, 1.0f); // the CRC entry is always computed
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
-                                                                      QVariant::fromValue(table));
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
     auto code = [this](int wanted) {
-        for (const PageMessageLog::Message& m : m_log->withId(807))
+        for (const PageMessageLog::Message& m : m_log->withId(PageMessage::TableWrite))
             if (m.var1.toInt() == wanted)
                 return true;
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(code(8) || code(0) || code(4) || code(7), 60000);
-    QVERIFY(code(8));
-    const QList<PageMessageLog::Message> events = m_log->withId(807);
+    QTRY_VERIFY_WITH_TIMEOUT(code(TableWriteEvent::Done) || code(TableWriteEvent::Interrupted) ||
+                                 code(TableWriteEvent::CrcFailed) || code(TableWriteEvent::StoreFailed),
+                             60000);
+    QVERIFY(code(TableWriteEvent::Done));
+    const QList<PageMessageLog::Message> events = m_log->withId(PageMessage::TableWrite);
     QCOMPARE(events.first().var2.toString(), QString("已发送参数0/127"));
     QCOMPARE(events[126].var2.toString(), QString("已发送参数126/127"));
     QCOMPARE(events.last().var2.toString(), QString("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
@@ -382,7 +392,7 @@ void TestSerialLink::tableWriteStoresTheTable() {
 
     // The link reads its port again afterwards.
     m_log->clear();
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
 }
 
 void TestSerialLink::tableWriteStopsOnAbort() {
@@ -390,18 +400,19 @@ void TestSerialLink::tableWriteStopsOnAbort() {
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
 
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(6, QVariant::fromValue(WriteParamTable),
-                                                                      QVariant::fromValue(QMap<int, float>{}));
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(807) >= 3, kTimeoutMs);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(WriteParamTable),
+                                                                     QVariant::fromValue(QMap<int, float>{}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::TableWrite) >= 3, kTimeoutMs);
     requestAbort = true;
     QTest::qWait(500);
-    const int sent = m_log->count(807);
+    const int sent = m_log->count(PageMessage::TableWrite);
     QVERIFY(sent < 127);
     QTest::qWait(500);
-    QCOMPARE(m_log->count(807), sent);
+    QCOMPARE(m_log->count(PageMessage::TableWrite), sent);
     // Aborting ends quietly and leaves the port read by the link.
     m_log->clear();
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(802) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
 }
 
 QTEST_MAIN(TestSerialLink)

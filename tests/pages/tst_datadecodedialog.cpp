@@ -7,6 +7,7 @@
 #include "core/settingmanager.h"
 #include "dialogs/decode/datadecodedialog.h"
 #include "support/promptrecorder.h"
+#include "support/testenvironment.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -84,19 +85,16 @@ private Q_SLOTS:
     void closingStopsTheDecode();
 
 private:
-    QTemporaryDir m_configDir;
+    TestEnvironment m_env;
     QTemporaryDir m_dataDir;
 };
 
 void TestDataDecodeDialog::initTestCase() {
-    QVERIFY(m_configDir.isValid() && m_dataDir.isValid());
-    SettingManager::setInstanceBaseDir(m_configDir.path());
-    registerMetaTypes();
+    QVERIFY(m_env.isValid() && m_dataDir.isValid());
 }
 
 void TestDataDecodeDialog::init() {
-    g_portOpenRequested = false;
-    g_appExiting = false;
+    TestEnvironment::resetProcessState();
     SettingManager::instance().setParamTableConfigPath(m_dataDir.path());
 }
 
