@@ -103,7 +103,7 @@ AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(pa
     m_lastSaveDir = SettingManager::instance().ahrsDataSavePath();
 
     connect(&m_autoRangeTimer, &QTimer::timeout, this, &AHRSDataWidget::autoRange);
-    connect(&m_holdCheckTimer, &QTimer::timeout, this, &AHRSDataWidget::releaseExpiredZooms);
+    connect(&m_holdCheckTimer, &QTimer::timeout, this, [this] { m_stream.releaseExpiredZooms(); });
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             &AHRSDataWidget::slot_display_ahrs_value);
     QMetaObject::connectSlotsByName(this);
@@ -390,10 +390,6 @@ void AHRSDataWidget::autoRange() {
             widen = true;
         }
     }
-}
-
-void AHRSDataWidget::releaseExpiredZooms() {
-    m_stream.releaseExpiredZooms();
 }
 
 void AHRSDataWidget::slot_on_mouse_wheel_1() {

@@ -88,7 +88,6 @@ private:
     void refreshPlots();
     void refreshReadouts();
     void autoRange();
-    void releaseExpiredZooms();
 
     void onRecordIconPressed();
     void startRecording();
