@@ -1,11 +1,12 @@
 // The AHRS data page: the sliding curve window and the plot selections, lost-packet
 // detection, and recording, down to a recording made over a real link from the module
-// simulator that parses back into the simulator's own frames.
+// simulator that parses back into the simulator's own frames. The page's clock is a test
+// clock stepped between records, except over the real link.
 
 #include "app/openserialwidget.h"
 #include "core/appstate.h"
-#include "core/metatypes.h"
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -16,6 +17,8 @@
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/testclock.h"
+#include "support/testenvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +28,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
 #include <cstring>
@@ -34,8 +36,10 @@
 namespace {
 
 constexpr int kTimeoutMs = 10000;
-// Longer than the page's 10 ms append interval on a millisecond clock.
+// Longer than the page's 10 ms append interval.
 constexpr int kAppendSpacingMs = 12;
+// Past the append interval and the plots' 20 ms refresh interval.
+constexpr int kRefreshSpacingMs = 22;
 
 AhrsData record(float value, quint32 timeStamp = 0) {
     AhrsData d;
@@ -47,8 +51,13 @@ AhrsData record(float value, quint32 timeStamp = 0) {
     return d;
 }
 
-void send(int id, const AhrsData& data) {
-    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(id, QVariant::fromValue(data), 0);
+void send(const AhrsData& data) {
+    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::AhrsRecord,
+                                                                      QVariant::fromValue(data), 0);
+}
+
+int pointCount(const AHRSDataWidget& page, int curve) {
+    return page.stream().curve(curve).value.size();
 }
 
 QImage iconImage(const QLabel* icon) {
@@ -98,7 +107,7 @@ private Q_SLOTS:
 private:
     QLabel* recordIcon(AHRSDataWidget& page) { return page.findChild<QLabel*>("label_record"); }
 
-    QTemporaryDir m_configDir;
+    TestEnvironment m_environment;
 };
 
 void TestAhrsDataWidget::initTestCase() {
@@ -106,35 +115,32 @@ void TestAhrsDataWidget::initTestCase() {
     QVERIFY(!resourceImage(kIdleIcon).isNull());
     QVERIFY(!resourceImage(kRecordingIcon).isNull());
     QVERIFY(resourceImage(kIdleIcon) != resourceImage(kRecordingIcon));
-    QVERIFY(m_configDir.isValid());
-    SettingManager::setInstanceBaseDir(m_configDir.path());
-    registerMetaTypes();
-    ensureLateMetaTypes();
+    QVERIFY(m_environment.isValid());
 }
 
 void TestAhrsDataWidget::init() {
-    g_dataSeen = false;
-    g_ahrsRecording = false;
+    TestEnvironment::resetProcessState();
     g_serialNumberText.set("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }
 
 void TestAhrsDataWidget::curveWindowHoldsTheLast500Points() {
-    AHRSDataWidget page;
+    TestClock clock;
+    AHRSDataWidget page(nullptr, clock);
     constexpr int kRecords = 522;
     for (int i = 0; i < kRecords; ++i) {
-        send(802, record(float(i)));
-        for (int c = 0; c < AHRSDataWidget::kCurveCount; ++c)
-            QVERIFY(page.curvePointCount(c) <= AHRSDataWidget::kCurveCapacity);
-        QThread::msleep(kAppendSpacingMs);
+        send(record(float(i)));
+        for (int c = 0; c < AhrsStream::kCurveCount; ++c)
+            QVERIFY(pointCount(page, c) <= AhrsStream::kCurveCapacity);
+        clock.advanceMs(kAppendSpacingMs);
     }
     // The first record only starts the clock; every later one enters the curves.
     QVector<double> expected;
     for (int i = kRecords - 500; i < kRecords; ++i)
         expected << i;
-    for (int c = 0; c < AHRSDataWidget::kCurveCount; ++c) {
-        QCOMPARE(page.curvePointCount(c), AHRSDataWidget::kCurveCapacity);
-        QCOMPARE(page.curveValues(c), expected);
+    for (int c = 0; c < AhrsStream::kCurveCount; ++c) {
+        QCOMPARE(pointCount(page, c), AhrsStream::kCurveCapacity);
+        QCOMPARE(page.stream().curve(c).value, expected);
     }
     for (const char* name : {"plot_accel", "plot_gyro", "plot_attitude"}) {
         auto* plot = page.findChild<QCustomPlot*>(name);
@@ -143,8 +149,8 @@ void TestAhrsDataWidget::curveWindowHoldsTheLast500Points() {
     }
 
     page.findChild<QPushButton*>("btn_reset_data")->click();
-    for (int c = 0; c < AHRSDataWidget::kCurveCount; ++c)
-        QCOMPARE(page.curvePointCount(c), 0u);
+    for (int c = 0; c < AhrsStream::kCurveCount; ++c)
+        QCOMPARE(pointCount(page, c), 0);
     QCOMPARE(page.findChild<QCustomPlot*>("plot_attitude")->graph(3)->dataCount(), 0);
 }
 
@@ -165,18 +171,19 @@ void TestAhrsDataWidget::selectionsChooseTheGrowingCurves() {
     QFETCH(int, gyro);
     QFETCH(int, attitude);
     QFETCH(QList<int>, growing);
-    AHRSDataWidget page;
+    TestClock clock;
+    AHRSDataWidget page(nullptr, clock);
     page.findChild<QComboBox*>("comboBox_accel_select")->setCurrentIndex(accel);
     page.findChild<QComboBox*>("comboBox_gyro_select")->setCurrentIndex(gyro);
     page.findChild<QComboBox*>("comboBox_attitude_select")->setCurrentIndex(attitude);
     for (int i = 0; i < 4; ++i) {
-        send(802, record(float(i)));
-        QThread::msleep(kAppendSpacingMs + 10); // also past the plots' refresh interval
+        send(record(float(i)));
+        clock.advanceMs(kRefreshSpacingMs);
     }
     const char* plots[] = {"plot_accel", "plot_gyro", "plot_attitude"};
-    for (int c = 0; c < AHRSDataWidget::kCurveCount; ++c) {
+    for (int c = 0; c < AhrsStream::kCurveCount; ++c) {
         const bool grows = growing.contains(c);
-        QCOMPARE(page.curvePointCount(c), grows ? 3u : 0u);
+        QCOMPARE(pointCount(page, c), grows ? 3 : 0);
         const QCPGraph* graph =
             page.findChild<QCustomPlot*>(plots[c < 9 ? c / 3 : 2])->graph(c < 9 ? c % 3 : 3);
         QCOMPARE(graph->dataCount() > 0, grows);
@@ -205,7 +212,8 @@ void TestAhrsDataWidget::lostPacketDetection() {
     QFETCH(quint32, first);
     QFETCH(quint32, step);
     QFETCH(int, lost);
-    AHRSDataWidget page;
+    TestClock clock;
+    AHRSDataWidget page(nullptr, clock);
     auto* start = page.findChild<QPushButton*>("btn_lose_pkt_start");
     auto* label = page.findChild<QLabel*>("label_lose_pkt");
     QCOMPARE(label->text(), QString("丢包数：N/A"));
@@ -214,36 +222,37 @@ void TestAhrsDataWidget::lostPacketDetection() {
     QCOMPARE(label->text(), QString("丢包数：0"));
     page.findChild<QSpinBox*>("spinBox_lose_pkt")->setValue(intervalMs);
 
-    send(802, record(0, first)); // nothing to compare with yet
-    send(802, record(0, first + step));
+    send(record(0, first)); // nothing to compare with yet
+    send(record(0, first + step));
     QCOMPARE(label->text(), QString("丢包数：%1").arg(lost));
-    send(802, record(0, first + step + quint32(intervalMs) * 1000));
+    send(record(0, first + step + quint32(intervalMs) * 1000));
     QCOMPARE(label->text(), QString("丢包数：%1").arg(lost));
 
     start->click();
     QCOMPARE(start->text(), QString("开启"));
     QCOMPARE(label->text(), QString("丢包数：N/A"));
-    send(802, record(0, first + 7)); // detection off: nothing counted
+    send(record(0, first + 7)); // detection off: nothing counted
     QCOMPARE(label->text(), QString("丢包数：N/A"));
 }
 
 void TestAhrsDataWidget::timeSyncShowsTheDeviceTime() {
-    AHRSDataWidget page;
+    TestClock clock;
+    AHRSDataWidget page(nullptr, clock);
     auto* button = page.findChild<QPushButton*>("btn_open_time_sync_detect");
     auto* label = page.findChild<QLabel*>("label_time_sync");
     button->click();
     QCOMPARE(button->text(), QString("关闭"));
     // Read-outs refresh at 5 Hz: the first record starts the clock, each later one is shown.
-    send(802, record(0, 999000));
-    QThread::msleep(250);
-    send(802, record(0, 1000000));
+    send(record(0, 999000));
+    clock.advanceMs(250);
+    send(record(0, 1000000));
     QCOMPARE(label->text(), QString("TIME_SYNC：N/A"));
-    QThread::msleep(250);
-    send(802, record(0, 1000500)); // within 1000 of the last shown stamp
+    clock.advanceMs(250);
+    send(record(0, 1000500)); // within 1000 of the last shown stamp
     QCOMPARE(label->text(), QString("TIME_SYNC：1970-01-01 08:16:40.000 (UTC+8)"));
     QCOMPARE(page.findChild<QLabel*>("label_mcu_time")->text(), QString("MCU_TIME：1000500"));
-    QThread::msleep(250);
-    send(802, record(0, 1002000)); // a jump: not in step with the last one
+    clock.advanceMs(250);
+    send(record(0, 1002000)); // a jump: not in step with the last one
     QCOMPARE(label->text(), QString("TIME_SYNC：N/A"));
     button->click();
     QCOMPARE(button->text(), QString("开启"));
@@ -251,13 +260,14 @@ void TestAhrsDataWidget::timeSyncShowsTheDeviceTime() {
 }
 
 void TestAhrsDataWidget::userZoomHoldsAutoRangeOff() {
-    AHRSDataWidget page;
+    TestClock clock;
+    AHRSDataWidget page(nullptr, clock);
     page.findChild<QSpinBox*>("spinBox")->setValue(2); // hold the user's zoom for 2 s
     auto* plot = page.findChild<QCustomPlot*>("plot_accel");
     auto* other = page.findChild<QCustomPlot*>("plot_gyro");
     for (int i = 0; i < 6; ++i) {
-        send(802, record(1 + 0.01f * float(i)));
-        QThread::msleep(kAppendSpacingMs + 10);
+        send(record(1 + 0.01f * float(i)));
+        clock.advanceMs(kRefreshSpacingMs);
     }
     auto fitted = [](const QCustomPlot* p) {
         return p->yAxis->range().lower > 0.5 && p->yAxis->range().upper < 1.5;
@@ -269,9 +279,11 @@ void TestAhrsDataWidget::userZoomHoldsAutoRangeOff() {
     QApplication::sendEvent(plot, &wheel);
     plot->yAxis->setRange(-50, 50);
     other->yAxis->setRange(-50, 50);
-    QTest::qWait(400);
+    // Past several automatic-range passes and a hold check, with the page's clock standing.
+    QTest::qWait(600);
     QCOMPARE(plot->yAxis->range(), QCPRange(-50, 50));
     QVERIFY(fitted(other)); // not zoomed by the user: auto-range goes on
+    clock.advanceMs(2001);
     QTRY_VERIFY_WITH_TIMEOUT(fitted(plot), kTimeoutMs);
 }
 
@@ -316,7 +328,7 @@ void TestAhrsDataWidget::recordingStops_data() {
     QTest::addColumn<bool>("stillRecording");
     QTest::newRow("confirmed") << "Yes" << false;
     QTest::newRow("declined") << "No" << true;
-    QTest::newRow("link closed") << "803" << false;
+    QTest::newRow("link closed") << "link closed" << false;
 }
 
 void TestAhrsDataWidget::recordingStops() {
@@ -332,14 +344,15 @@ void TestAhrsDataWidget::recordingStops() {
     QTest::mouseClick(recordIcon(page), Qt::LeftButton);
     QVERIFY(g_ahrsRecording);
     QCOMPARE(toWorker.size(), 1);
-    QCOMPARE(toWorker[0][0].toInt(), 4);
+    QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::MainRecording));
     QCOMPARE(toWorker[0][1].toString(), prompts.chosenPath);
     QCOMPARE(iconImage(recordIcon(page)), resourceImage(kRecordingIcon));
     QCOMPARE(page.findChild<QLabel*>("label_save_path")->text(), "数据保存路径: " + prompts.chosenPath);
     QCOMPARE(SettingManager::instance().ahrsDataSavePath(), dir.path());
 
-    if (how == "803") {
-        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(803, QVariant(), QVariant());
+    if (how == "link closed") {
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::PagesLinkClosed,
+                                                                          QVariant(), QVariant());
     } else {
         prompts.questionAnswer = how == "Yes" ? QMessageBox::Yes : QMessageBox::No;
         QTest::mouseClick(recordIcon(page), Qt::LeftButton);
@@ -350,7 +363,7 @@ void TestAhrsDataWidget::recordingStops() {
     QCOMPARE(iconImage(recordIcon(page)), resourceImage(stillRecording ? kRecordingIcon : kIdleIcon));
     QCOMPARE(toWorker.size(), stillRecording ? 1 : 2);
     if (!stillRecording) {
-        QCOMPARE(toWorker[1][0].toInt(), 4);
+        QCOMPARE(toWorker[1][0].toInt(), int(WorkerMessage::MainRecording));
         QVERIFY(toWorker[1][1].toString().isEmpty());
     }
 }
@@ -379,7 +392,9 @@ void TestAhrsDataWidget::recordingFromTheSimulatorParsesBack() {
         panel.baudBox()->setCurrentIndex(panel.baudBox()->findText("115200"));
         panel.connectButton()->click();
         // Past the version answer, so the recording holds the stream alone.
-        QVERIFY(PageMessageLog::waitFor([&] { return log.count(2) > 0 && log.count(802) > 20; }, kTimeoutMs));
+        QVERIFY(PageMessageLog::waitFor(
+            [&] { return log.count(PageMessage::Version) > 0 && log.count(PageMessage::AhrsRecord) > 20; },
+            kTimeoutMs));
 
         QTest::mouseClick(recordIcon(page), Qt::LeftButton);
         QVERIFY(g_ahrsRecording);
@@ -407,7 +422,7 @@ void TestAhrsDataWidget::recordingFromTheSimulatorParsesBack() {
     const quint32 firstStamp = qFromLittleEndian<quint32>(frames[0].payload.constData());
     const quint64 firstSample = quint64(firstStamp) * kRate / 1000000;
     for (int i = 0; i < frames.size(); ++i) {
-        QCOMPARE(frames[i].id, quint16(2));
+        QCOMPARE(frames[i].id, quint16(DeviceMessage::AhrsData));
         const AhrsData sent = motion::ahrs(firstSample + quint64(i), kRate);
         QVERIFY2(frames[i].payload == QByteArray(reinterpret_cast<const char*>(&sent), sizeof sent),
                  qPrintable(QString("frame %1 is not sample %2").arg(i).arg(firstSample + quint64(i))));

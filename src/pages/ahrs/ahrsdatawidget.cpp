@@ -1,15 +1,16 @@
 #include "ahrsdatawidget.h"
 
-#include "widgets/layoutscaler.h"
-#include "widgets/lockerbutton.h"
-#include "widgets/userprompts.h"
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
+#include "widgets/layoutscaler.h"
+#include "widgets/lockerbutton.h"
+#include "widgets/userprompts.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -20,27 +21,25 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <cmath>
 #include <qcustomplot.h>
 
 namespace {
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
-constexpr double kAppendInterval = 0.01; // s: at most 100 points a second enter the curves
 constexpr double kVisibleSeconds = 5.0;
 constexpr int kAutoRangeMs = 100;
 constexpr int kHoldCheckMs = 500;
-constexpr quint32 kLossToleranceUs = 200;
+constexpr int kDefaultZoomHoldSeconds = 10;
 constexpr int kRateQueries = 10;
+constexpr int kUpdateRateParameter = 21; // the module's update rate
 constexpr int kRateQueryPauseMs = 3;
-constexpr qint64 kUtc8Seconds = 28800;
 
 const char* const kRecordingIcon = ":/images/resources/images/button/dataRecording.png";
 const char* const kIdleIcon = ":/images/resources/images/button/dataRecord.png";
 const char* const kOpenIcon = ":/images/resources/images/Expand.png";
 const char* const kClosedIcon = ":/images/resources/images/un-collapse-o.png";
 
-struct ReadoutSpec {
+struct ReadoutLayout {
     const char* objectName;
     const char* caption;
     int row;
@@ -49,7 +48,7 @@ struct ReadoutSpec {
 };
 
 // Sensor captions stay untranslated. In the order of AHRSDataWidget::Readout.
-const ReadoutSpec kReadouts[] = {
+const ReadoutLayout kReadouts[] = {
     {"label_accx", "ACCX：", 0, 0, 1},
     {"label_accy", "ACCY：", 1, 0, 1},
     {"label_accz", "ACCZ：", 2, 0, 1},
@@ -70,7 +69,7 @@ const ReadoutSpec kReadouts[] = {
     {"label_mz", "MZ：", 10, 0, 1},
 };
 
-struct PlotSpec {
+struct PlotLayout {
     const char* objectName;
     const char* selectorName;
     const char* yLabel;
@@ -80,7 +79,7 @@ struct PlotSpec {
     QStringList graphNames;
 };
 
-const PlotSpec kPlots[] = {
+const PlotLayout kPlots[] = {
     {"plot_accel", "comboBox_accel_select", "accel", -2, 2, {"All", "ax", "ay", "az"}, {"ax", "ay", "az"}},
     {"plot_gyro", "comboBox_gyro_select", "gyro", -100, 100, {"All", "gx", "gy", "gz"}, {"gx", "gy", "gz"}},
     {"plot_attitude",
@@ -94,41 +93,17 @@ const PlotSpec kPlots[] = {
 
 const QColor kGraphColours[] = {Qt::red, Qt::blue, Qt::green, Qt::cyan};
 
-double nowSeconds() {
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-// True once more than the period has passed since the mark. The mark then moves on by one
-// period rather than to t: records that arrive just after each period would otherwise
-// stretch it to two record intervals (a 50 Hz redraw fed at 100 Hz would run at 33 Hz).
-// After a pause the mark restarts at t.
-bool due(double t, double& mark, double period) {
-    if (t - mark <= period)
-        return false;
-    mark = t - mark > 2 * period ? t : mark + period;
-    return true;
-}
-
-int plotOfCurve(int curve) {
-    return curve < 9 ? curve / 3 : 2;
-}
-int graphOfCurve(int curve) {
-    return curve < 9 ? curve % 3 : 3;
-}
-
 QString readoutText(int readout, const QString& value) {
     return QString(kReadouts[readout].caption) + value;
 }
 } // namespace
 
-AHRSDataWidget::AHRSDataWidget(QWidget* parent) : QWidget(parent) {
-    m_clock.start();
+AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
     buildForm();
     m_lastSaveDir = SettingManager::instance().ahrsDataSavePath();
 
     connect(&m_autoRangeTimer, &QTimer::timeout, this, &AHRSDataWidget::autoRange);
-    connect(&m_pressHoldTimer, &QTimer::timeout, this, &AHRSDataWidget::checkPressHold);
-    connect(&m_wheelHoldTimer, &QTimer::timeout, this, &AHRSDataWidget::checkWheelHold);
+    connect(&m_holdCheckTimer, &QTimer::timeout, this, [this] { m_stream.releaseExpiredZooms(); });
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             &AHRSDataWidget::slot_display_ahrs_value);
     QMetaObject::connectSlotsByName(this);
@@ -142,7 +117,7 @@ AHRSDataWidget::AHRSDataWidget(QWidget* parent) : QWidget(parent) {
     zoomHold->setMaximum(60);
     plotRate->setValue(100);
     readoutRate->setValue(50);
-    zoomHold->setValue(m_zoomHoldSeconds);
+    zoomHold->setValue(kDefaultZoomHoldSeconds);
 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -203,10 +178,10 @@ QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < ReadoutCount; ++i) {
-        const ReadoutSpec& spec = kReadouts[i];
+        const ReadoutLayout& place = kReadouts[i];
         auto* label = new QLabel(readoutText(i, "N/A"), area);
-        label->setObjectName(spec.objectName);
-        grid->addWidget(label, spec.row, spec.column, 1, spec.columnSpan);
+        label->setObjectName(place.objectName);
+        grid->addWidget(label, place.row, place.column, 1, place.columnSpan);
         m_readouts[i] = label;
     }
     return area;
@@ -231,7 +206,7 @@ QWidget* AHRSDataWidget::buildChecks(QWidget* parent) {
     auto* interval = new QSpinBox(area);
     interval->setObjectName("spinBox_lose_pkt");
     interval->setRange(1, 1000);
-    interval->setValue(int(m_frameIntervalMs));
+    interval->setValue(int(m_stream.frameIntervalMs()));
     grid->addWidget(interval, 1, 1);
     grid->addWidget(new QLabel(tr("时间同步检测："), area), 2, 0);
     m_timeSyncButton = button("btn_open_time_sync_detect", tr("开启"));
@@ -282,19 +257,21 @@ QWidget* AHRSDataWidget::buildSettings(QWidget* parent) {
 
 void AHRSDataWidget::buildPlots() {
     constexpr int kX = 315, kWidth = 669, kGroupHeight = 212, kSelectorHeight = 24;
-    for (int p = 0; p < PlotCount; ++p) {
-        const PlotSpec& spec = kPlots[p];
+    for (int p = 0; p < AhrsStream::PlotCount; ++p) {
+        const PlotLayout& place = kPlots[p];
         const int top = 5 + p * kGroupHeight;
 
         auto* selector = new QComboBox(this);
-        selector->setObjectName(spec.selectorName);
-        selector->addItems(spec.selections);
+        selector->setObjectName(place.selectorName);
+        selector->addItems(place.selections);
         selector->setGeometry(kX, top, 110, kSelectorHeight);
         selector->installEventFilter(this);
+        connect(selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, p](int index) { m_stream.setSelection(AhrsStream::Plot(p), index); });
         m_selectors[p] = selector;
 
         auto* plot = new QCustomPlot(this);
-        plot->setObjectName(spec.objectName);
+        plot->setObjectName(place.objectName);
         plot->setGeometry(kX, top + kSelectorHeight + 2, kWidth, kGroupHeight - kSelectorHeight - 8);
         plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
                               QCP::iSelectPlottables);
@@ -305,24 +282,30 @@ void AHRSDataWidget::buildPlots() {
         plot->setPlottingHint(QCP::phImmediateRefresh, false);
         plot->layer("overlay")->setMode(QCPLayer::lmLogical);
         plot->xAxis->setLabel("t");
-        plot->yAxis->setLabel(spec.yLabel);
-        plot->yAxis->setRange(spec.yLower, spec.yUpper);
+        plot->yAxis->setLabel(place.yLabel);
+        plot->yAxis->setRange(place.yLower, place.yUpper);
         plot->xAxis->setRange(0, kVisibleSeconds);
-        for (int g = 0; g < spec.graphNames.size(); ++g) {
+        for (int g = 0; g < place.graphNames.size(); ++g) {
             QCPGraph* graph = plot->addGraph();
-            graph->setName(spec.graphNames[g]);
+            graph->setName(place.graphNames[g]);
             graph->setPen(QPen(kGraphColours[g]));
         }
         plot->legend->setVisible(true);
         plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
         m_plots[p] = plot;
     }
-    connect(m_plots[AccelPlot], &QCustomPlot::mouseWheel, this, &AHRSDataWidget::slot_on_mouse_wheel_1);
-    connect(m_plots[AccelPlot], &QCustomPlot::mousePress, this, &AHRSDataWidget::slot_on_mouse_press_1);
-    connect(m_plots[GyroPlot], &QCustomPlot::mouseWheel, this, &AHRSDataWidget::slot_on_mouse_wheel_2);
-    connect(m_plots[GyroPlot], &QCustomPlot::mousePress, this, &AHRSDataWidget::slot_on_mouse_press_2);
-    connect(m_plots[AttitudePlot], &QCustomPlot::mouseWheel, this, &AHRSDataWidget::slot_on_mouse_wheel_3);
-    connect(m_plots[AttitudePlot], &QCustomPlot::mousePress, this, &AHRSDataWidget::slot_on_mouse_press_3);
+    connect(m_plots[AhrsStream::AccelPlot], &QCustomPlot::mouseWheel, this,
+            &AHRSDataWidget::slot_on_mouse_wheel_1);
+    connect(m_plots[AhrsStream::AccelPlot], &QCustomPlot::mousePress, this,
+            &AHRSDataWidget::slot_on_mouse_press_1);
+    connect(m_plots[AhrsStream::GyroPlot], &QCustomPlot::mouseWheel, this,
+            &AHRSDataWidget::slot_on_mouse_wheel_2);
+    connect(m_plots[AhrsStream::GyroPlot], &QCustomPlot::mousePress, this,
+            &AHRSDataWidget::slot_on_mouse_press_2);
+    connect(m_plots[AhrsStream::AttitudePlot], &QCustomPlot::mouseWheel, this,
+            &AHRSDataWidget::slot_on_mouse_wheel_3);
+    connect(m_plots[AhrsStream::AttitudePlot], &QCustomPlot::mousePress, this,
+            &AHRSDataWidget::slot_on_mouse_press_3);
 }
 
 void AHRSDataWidget::resizeEvent(QResizeEvent* event) {
@@ -337,133 +320,65 @@ void AHRSDataWidget::resizeEvent(QResizeEvent* event) {
 // ---- records ----
 
 void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant) {
-    if (id == 803) {
+    if (id == PageMessage::PagesLinkClosed) {
         onLinkClosed();
         return;
     }
-    if (id != 802)
+    if (id != PageMessage::AhrsRecord)
         return;
 
-    const double now = nowSeconds();
-    if (m_startTime == 0) {
-        m_startTime = now;
+    const AhrsStream::Update update = m_stream.take(var1.value<AhrsData>());
+    if (update.started) {
         m_autoRangeTimer.start(kAutoRangeMs);
-        m_pressHoldTimer.start(kHoldCheckMs);
-        m_wheelHoldTimer.start(kHoldCheckMs);
+        m_holdCheckTimer.start(kHoldCheckMs);
         LOG_DEBUG() << "开启任意缩放图表定时器";
     }
-    m_record = var1.value<AhrsData>();
-    checkLostPacket(m_record.time_us);
-
-    const double t = now - m_startTime;
-    m_accNorm = std::sqrt(m_record.accX * m_record.accX + m_record.accY * m_record.accY +
-                          m_record.accZ * m_record.accZ);
-    m_gyroNorm = std::sqrt(m_record.gyroX * m_record.gyroX + m_record.gyroY * m_record.gyroY +
-                           m_record.gyroZ * m_record.gyroZ);
-    for (int p = 0; p < PlotCount; ++p)
-        m_selections[p] = m_selectors[p]->currentIndex();
-
-    if (due(t, m_lastAppend, kAppendInterval))
-        appendPoints(t);
-    if (due(t, m_lastPlotRefresh, 1.0 / m_plotRateHz)) {
-        QMutexLocker lock(&m_curveMutex);
-        refreshPlots(t);
-    }
-    if (due(t, m_lastReadoutRefresh, 1.0 / m_readoutRateHz))
+    if (update.lostPacketsChanged)
+        showReadout(LostPackets, QString::number(m_stream.lostPackets()));
+    if (update.refreshPlots)
+        refreshPlots();
+    if (update.refreshReadouts)
         refreshReadouts();
 }
 
-void AHRSDataWidget::checkLostPacket(quint32 timeStamp) {
-    if (m_lossDetect && m_lastTimeStamp != 0) {
-        const quint32 difference = timeStamp - m_lastTimeStamp; // the device clock wraps
-        const quint32 expected = m_frameIntervalMs * 1000;
-        if (difference + kLossToleranceUs < expected || difference > expected + kLossToleranceUs) {
-            ++m_lostPackets;
-            m_readouts[LostPackets]->setText(readoutText(LostPackets, QString::number(m_lostPackets)));
-        }
-    }
-    m_lastTimeStamp = timeStamp;
+void AHRSDataWidget::showReadout(Readout readout, const QString& value) {
+    m_readouts[readout]->setText(readoutText(readout, value));
 }
 
-bool AHRSDataWidget::curveShown(int curve) const {
-    const int selection = m_selections[plotOfCurve(curve)];
-    if (curve == 9)
-        return selection == 0 || selection == 4;
-    return selection == 0 || selection == curve % 3 + 1;
-}
-
-void AHRSDataWidget::appendPoints(double t) {
-    const double values[kCurveCount] = {m_record.accX,  m_record.accY,       m_record.accZ, m_record.gyroX,
-                                        m_record.gyroY, m_record.gyroZ,      m_record.roll, m_record.pitch,
-                                        m_record.yaw,   m_record.Temperature};
-    QMutexLocker lock(&m_curveMutex);
-    for (Curve& curve : m_curves) {
-        if (curve.count == kCurveCapacity) {
-            curve.time.removeFirst();
-            curve.value.removeFirst();
-            --curve.count;
-        }
-    }
-    for (int c = 0; c < kCurveCount; ++c) {
-        if (!curveShown(c))
-            continue;
-        m_curves[c].time.append(t);
-        m_curves[c].value.append(values[c]);
-        ++m_curves[c].count;
-    }
-}
-
-void AHRSDataWidget::refreshPlots(double t) {
-    for (int c = 0; c < kCurveCount; ++c) {
-        if (curveShown(c) && m_curves[c].count > 0)
-            m_plots[plotOfCurve(c)]
-                ->graph(graphOfCurve(c))
-                ->setData(m_curves[c].time, m_curves[c].value, true);
+void AHRSDataWidget::refreshPlots() {
+    for (int c = 0; c < AhrsStream::kCurveCount; ++c) {
+        const AhrsStream::Curve& curve = m_stream.curve(c);
+        if (m_stream.curveShown(c) && !curve.time.isEmpty())
+            m_plots[AhrsStream::plotOfCurve(c)]
+                ->graph(AhrsStream::graphOfCurve(c))
+                ->setData(curve.time, curve.value, true);
     }
     for (QCustomPlot* plot : m_plots) {
-        plot->xAxis->setRange(t, kVisibleSeconds, Qt::AlignRight);
+        plot->xAxis->setRange(m_stream.time(), kVisibleSeconds, Qt::AlignRight);
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
 }
 
 void AHRSDataWidget::refreshReadouts() {
-    const float threeDecimals[] = {m_record.accX,  m_record.accY,  m_record.accZ,       m_record.gyroX,
-                                   m_record.gyroY, m_record.gyroZ, m_record.Temperature};
+    const AhrsData& record = m_stream.record();
+    const float threeDecimals[] = {record.accX,  record.accY,  record.accZ,       record.gyroX,
+                                   record.gyroY, record.gyroZ, record.Temperature};
     for (int r = AccX; r <= Temp; ++r)
-        m_readouts[r]->setText(readoutText(r, QString::number(threeDecimals[r], 'f', 3)));
-    const float fourDecimals[] = {m_record.roll, m_record.pitch, m_record.yaw, m_accNorm, m_gyroNorm};
+        showReadout(Readout(r), QString::number(threeDecimals[r], 'f', 3));
+    const float fourDecimals[] = {record.roll, record.pitch, record.yaw, m_stream.accNorm(),
+                                  m_stream.gyroNorm()};
     for (int r = Roll; r <= GyrNorm; ++r)
-        m_readouts[r]->setText(readoutText(r, QString::number(fourDecimals[r - Roll], 'f', 4)));
-    m_readouts[McuTime]->setText(readoutText(McuTime, QString::number(m_record.time_us)));
-
-    if (m_timeSyncDetect) {
-        if (m_record.time_us - m_lastSyncStamp < 1001) {
-            const QDateTime stamp =
-                QDateTime::fromSecsSinceEpoch(qint64(m_record.time_us / 1000) + kUtc8Seconds, Qt::UTC);
-            m_readouts[TimeSync]->setText(
-                readoutText(TimeSync, stamp.toString("yyyy-MM-dd hh:mm:ss.zzz") + " (UTC+8)"));
-        } else {
-            m_readouts[TimeSync]->setText(readoutText(TimeSync, "N/A"));
-        }
-        m_lastSyncStamp = m_record.time_us;
-    }
-}
-
-quint32 AHRSDataWidget::curvePointCount(int curve) const {
-    QMutexLocker lock(&m_curveMutex);
-    return m_curves[curve].count;
-}
-
-QVector<double> AHRSDataWidget::curveValues(int curve) const {
-    QMutexLocker lock(&m_curveMutex);
-    return m_curves[curve].value;
+        showReadout(Readout(r), QString::number(fourDecimals[r - Roll], 'f', 4));
+    showReadout(McuTime, QString::number(record.time_us));
+    if (m_stream.timeSyncDetection())
+        showReadout(TimeSync, m_stream.timeSyncValue());
 }
 
 // ---- zoom ----
 
 void AHRSDataWidget::autoRange() {
-    for (int p = 0; p < PlotCount; ++p) {
-        if (m_zoom[p].userZoomed)
+    for (int p = 0; p < AhrsStream::PlotCount; ++p) {
+        if (m_stream.userZoomed(AhrsStream::Plot(p)))
             continue;
         // The first graph with data sets the range, the others widen it: every curve stays in view.
         bool widen = false;
@@ -477,66 +392,30 @@ void AHRSDataWidget::autoRange() {
     }
 }
 
-void AHRSDataWidget::checkPressHold() {
-    const qint64 now = m_clock.elapsed();
-    for (ZoomState& zoom : m_zoom) {
-        if (zoom.pressed && now - zoom.pressMs > m_zoomHoldSeconds * 1000) {
-            zoom.pressed = false;
-            if (!zoom.wheeled)
-                zoom.userZoomed = false;
-        }
-    }
-}
-
-void AHRSDataWidget::checkWheelHold() {
-    const qint64 now = m_clock.elapsed();
-    for (ZoomState& zoom : m_zoom) {
-        if (zoom.wheeled && now - zoom.wheelMs > m_zoomHoldSeconds * 1000) {
-            zoom.wheeled = false;
-            if (!zoom.pressed)
-                zoom.userZoomed = false;
-        }
-    }
-}
-
-void AHRSDataWidget::onUserZoom(Plot plot, bool wheel) {
-    ZoomState& zoom = m_zoom[plot];
-    zoom.userZoomed = true;
-    if (wheel) {
-        zoom.wheeled = true;
-        zoom.wheelMs = m_clock.elapsed();
-    } else {
-        zoom.pressed = true;
-        zoom.pressMs = m_clock.elapsed();
-    }
-}
-
 void AHRSDataWidget::slot_on_mouse_wheel_1() {
-    onUserZoom(AccelPlot, true);
+    m_stream.noteUserZoom(AhrsStream::AccelPlot, AhrsStream::ZoomInput::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_1() {
-    onUserZoom(AccelPlot, false);
+    m_stream.noteUserZoom(AhrsStream::AccelPlot, AhrsStream::ZoomInput::Press);
 }
 void AHRSDataWidget::slot_on_mouse_wheel_2() {
-    onUserZoom(GyroPlot, true);
+    m_stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_2() {
-    onUserZoom(GyroPlot, false);
+    m_stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Press);
 }
 void AHRSDataWidget::slot_on_mouse_wheel_3() {
-    onUserZoom(AttitudePlot, true);
+    m_stream.noteUserZoom(AhrsStream::AttitudePlot, AhrsStream::ZoomInput::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_3() {
-    onUserZoom(AttitudePlot, false);
+    m_stream.noteUserZoom(AhrsStream::AttitudePlot, AhrsStream::ZoomInput::Press);
 }
 
 // ---- controls ----
 
 void AHRSDataWidget::on_btn_reset_data_clicked() {
-    QMutexLocker lock(&m_curveMutex);
-    for (Curve& curve : m_curves)
-        curve = Curve();
-    for (int p = 0; p < PlotCount; ++p) {
+    m_stream.clearCurves();
+    for (int p = 0; p < AhrsStream::PlotCount; ++p) {
         for (int g = 0; g < m_plots[p]->graphCount(); ++g)
             m_plots[p]->graph(g)->data()->clear();
         m_plots[p]->yAxis->setRange(kPlots[p].yLower, kPlots[p].yUpper);
@@ -545,13 +424,13 @@ void AHRSDataWidget::on_btn_reset_data_clicked() {
 }
 
 void AHRSDataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
-    m_plotRateHz = qMax(value, 2) * 0.5f;
-    m_plotRateLabel->setText(QString::number(m_plotRateHz, 'f', 1) + "hz");
+    m_stream.setPlotRateSetting(value);
+    m_plotRateLabel->setText(QString::number(m_stream.plotRateHz(), 'f', 1) + "hz");
 }
 
 void AHRSDataWidget::on_hs_label_update_rate_valueChanged(int value) {
-    m_readoutRateHz = qMax(value, 1) / 10.0f;
-    m_readoutRateLabel->setText(QString::number(m_readoutRateHz, 'f', 1) + "hz");
+    m_stream.setReadoutRateSetting(value);
+    m_readoutRateLabel->setText(QString::number(m_stream.readoutRateHz(), 'f', 1) + "hz");
 }
 
 void AHRSDataWidget::on_spinBox_valueChanged(int arg1) {
@@ -560,7 +439,7 @@ void AHRSDataWidget::on_spinBox_valueChanged(int arg1) {
         m_autoRangeTimer.stop();
         return;
     }
-    m_zoomHoldSeconds = arg1;
+    m_stream.setZoomHoldSeconds(arg1);
     if (!m_autoRangeTimer.isActive())
         m_autoRangeTimer.start(kAutoRangeMs);
     m_zoomHoldLabel->setText(QString::number(arg1) + "s");
@@ -571,42 +450,33 @@ void AHRSDataWidget::on_btn_set_customLayout_clicked() {
 }
 
 void AHRSDataWidget::on_btn_lose_pkt_start_clicked() {
-    if (m_losePktStart->text() == tr("开启")) {
-        m_lostPackets = 0;
-        m_lossDetect = true;
-        m_losePktStart->setText(tr("关闭"));
-        m_readouts[LostPackets]->setText(readoutText(LostPackets, "0"));
-    } else {
-        m_lossDetect = false;
-        m_losePktStart->setText(tr("开启"));
-        m_readouts[LostPackets]->setText(readoutText(LostPackets, "N/A"));
-    }
+    const bool turnOn = m_losePktStart->text() == tr("开启");
+    m_stream.setLossDetection(turnOn);
+    m_losePktStart->setText(turnOn ? tr("关闭") : tr("开启"));
+    showReadout(LostPackets, turnOn ? "0" : "N/A");
 }
 
 void AHRSDataWidget::on_btn_lose_pkt_reset_clicked() {
-    m_lostPackets = 0;
-    m_readouts[LostPackets]->setText(readoutText(LostPackets, "0"));
+    m_stream.resetLostPackets();
+    showReadout(LostPackets, "0");
 }
 
 void AHRSDataWidget::on_spinBox_lose_pkt_valueChanged(int arg1) {
-    m_frameIntervalMs = quint32(arg1);
+    m_stream.setFrameIntervalMs(quint32(arg1));
 }
 
 void AHRSDataWidget::on_btn_open_time_sync_detect_clicked() {
-    if (m_timeSyncButton->text() == tr("开启")) {
-        m_timeSyncDetect = true;
-        m_timeSyncButton->setText(tr("关闭"));
-    } else {
-        m_timeSyncDetect = false;
-        m_timeSyncButton->setText(tr("开启"));
-        m_readouts[TimeSync]->setText(readoutText(TimeSync, "N/A"));
-    }
+    const bool turnOn = m_timeSyncButton->text() == tr("开启");
+    m_stream.setTimeSyncDetection(turnOn);
+    m_timeSyncButton->setText(turnOn ? tr("关闭") : tr("开启"));
+    if (!turnOn)
+        showReadout(TimeSync, "N/A");
 }
 
 void AHRSDataWidget::on_btn_select_data_rate_clicked() {
-    // Parameter 21 is the module's update rate.
     for (int i = 0; i < kRateQueries; ++i) {
-        SerialPortManager::instance()->sendLongCommand(6, 0, 0, 21, 0, 0, 0);
+        SerialPortManager::instance()->sendLongCommand(Command::GetParameter, 0, 0, kUpdateRateParameter, 0,
+                                                       0, 0);
         CommonFunctions::delayMs(kRateQueryPauseMs);
     }
 }
@@ -648,7 +518,8 @@ void AHRSDataWidget::stopRecording() {
     LOG_DEBUG() << "确定停止";
     g_ahrsRecording = false;
     showRecordIcon(false);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(4, QVariant(), QVariant());
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, QVariant(),
+                                                                     QVariant());
     LOG_INFO() << "取消保存AHRS数据";
 }
 
@@ -661,7 +532,8 @@ void AHRSDataWidget::startRecording() {
     if (path.isEmpty())
         return;
     g_ahrsRecording = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(4, path, QVariant());
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path,
+                                                                     QVariant());
     showRecordIcon(true);
     m_savePathLabel->setText(tr("数据保存路径: ") + path);
     LOG_INFO() << "AHRS数据保存路径: " + path;
@@ -673,7 +545,8 @@ void AHRSDataWidget::onLinkClosed() {
     showRecordIcon(false);
     // The worker closes the file only while the flag reads clear.
     g_ahrsRecording = false;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(4, QVariant(), QVariant());
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, QVariant(),
+                                                                     QVariant());
 }
 
 void AHRSDataWidget::showRecordIcon(bool recording) {

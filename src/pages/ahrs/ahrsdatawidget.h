@@ -2,15 +2,15 @@
 
 // The live data page of the AHRS unit: numeric read-outs, three scrolling plots (acceleration,
 // angular rate, attitude with temperature), lost-packet and time-sync checks, and the
-// recording of the received stream. Drawing runs at its own rates, whatever the data rate.
+// recording of the received stream. A view over AhrsStream, which decides what enters the
+// curves and when the plots and read-outs are due; this class builds the form, draws and
+// records.
 
-#include "core/payloadrecords.h"
+#include "ahrsstream.h"
+#include "core/clock.h"
 
-#include <QElapsedTimer>
-#include <QMutex>
 #include <QTimer>
 #include <QVariant>
-#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -18,25 +18,16 @@ class LayoutScaler;
 class LockerButton;
 class QComboBox;
 class QCustomPlot;
-class QGridLayout;
 class QLabel;
 class QPushButton;
-class QSlider;
-class QSpinBox;
 
 class AHRSDataWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AHRSDataWidget(QWidget* parent = nullptr);
+    explicit AHRSDataWidget(QWidget* parent = nullptr, const Clock& clock = Clock::system());
     ~AHRSDataWidget() override;
 
-    static constexpr int kCurveCount = 10;
-    static constexpr quint32 kCurveCapacity = 500;
-
-    // Curves 0..2 acceleration x, y, z; 3..5 angular rate x, y, z; 6..8 roll, pitch, yaw;
-    // 9 temperature.
-    quint32 curvePointCount(int curve) const;
-    QVector<double> curveValues(int curve) const;
+    const AhrsStream& stream() const { return m_stream; }
 
 public Q_SLOTS:
     void slot_display_ahrs_value(int id, QVariant var1, QVariant var2);
@@ -62,7 +53,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum Plot { AccelPlot, GyroPlot, AttitudePlot, PlotCount };
     enum Readout {
         AccX,
         AccY,
@@ -85,19 +75,6 @@ private:
         ReadoutCount
     };
 
-    struct Curve {
-        QVector<double> time;
-        QVector<double> value;
-        quint32 count = 0;
-    };
-    struct ZoomState {
-        bool userZoomed = false;
-        bool pressed = false;
-        qint64 pressMs = 0;
-        bool wheeled = false;
-        qint64 wheelMs = 0;
-    };
-
     void buildForm();
     QWidget* buildReadouts(QWidget* parent);
     QWidget* buildChecks(QWidget* parent);
@@ -107,15 +84,10 @@ private:
     LockerButton* sectionHeader(const QString& objectName, const QString& text, QWidget* parent);
     void showSection(LockerButton* header, QWidget* body, bool open);
 
-    bool curveShown(int curve) const;
-    void appendPoints(double t);
-    void refreshPlots(double t);
+    void showReadout(Readout readout, const QString& value);
+    void refreshPlots();
     void refreshReadouts();
-    void checkLostPacket(quint32 timeStamp);
     void autoRange();
-    void checkPressHold();
-    void checkWheelHold();
-    void onUserZoom(Plot plot, bool wheel);
 
     void onRecordIconPressed();
     void startRecording();
@@ -123,40 +95,13 @@ private:
     void onLinkClosed();
     void showRecordIcon(bool recording);
 
-    // Lost packets.
-    quint32 m_lostPackets = 0;
-    quint32 m_frameIntervalMs = 10;
-    quint32 m_lastTimeStamp = 0;
-    bool m_lossDetect = false;
-    bool m_timeSyncDetect = false;
-    quint32 m_lastSyncStamp = 0;
-
-    // Refresh rates and the free-zoom hold.
-    int m_zoomHoldSeconds = 10;
-    float m_plotRateHz = 50.0f;
-    float m_readoutRateHz = 5.0f;
+    AhrsStream m_stream;
     QTimer m_autoRangeTimer;
-    QTimer m_pressHoldTimer;
-    QTimer m_wheelHoldTimer;
-    QElapsedTimer m_clock; // monotonic milliseconds of the press and wheel marks
-    ZoomState m_zoom[PlotCount];
-
-    // Times in seconds; the marks count from the first record.
-    double m_startTime = 0;
-    double m_lastAppend = 0;
-    double m_lastPlotRefresh = 0;
-    double m_lastReadoutRefresh = 0;
-    int m_selections[PlotCount] = {};
-    Curve m_curves[kCurveCount];
-    mutable QMutex m_curveMutex;
-    AhrsData m_record;
-    float m_accNorm = 0;
-    float m_gyroNorm = 0;
-
+    QTimer m_holdCheckTimer;
     QString m_lastSaveDir;
 
-    QCustomPlot* m_plots[PlotCount] = {};
-    QComboBox* m_selectors[PlotCount] = {};
+    QCustomPlot* m_plots[AhrsStream::PlotCount] = {};
+    QComboBox* m_selectors[AhrsStream::PlotCount] = {};
     QLabel* m_readouts[ReadoutCount] = {};
     QWidget* m_readoutArea = nullptr;
     QWidget* m_settingsPanel = nullptr;

@@ -3,9 +3,9 @@
 #include "qadi.h"
 #include "qcompass.h"
 
-#include "widgets/layoutscaler.h"
 #include "core/payloadrecords.h"
 #include "link/recvdatahandlemanager.h"
+#include "widgets/layoutscaler.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -17,7 +17,7 @@ constexpr int kDesignedHeight = 646;
 constexpr double kInstrumentInterval = 0.03; // s
 constexpr double kLabelInterval = 0.2;       // s
 
-struct LabelSpec {
+struct LabelLayout {
     const char* objectName;
     const char* initialText;
     const char* caption;
@@ -27,7 +27,7 @@ struct LabelSpec {
 
 // Sensor captions, not language: they stay untranslated. In reading order: AccX, AccY, AccZ, GyroX, GyroY,
 // GyroZ, Roll, Pitch, Yaw, Temp.
-const LabelSpec kLabels[] = {
+const LabelLayout kLabels[] = {
     {"label_1011", "ACCX:  N/A", "ACCX：", 0, 0},   {"label_1014", "ACCY:  N/A", "ACCY：", 1, 0},
     {"label_1018", "ACCZ:  N/A", "ACCZ：", 2, 0},   {"label_1012", "GYROX:  N/A", "GYROX：", 0, 1},
     {"label_1015", "GYROY:  N/A", "GYROY：", 1, 1}, {"label_1019", "GYROZ  :N/A", "GYROZ：", 2, 1},
