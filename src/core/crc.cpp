@@ -39,7 +39,9 @@ quint32 crc32Update(quint32 crc, const quint8* data, quint32 count) {
     return crc;
 }
 
-quint32 crc32Update(const quint8* data, quint32 count, quint32 crc) { return crc32Update(crc, data, count); }
+quint32 crc32Update(const quint8* data, quint32 count, quint32 crc) {
+    return crc32Update(crc, data, count);
+}
 
 quint16 crc8(const quint8* data, quint8 count) {
     quint8 crc = 0;

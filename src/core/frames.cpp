@@ -21,7 +21,8 @@ void putFloat(QByteArray& buffer, int offset, float value) {
 
 void putCrc(QByteArray& buffer) {
     const int covered = buffer.size() - kCrcSize;
-    put<quint32>(buffer, covered, crc32Update(1, reinterpret_cast<const quint8*>(buffer.constData()), covered));
+    put<quint32>(buffer, covered,
+                 crc32Update(1, reinterpret_cast<const quint8*>(buffer.constData()), covered));
 }
 
 void putSum(QByteArray& buffer) {
@@ -49,7 +50,8 @@ QByteArray buildFrame(quint8 sync1, quint8 sync2, quint16 id, const QByteArray& 
     return frame;
 }
 
-QByteArray buildLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, quint32 p5, quint32 p6) {
+QByteArray buildLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, quint32 p5,
+                            quint32 p6) {
     QByteArray payload(24, '\0');
     putFloat(payload, 0, p1);
     putFloat(payload, 4, p2);
@@ -67,8 +69,8 @@ QByteArray buildAck(quint16 msgId, quint16 ackId, quint16 result) {
     return buildFrame(kHostSync1, kHostSync2, msgId, payload);
 }
 
-QByteArray buildBootloaderCommand(quint16 cmd, quint16 cm1, quint16 cm2, quint16 cm3, quint16 cm4, quint16 cm5,
-                                  quint16 cm6) {
+QByteArray buildBootloaderCommand(quint16 cmd, quint16 cm1, quint16 cm2, quint16 cm3, quint16 cm4,
+                                  quint16 cm5, quint16 cm6) {
     QByteArray frame(kBootloaderCommandSize, '\0');
     frame[0] = char(kHostSync1);
     frame[1] = char(kHostSync2);

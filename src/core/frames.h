@@ -29,12 +29,13 @@ inline QByteArray buildDeviceFrame(quint16 id, const QByteArray& payload) {
 }
 
 // Long command frame: command id and six parameters, 34 bytes.
-QByteArray buildLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, quint32 p5, quint32 p6);
+QByteArray buildLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, quint32 p5,
+                            quint32 p6);
 // Acknowledge frame: 14 bytes.
 QByteArray buildAck(quint16 msgId, quint16 ackId, quint16 result);
 // Bootloader command frame, 33 bytes, additive checksum.
-QByteArray buildBootloaderCommand(quint16 cmd, quint16 cm1, quint16 cm2, quint16 cm3, quint16 cm4, quint16 cm5,
-                                  quint16 cm6);
+QByteArray buildBootloaderCommand(quint16 cmd, quint16 cm1, quint16 cm2, quint16 cm3, quint16 cm4,
+                                  quint16 cm5, quint16 cm6);
 // User configuration frame, 16 bytes, additive checksum.
 QByteArray buildUserConfig(quint8 cmd, float param, qint16 rev1, quint8 rev2);
 

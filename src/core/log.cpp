@@ -22,7 +22,9 @@ LogLine::~LogLine() {
     spdlog::default_logger_raw()->log(m_level, spdlog::string_view_t(utf8.constData(), size_t(utf8.size())));
 }
 
-bool logEnabled(spdlog::level::level_enum level) { return spdlog::default_logger_raw()->should_log(level); }
+bool logEnabled(spdlog::level::level_enum level) {
+    return spdlog::default_logger_raw()->should_log(level);
+}
 
 bool startLogging(const QString& logDir) {
     QDir().mkdir(logDir);

@@ -30,9 +30,9 @@ bool logEnabled(spdlog::level::level_enum level);
 bool startLogging(const QString& logDir);
 void stopLogging();
 
-#define DAZI_LOG(level)                                                                                     \
-    if (!logEnabled(level)) {                                                                               \
-    } else                                                                                                  \
+#define DAZI_LOG(level)                                                                                      \
+    if (!logEnabled(level)) {                                                                                \
+    } else                                                                                                   \
         LogLine(level, __FILE__, __LINE__).stream()
 
 #define LOG_TRACE() DAZI_LOG(spdlog::level::trace)

@@ -4,9 +4,9 @@
 // hold the payload bytes in wire order (little-endian) and are filled with memcpy.
 
 #include <QMetaType>
-#include <cstring>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
 
 #pragma pack(push, 1)
 

@@ -14,8 +14,8 @@ VersionTexts versionTexts(const VersionPayload& version) {
     VersionTexts texts;
     texts.firmware = QString::number(version.firmwareVersion);
     texts.hardware = QString::number(version.hardwareVersion);
-    const bool known = std::find(std::begin(kKnownBoards), std::end(kKnownBoards), version.baseBoardVersion) !=
-                       std::end(kKnownBoards);
+    const bool known = std::find(std::begin(kKnownBoards), std::end(kKnownBoards),
+                                 version.baseBoardVersion) != std::end(kKnownBoards);
     texts.board = known ? QString::number(version.baseBoardVersion) : boardCodeText(version.boardCode);
     texts.configFault = QString::number(version.configSectorFault);
     texts.calibFault = QString::number(version.calibSectorFault);
@@ -28,7 +28,11 @@ VersionTexts versionTexts(const VersionPayload& version) {
 
 QStringList VersionTexts::labelledLines() const {
     auto tr = [](const char* text) { return QCoreApplication::translate("VersionTexts", text); };
-    return {tr("固件版本：") + firmware,      tr("硬件版本：") + hardware,        tr("底板版本：") + board,
-            tr("配置扇区故障码：") + configFault, tr("校准扇区故障码：") + calibFault, tr("主从机：") + masterSlave,
+    return {tr("固件版本：") + firmware,
+            tr("硬件版本：") + hardware,
+            tr("底板版本：") + board,
+            tr("配置扇区故障码：") + configFault,
+            tr("校准扇区故障码：") + calibFault,
+            tr("主从机：") + masterSlave,
             tr("序列号：") + serialNumber};
 }

@@ -68,7 +68,9 @@ QString plugin() {
     return c.plugin;
 }
 
-bool isOpen(TPCANHandle channel) { return openDevice(channel) != nullptr; }
+bool isOpen(TPCANHandle channel) {
+    return openDevice(channel) != nullptr;
+}
 
 TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
     if (channel < kUsbChannels[0] || channel > kUsbChannels[3])

@@ -20,9 +20,9 @@ namespace pcan {
 constexpr TPCANStatus kOk = 0x00000;
 constexpr TPCANStatus kQueueEmpty = 0x00020;
 constexpr TPCANStatus kBusError = 0x00040;
-constexpr TPCANStatus kNoDriver = 0x00100;   // the plugin or its library is missing
-constexpr TPCANStatus kIllHardware = 0x01400; // no such interface
-constexpr TPCANStatus kIllHandle = 0x01C00;   // channel not open
+constexpr TPCANStatus kNoDriver = 0x00100;     // the plugin or its library is missing
+constexpr TPCANStatus kIllHardware = 0x01400;  // no such interface
+constexpr TPCANStatus kIllHandle = 0x01C00;    // channel not open
 constexpr TPCANStatus kIllParameter = 0x08000; // no text for that status
 constexpr TPCANStatus kInitialize = 0x4000000; // channel already open
 

@@ -25,7 +25,9 @@ QStringList SerialPortManager::portDescriptions() const {
     return descriptions;
 }
 
-void SerialPortManager::setExtraPorts(const QStringList& paths) { m_extraPorts = paths; }
+void SerialPortManager::setExtraPorts(const QStringList& paths) {
+    m_extraPorts = paths;
+}
 
 void SerialPortManager::bindWorker(WorkerThread* worker) {
     if (m_worker || !worker)
@@ -72,4 +74,6 @@ void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint
     sendLongCommand(QVariantList{int(cmdId), p1, p2, p3, p4, p5, p6});
 }
 
-WorkerThread* SerialPortManager::worker() const { return m_worker; }
+WorkerThread* SerialPortManager::worker() const {
+    return m_worker;
+}

@@ -18,7 +18,9 @@ constexpr int kHighBaud = 115200;
 constexpr int kCanReadIntervalMs = 5;
 } // namespace
 
-WorkerThread::WorkerThread(QObject* parent) : QObject(parent) { LOG_DEBUG() << "线程创建成功 WorkerThread"; }
+WorkerThread::WorkerThread(QObject* parent) : QObject(parent) {
+    LOG_DEBUG() << "线程创建成功 WorkerThread";
+}
 
 WorkerThread::~WorkerThread() {
     LOG_DEBUG() << "WorkerThread::~WorkerThread";
@@ -36,7 +38,9 @@ void WorkerThread::InitParseStatus() {
     LOG_DEBUG() << "WorkerThread::InitParseStatus" << m_parse.state();
 }
 
-bool WorkerThread::isSerialOpen() const { return m_serial_ptr && m_serial_ptr->isOpen(); }
+bool WorkerThread::isSerialOpen() const {
+    return m_serial_ptr && m_serial_ptr->isOpen();
+}
 
 void WorkerThread::createVersionTimers(Transport transport) {
     if (!m_versionQueryTimer) {
@@ -127,7 +131,8 @@ void WorkerThread::slot_open_serial_port() {
         m_serial_ptr->setFlowControl(QSerialPort::NoFlowControl);
         LOG_DEBUG() << "(BaudRateType)m_baud" << baud;
         m_latency = new PortLatency(portName);
-        connect(m_latency, &PortLatency::debugMessage, this, [](const QString& text) { LOG_DEBUG() << text; });
+        connect(m_latency, &PortLatency::debugMessage, this,
+                [](const QString& text) { LOG_DEBUG() << text; });
         connect(m_latency, &PortLatency::errorMessage, this, [](const QString& text) { LOG_WARN() << text; });
         m_latency->run();
         m_serial_ptr->open(QIODevice::ReadWrite);
@@ -153,7 +158,8 @@ void WorkerThread::slot_open_serial_port() {
     }
     createVersionTimers(Transport::Serial);
     connectDataReady();
-    LOG_INFO() << "打开串口" << " 串口号：" << portName << "波特率：" << baud;
+    LOG_INFO() << "打开串口"
+               << " 串口号：" << portName << "波特率：" << baud;
     InitParseStatus();
     startVersionTimers();
     LOG_DEBUG() << "开启查询版本信息定时器";
@@ -190,8 +196,9 @@ void WorkerThread::slot_send_cmd_long(QVariantList values) {
     }
     const quint16 cmdId = quint16(values[0].toUInt());
     LOG_DEBUG() << "SendCmdLong cmdId = " << cmdId;
-    sendLongFrame(frames::buildLongCommand(cmdId, values[1].toFloat(), values[2].toFloat(), values[3].toUInt(),
-                                           values[4].toUInt(), values[5].toUInt(), values[6].toUInt()));
+    sendLongFrame(frames::buildLongCommand(cmdId, values[1].toFloat(), values[2].toFloat(),
+                                           values[3].toUInt(), values[4].toUInt(), values[5].toUInt(),
+                                           values[6].toUInt()));
     m_lastCmdId = cmdId;
 }
 
@@ -203,9 +210,13 @@ void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times, uint3
     }
 }
 
-void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times) { slot_send_cmd_longs(values, times, 500); }
+void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times) {
+    slot_send_cmd_longs(values, times, 500);
+}
 
-void WorkerThread::slot_send_cmd_longs(QVariantList values) { slot_send_cmd_longs(values, 10, 500); }
+void WorkerThread::slot_send_cmd_longs(QVariantList values) {
+    slot_send_cmd_longs(values, 10, 500);
+}
 
 void WorkerThread::slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result) {
     writeSerial(frames::buildAck(cmd_id, ack_id, result), false);
@@ -220,7 +231,9 @@ void WorkerThread::slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, ui
     writeSerial(frames::buildBootloaderCommand(cmd, cm1, cm2, cm3, cm4, cm5, cm6), true);
 }
 
-void WorkerThread::slot_send_data(uint8_t c) { writeSerial(QByteArray(1, char(c)), true); }
+void WorkerThread::slot_send_data(uint8_t c) {
+    writeSerial(QByteArray(1, char(c)), true);
+}
 
 void WorkerThread::slot_send_data(uint8_t* p, uint count) {
     if (count == 0)
@@ -228,9 +241,13 @@ void WorkerThread::slot_send_data(uint8_t* p, uint count) {
     writeSerial(QByteArray(reinterpret_cast<const char*>(p), int(count)), true);
 }
 
-void WorkerThread::slot_send_data(QByteArray ba) { writeSerial(ba, false); }
+void WorkerThread::slot_send_data(QByteArray ba) {
+    writeSerial(ba, false);
+}
 
-void WorkerThread::slot_send_data(QString str) { writeSerial(str.toLatin1(), false); }
+void WorkerThread::slot_send_data(QString str) {
+    writeSerial(str.toLatin1(), false);
+}
 
 bool WorkerThread::writeSerial(const QByteArray& bytes, bool flush) {
     QMutexLocker lock(&m_writeMutex);

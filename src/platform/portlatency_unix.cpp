@@ -30,8 +30,9 @@ void PortLatency::run() {
         return;
     }
     if (current == kLatencyMs) {
-        Q_EMIT debugMessage(
-            QStringLiteral("LatencyTimer for %1 has already been turned down to %2").arg(m_portName).arg(current));
+        Q_EMIT debugMessage(QStringLiteral("LatencyTimer for %1 has already been turned down to %2")
+                                .arg(m_portName)
+                                .arg(current));
         return;
     }
     if (!attribute.open(QIODevice::WriteOnly) || attribute.write(QByteArray::number(kLatencyMs)) < 0) {

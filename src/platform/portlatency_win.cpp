@@ -8,10 +8,10 @@ void PortLatency::run() {
     if (m_done)
         return;
     HKEY ftdiBus = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS", 0, KEY_READ, &ftdiBus) !=
-        ERROR_SUCCESS) {
-        Q_EMIT debugMessage(
-            QStringLiteral("FTDI drivers don't seem to be installed. Not attempting any FTDI latency tricks."));
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS", 0, KEY_READ,
+                      &ftdiBus) != ERROR_SUCCESS) {
+        Q_EMIT debugMessage(QStringLiteral(
+            "FTDI drivers don't seem to be installed. Not attempting any FTDI latency tricks."));
         return;
     }
 
@@ -19,14 +19,16 @@ void PortLatency::run() {
     for (DWORD index = 0;; ++index) {
         wchar_t subkey[256];
         DWORD subkeyLength = 256;
-        const LONG status = RegEnumKeyExW(ftdiBus, index, subkey, &subkeyLength, nullptr, nullptr, nullptr, nullptr);
+        const LONG status =
+            RegEnumKeyExW(ftdiBus, index, subkey, &subkeyLength, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS)
             break;
         if (status != ERROR_SUCCESS) {
             Q_EMIT errorMessage(QStringLiteral("Unexpected error while enumerating FTDI devices."));
             break;
         }
-        const QString path = QStringLiteral("%1\\0000\\Device Parameters").arg(QString::fromWCharArray(subkey));
+        const QString path =
+            QStringLiteral("%1\\0000\\Device Parameters").arg(QString::fromWCharArray(subkey));
         HKEY parameters = nullptr;
         if (RegOpenKeyExW(ftdiBus, reinterpret_cast<LPCWSTR>(path.utf16()), 0, KEY_READ, &parameters) !=
             ERROR_SUCCESS)
@@ -39,11 +41,11 @@ void PortLatency::run() {
         RegCloseKey(parameters);
         if (!match)
             continue;
-        if (RegOpenKeyExW(ftdiBus, reinterpret_cast<LPCWSTR>(path.utf16()), 0, KEY_READ | KEY_WRITE, &device) !=
-            ERROR_SUCCESS) {
+        if (RegOpenKeyExW(ftdiBus, reinterpret_cast<LPCWSTR>(path.utf16()), 0, KEY_READ | KEY_WRITE,
+                          &device) != ERROR_SUCCESS) {
             device = nullptr;
-            Q_EMIT errorMessage(QStringLiteral(
-                "Port is an FTDI device, but we don't have administrator access to change the latency setting."));
+            Q_EMIT errorMessage(QStringLiteral("Port is an FTDI device, but we don't have administrator "
+                                               "access to change the latency setting."));
         }
         break;
     }
@@ -58,26 +60,30 @@ void PortLatency::run() {
     DWORD type = 0;
     DWORD latency = 0;
     DWORD size = sizeof(latency);
-    if (RegQueryValueExW(device, L"LatencyTimer", nullptr, &type, reinterpret_cast<LPBYTE>(&latency), &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(device, L"LatencyTimer", nullptr, &type, reinterpret_cast<LPBYTE>(&latency),
+                         &size) != ERROR_SUCCESS) {
         Q_EMIT errorMessage(QStringLiteral("Failed to read the %1 value for FTDI device %2")
                                 .arg(QStringLiteral("LatencyTimer"), m_portName));
     } else if (type != REG_DWORD) {
-        Q_EMIT errorMessage(
-            QStringLiteral("%1 of %2 has unexpected type %3").arg(QStringLiteral("LatencyTimer"), m_portName).arg(type));
+        Q_EMIT errorMessage(QStringLiteral("%1 of %2 has unexpected type %3")
+                                .arg(QStringLiteral("LatencyTimer"), m_portName)
+                                .arg(type));
     } else if (latency == DWORD(kLatencyMs)) {
-        Q_EMIT debugMessage(
-            QStringLiteral("LatencyTimer for %1 has already been turned down to %2").arg(m_portName).arg(latency));
-    } else if (RegSetValueExW(device, L"OldLatencyTimer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&latency),
-                              sizeof(latency)) != ERROR_SUCCESS) {
-        Q_EMIT errorMessage(QStringLiteral("Failed to write key %1. Missing privileges?").arg("OldLatencyTimer"));
+        Q_EMIT debugMessage(QStringLiteral("LatencyTimer for %1 has already been turned down to %2")
+                                .arg(m_portName)
+                                .arg(latency));
+    } else if (RegSetValueExW(device, L"OldLatencyTimer", 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&latency), sizeof(latency)) != ERROR_SUCCESS) {
+        Q_EMIT errorMessage(
+            QStringLiteral("Failed to write key %1. Missing privileges?").arg("OldLatencyTimer"));
     } else {
         const DWORD wanted = kLatencyMs;
         if (RegSetValueExW(device, L"LatencyTimer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wanted),
                            sizeof(wanted)) == ERROR_SUCCESS)
             m_done = true;
         else
-            Q_EMIT errorMessage(QStringLiteral("Failed to write key %1. Missing privileges?").arg("LatencyTimer"));
+            Q_EMIT errorMessage(
+                QStringLiteral("Failed to write key %1. Missing privileges?").arg("LatencyTimer"));
     }
     RegCloseKey(device);
 }

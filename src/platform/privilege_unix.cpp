@@ -1,4 +1,6 @@
 #include "privilege.h"
 
 // No process token here: nothing to enable.
-bool enableDebugPrivilege() { return true; }
+bool enableDebugPrivilege() {
+    return true;
+}

@@ -6,8 +6,9 @@ namespace {
 UserPrompts* g_installed = nullptr;
 }
 
-QMessageBox::StandardButton UserPrompts::showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                                     const QString& text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton UserPrompts::showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                                     const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
@@ -33,7 +34,9 @@ UserPrompts& UserPrompts::current() {
     return g_installed ? *g_installed : qtDialogs;
 }
 
-void UserPrompts::install(UserPrompts* prompts) { g_installed = prompts; }
+void UserPrompts::install(UserPrompts* prompts) {
+    g_installed = prompts;
+}
 
 void UserPrompts::information(QWidget* parent, const QString& title, const QString& text) {
     current().showMessage(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -48,6 +51,6 @@ void UserPrompts::critical(QWidget* parent, const QString& title, const QString&
 }
 
 bool UserPrompts::question(QWidget* parent, const QString& title, const QString& text) {
-    return current().showMessage(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return current().showMessage(parent, QMessageBox::Question, title, text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

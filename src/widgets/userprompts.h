@@ -10,8 +10,9 @@ class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
 
-    virtual QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                                    const QString& text, QMessageBox::StandardButtons buttons,
+    virtual QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                                    const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& path,
                                  const QString& filter);

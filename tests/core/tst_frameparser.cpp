@@ -97,7 +97,8 @@ void TestFrameParser::stream() {
         auto take = [&](FrameParser::Result result) {
             if (result == FrameParser::FrameReady)
                 frames.append(frames::buildDeviceFrame(
-                    parser.id(), QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
+                    parser.id(),
+                    QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
             errors += result == FrameParser::CrcError;
         };
         const auto* data = reinterpret_cast<const quint8*>(bytes.constData());

@@ -27,8 +27,7 @@ private Q_SLOTS:
 };
 
 void TestCli::initTestCase() {
-    QVERIFY2(QFileInfo(cliPath()).isExecutable(),
-             "dazirarav-cli is built beside the tests");
+    QVERIFY2(QFileInfo(cliPath()).isExecutable(), "dazirarav-cli is built beside the tests");
 }
 
 void TestCli::frame_data() {

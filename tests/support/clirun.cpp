@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-QString cliPath() { return QCoreApplication::applicationDirPath() + "/dazirarav-cli"; }
+QString cliPath() {
+    return QCoreApplication::applicationDirPath() + "/dazirarav-cli";
+}
 
 CliRun runCli(const QStringList& args, int timeoutMs) {
     QProcess process;

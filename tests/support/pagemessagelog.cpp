@@ -8,7 +8,9 @@
 
 PageMessageLog::PageMessageLog() {
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
-            [this](int id, const QVariant& var1, const QVariant& var2) { messages.append({id, var1, var2}); });
+            [this](int id, const QVariant& var1, const QVariant& var2) {
+                messages.append({id, var1, var2});
+            });
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalResetPage, this,
             [this] { ++resetPageCount; });
     connect(NotifyMsgManager::instance(), &NotifyMsgManager::LogMsgParamConfig, this,

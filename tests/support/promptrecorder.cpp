@@ -1,11 +1,16 @@
 #include "promptrecorder.h"
 
-PromptRecorder::PromptRecorder() { UserPrompts::install(this); }
+PromptRecorder::PromptRecorder() {
+    UserPrompts::install(this);
+}
 
-PromptRecorder::~PromptRecorder() { UserPrompts::install(nullptr); }
+PromptRecorder::~PromptRecorder() {
+    UserPrompts::install(nullptr);
+}
 
-QMessageBox::StandardButton PromptRecorder::showMessage(QWidget*, QMessageBox::Icon icon, const QString& title,
-                                                        const QString& text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton PromptRecorder::showMessage(QWidget*, QMessageBox::Icon icon,
+                                                        const QString& title, const QString& text,
+                                                        QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton) {
     messages.append({icon, title, text});
     if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No))
