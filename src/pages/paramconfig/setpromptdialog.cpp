@@ -111,9 +111,10 @@ bool SetPromptDialog::waitForNextPass() {
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = std::numeric_limits<qint64>::max();
     wait.pauseMs = kNextModulePollMs;
-    wait.met = [this] { return m_go; };
-    wait.aborted = [this] { return m_stopped; };
-    return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
+    // Closing and cancelling set go as well: being stopped wins.
+    wait.met = [this] { return m_go || m_stopped; };
+    CommonFunctions::waitUntil(wait);
+    return !m_stopped;
 }
 
 void SetPromptDialog::askRetry(const QString& question, bool logOtherAnswer) {
