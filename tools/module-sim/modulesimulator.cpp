@@ -144,6 +144,9 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
         break;
     case Command::StoreParams:
         acknowledge(link, id, AckResult::ParamsStored);
+        if (m_options.announceUploaderMs >= 0)
+            QTimer::singleShot(m_options.announceUploaderMs, this,
+                               [this] { m_pty.writeReply(QByteArrayLiteral("HC32_UPLOADER")); });
         break;
     case Command::GetParameter:
         if (ParameterTable::isIndex(index))

@@ -38,6 +38,10 @@ SimCommandLine::SimCommandLine() {
         {"pedestrian", "Start with the pedestrian stream (message 34) instead of AHRS (2)."},
         {"no-stream", "Start in command mode, with no stream until command 3 asks for one."},
         {"calib", "Publish a calibration record (message 46774) every second."},
+        {"announce-uploader",
+         "<MS> milliseconds after each flash save (command 5), write \"HC32_UPLOADER\" on the serial side, "
+         "as the next module's bootloader does when it is powered up.",
+         "MS"},
         {"firmware", "Firmware version in the version message (default 1030).", "N", "1030"},
         {"hardware", "Hardware version in the version message (default 3).", "N", "3"},
         {"board", "Base-board version in the version message (default 612).", "N", "612"},
@@ -110,6 +114,8 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.corruptProbability = number("corrupt", 0, 1);
     o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
     o.badTableCrc = m_parser.isSet("bad-table-crc");
+    if (m_parser.isSet("announce-uploader"))
+        o.announceUploaderMs = int(whole("announce-uploader", 0, 3600000));
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     if (!ok)

@@ -20,6 +20,9 @@ struct SimOptions {
     int rateHz = 100;
     Stream stream = Stream::Ahrs; // what streams from the start
     bool calib = false;           // publish a calibration record (46774) every second
+    // Milliseconds after each flash save (command 5) at which the serial side announces
+    // "HC32_UPLOADER", as the bootloader of a module powered up next does; -1: never.
+    int announceUploaderMs = -1;
 
     // Identity reported by the version message.
     quint32 firmwareVersion = 1030;
