@@ -42,8 +42,9 @@ void copyText(char* field, size_t size, const char* text) {
 
 ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     : QObject(parent), m_options(options),
-      m_table(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
-              options.stream != SimOptions::Stream::Off),
+      m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
+                 options.stream != SimOptions::Stream::Off),
+      m_table(m_defaults),
       m_faults(options.dropProbability, options.corruptProbability), m_stream(options.stream),
       m_can(options.canInterface, options.canHostId) {
     connect(&m_pty, &PtyPort::received, this,
@@ -157,6 +158,10 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
                 m_table.updateCrc();
             acknowledge(link, id, quint16(index));
         }
+        break;
+    case Command::Command15:
+        // Restores the defaults; the host sends it twice and awaits no answer.
+        m_table = m_defaults;
         break;
     case Command::ReadTable: {
         QVector<QByteArray> frames;

@@ -65,6 +65,7 @@ private:
     void unplugSerial();
 
     const SimOptions m_options;
+    const ParameterTable m_defaults; // what command 15 restores
     ParameterTable m_table;
     FaultInjector m_faults;
     SimOptions::Stream m_stream;
