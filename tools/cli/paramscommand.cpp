@@ -55,8 +55,7 @@ int readParams(LinkSession& session, QTextStream& out, QTextStream& err) {
 // One module's pass of a name:value file, as the parameter setting dialog runs it, without
 // questions: a value the module does not acknowledge fails the pass before anything is stored.
 int importParams(LinkSession& session, const QString& path, QTextStream& out, QTextStream& err) {
-    const QMap<quint32, float> values =
-        parameternames::valuesByIndex(parameterfile::readNamedValues(path));
+    const QMap<quint32, float> values = parameternames::valuesByIndex(parameterfile::readNamedValues(path));
     if (values.isEmpty()) {
         err << cliTr("配置文件格式不正确") << '\n';
         return ExitFailed;

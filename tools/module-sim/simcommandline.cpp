@@ -55,6 +55,7 @@ SimCommandLine::SimCommandLine() {
         {"ack-delay", "Send acknowledges (and what follows them) <MS> milliseconds late.", "MS", "0"},
         {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
+        {"trace", "Print \"command: <ID>\" on standard output for every command received."},
     });
 }
 
@@ -111,6 +112,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.corruptProbability = number("corrupt", 0, 1);
     o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
     o.badTableCrc = m_parser.isSet("bad-table-crc");
+    o.traceCommands = m_parser.isSet("trace");
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     if (!ok)

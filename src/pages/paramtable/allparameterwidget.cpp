@@ -25,7 +25,8 @@ constexpr int kDesignedHeight = 646;
 constexpr int kNameColumn = 0;
 constexpr int kValueColumn = 1;
 constexpr int kCommentColumn = 2;
-const char* const kPageTitle = "参数表";
+// The events of the table transfer are this page's only while it is the one shown.
+const QString kPageTitle = QStringLiteral("参数表");
 
 } // namespace
 
@@ -96,7 +97,8 @@ void AllParameterWidget::fillNamesAndComments() {
     for (int row = 0; row < parameternames::kTableSize; ++row) {
         const parameternames::TableRowText text = parameternames::tableRowText(row);
         // Names and comments describe the module's table; only the values are the user's to edit.
-        for (const auto& [column, cell] : {std::pair{kNameColumn, text.name}, {kCommentColumn, text.comment}}) {
+        for (const auto& [column, cell] :
+             {std::pair{kNameColumn, text.name}, {kCommentColumn, text.comment}}) {
             auto* item = new QTableWidgetItem(cell);
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_table->setItem(row, column, item);
@@ -166,9 +168,9 @@ void AllParameterWidget::on_set_normal_param_default_clicked() {
     if (refused(ParamTableRequest::checkCanRequest()))
         return;
     m_request.beginRestore();
-    const QMessageBox::StandardButton answer = UserPrompts::current().showMessage(
-        this, QMessageBox::Warning, tr("警告"), tr("确定恢复默认参数吗？"), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::Yes);
+    const QMessageBox::StandardButton answer =
+        UserPrompts::current().showMessage(this, QMessageBox::Warning, tr("警告"), tr("确定恢复默认参数吗？"),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::No) {
         LOG_INFO() << "确定恢复默认参数";
         Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
@@ -182,7 +184,7 @@ void AllParameterWidget::on_set_normal_param_default_clicked() {
 void AllParameterWidget::slot_display_param_table_value(int id, QVariant var1, QVariant var2) {
     if (id != PageMessage::TableRead && id != PageMessage::TableWrite)
         return;
-    if (g_currentToolTitle.get() != QLatin1String(kPageTitle))
+    if (g_currentToolTitle.get() != kPageTitle)
         return;
     const std::optional<QMap<quint32, float>> table = m_request.takeEvent(id, var1.toInt(), var2);
     if (table)
