@@ -3,9 +3,9 @@
 // The parameter table page's requests, apart from any widget: the guards of the three buttons,
 // the process-wide busy and abort flags the table transfer shares with the protocol worker,
 // whether a complete table is shown (a write is allowed only then), the status text, and the
-// request time-out. The transfer reports progress through page messages 806 and 807; every one
-// restarts the time-out, so a transfer only times out after kTimeoutMs without news. The time-out
-// runs on a Timer the owner provides, so tests step it instead of waiting.
+// request time-out. The transfer reports progress through the table read and write page messages;
+// every one restarts the time-out, so a transfer only times out after kTimeoutMs without news.
+// The time-out runs on a Timer the owner provides, so tests step it instead of waiting.
 // AllParameterWidget is the view: it asks here first, sends what is allowed and shows status().
 
 #include <QMap>
