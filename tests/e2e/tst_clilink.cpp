@@ -11,11 +11,17 @@
 
 namespace {
 
-const QStringList kVersionLines{"固件版本：1030", "硬件版本：3",     "底板版本：612",
-                                "配置扇区故障码：0", "校准扇区故障码：0", "主从机：主机",
+const QStringList kVersionLines{"固件版本：1030",
+                                "硬件版本：3",
+                                "底板版本：612",
+                                "配置扇区故障码：0",
+                                "校准扇区故障码：0",
+                                "主从机：主机",
                                 "序列号：0123456789abcdef01234567"};
 
-QStringList lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
+QStringList lines(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -42,7 +48,9 @@ private:
     std::unique_ptr<SimulatorProcess> m_sim;
 };
 
-void TestCliLink::cleanup() { m_sim.reset(); }
+void TestCliLink::cleanup() {
+    m_sim.reset();
+}
 
 QStringList TestCliLink::startSimulator(const QString& transport, const QStringList& extra) {
     m_sim = std::make_unique<SimulatorProcess>(QStringList{"--" + transport} + extra);
@@ -147,7 +155,8 @@ void TestCliLink::badUse_data() {
     QTest::newRow("bad baud") << QStringList{"version", "--serial", "/dev/null", "--baud", "fast"};
     QTest::newRow("bad channel") << QStringList{"version", "--can", "0x1G"};
     QTest::newRow("port cannot open") << QStringList{"version", "--serial", "/no/such/port"};
-    QTest::newRow("missing table file") << QStringList{"table", "write", "/no/such.csv", "--serial", "/dev/null"};
+    QTest::newRow("missing table file")
+        << QStringList{"table", "write", "/no/such.csv", "--serial", "/dev/null"};
     QTest::newRow("bad seconds") << QStringList{"stream", "--seconds", "0", "--serial", "/dev/null"};
     QTest::newRow("unknown params use") << QStringList{"params", "write", "--serial", "/dev/null"};
 }

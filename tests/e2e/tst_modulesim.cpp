@@ -127,6 +127,7 @@ private Q_SLOTS:
     void acknowledgedCommands_data();
     void acknowledgedCommands();
     void setThenGetParameter();
+    void restoreDefaults();
     void tableRead_data();
     void tableRead();
     void tableWrite_data();
@@ -308,6 +309,22 @@ void TestModuleSim::setThenGetParameter() {
     QCOMPARE(value, 400.0f);
 
     // The module keeps its table consistent after a single change.
+    const QVector<Parameter> table = readTable(bench);
+    QCOMPARE(table.size(), 127);
+    QVERIFY(tableCrcMatches(table));
+}
+
+void TestModuleSim::restoreDefaults() {
+    Bench bench;
+    QVERIFY(bench.start({"--rate", "50"}));
+    QVERIFY(bench.host.write(command(Command::SetParameter, 400, 21)));
+    QVERIFY(bench.host.write(tableEntryCommand(126, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(hasAck(bench.host.frames, Command::WriteTableEntry, 126), kTimeoutMs);
+    QCOMPARE(bench.simulator->parameters().value(21), 400.0f);
+
+    // The host sends it twice without waiting for an answer.
+    QVERIFY(bench.host.write(command(Command::Command15) + command(Command::Command15)));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.simulator->parameters().value(21), 50.0f, kTimeoutMs);
     const QVector<Parameter> table = readTable(bench);
     QCOMPARE(table.size(), 127);
     QVERIFY(tableCrcMatches(table));

@@ -1,9 +1,13 @@
 #include "command.h"
 #include "linksession.h"
+#include "tableread.h"
 
+#include "core/parameterfile.h"
+#include "core/parameternames.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "link/notifymsgmanager.h"
+#include "link/parameterpass.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
@@ -18,16 +22,7 @@ const QString kReadFailed = QStringLiteral("状态：读取数据失败");
 // The six named parameters and their place in the collected record.
 constexpr std::pair<int, int> kNamedParameters[] = {{3, 0}, {4, 12}, {5, 1}, {21, 8}, {25, 9}, {31, 10}};
 
-int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-    QStringList args = arguments;
-    LinkOptions options;
-    if (!takeLinkOptions(args, options, err))
-        return ExitUsage;
-    if (args != QStringList{"read"}) {
-        err << usageLine(paramsCommand) << '\n';
-        return ExitUsage;
-    }
-    LinkSession session(options);
+int readParams(LinkSession& session, QTextStream& out, QTextStream& err) {
     std::optional<ImuParamData> params;
     QString status;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
@@ -57,10 +52,73 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     return status == kReadOk ? ExitOk : ExitFailed;
 }
 
+// One module's pass of a name:value file, as the parameter setting dialog runs it, without
+// questions: a value the module does not acknowledge fails the pass before anything is stored.
+int importParams(LinkSession& session, const QString& path, QTextStream& out, QTextStream& err) {
+    const QMap<quint32, float> values = parameternames::valuesByIndex(parameterfile::readNamedValues(path));
+    if (values.isEmpty()) {
+        err << cliTr("配置文件格式不正确") << '\n';
+        return ExitFailed;
+    }
+    if (!session.open(err))
+        return ExitUsage;
+    out << cliTr("状态：正在设置第1个") << '\n';
+    out.flush();
+    ParameterPass pass(LinkSession::interrupted);
+    const int count = values.size();
+    const int acknowledged = pass.setValues(values, [&out, count](int done) {
+        out << cliTr("进度：%1%").arg(done * 100 / count) << '\n';
+        out.flush();
+    });
+    if (acknowledged != count) {
+        err << cliTr("未能全部设置成功") << '\n';
+        return ExitFailed;
+    }
+    if (!pass.storeToFlash()) {
+        err << cliTr("存储参数失败") << '\n';
+        return ExitFailed;
+    }
+    out << cliTr("状态：第1个设置成功") << '\n';
+    return ExitOk;
+}
+
+// The parameter page's export file from a table read.
+int exportParams(LinkSession& session, const QString& path, QTextStream& err) {
+    if (!session.open(err))
+        return ExitUsage;
+    QMap<quint32, float> table;
+    if (!readParameterTable(session, &table, err))
+        return ExitFailed;
+    if (!parameterfile::writeTableExport(path, table)) {
+        err << cliTr("cannot write %1").arg(path) << '\n';
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    if (!takeLinkOptions(args, options, err))
+        return ExitUsage;
+    const QString action = args.value(0);
+    const bool withFile = action == "import" || action == "export";
+    if (!(action == "read" && args.size() == 1) && !(withFile && args.size() == 2)) {
+        err << usageLine(paramsCommand) << '\n';
+        return ExitUsage;
+    }
+    LinkSession session(options);
+    if (action == "import")
+        return importParams(session, args[1], out, err);
+    if (action == "export")
+        return exportParams(session, args[1], err);
+    return readParams(session, out, err);
+}
+
 } // namespace
 
 const CliCommand paramsCommand = {
-    "params", "read LINK",
-    "read the six named parameters (baud rate, mounting angles, zero bias, update rate, "
-    "stream state, filter)",
+    "params", "read LINK | import FILE LINK | export FILE LINK",
+    "read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, "
+    "filter); set a name:value file's parameters and store them; export the table as index,value lines",
     runParams};

@@ -1,5 +1,6 @@
 #include "command.h"
 #include "linksession.h"
+#include "tableread.h"
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
@@ -11,36 +12,13 @@
 
 namespace {
 
-constexpr int kReadTimeoutMs = 15000;
 constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 constexpr int kTableSize = 127;
 
 int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QTextStream& err) {
     QMap<quint32, float> table;
-    QString result;
-    bool passed = false;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
-                         if (id != PageMessage::TableRead)
-                             return;
-                         const int code = var1.toInt();
-                         if (code == TableReadEvent::Table) {
-                             table = var2.value<QMap<quint32, float>>();
-                             passed = true;
-                         } else if (code == TableReadEvent::CrcFailed) {
-                             result = var2.toString();
-                         }
-                     });
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
-                                                                     QVariant::fromValue(ReadParamTable));
-    if (!session.waitUntil([&] { return passed || !result.isEmpty(); }, kReadTimeoutMs)) {
-        err << cliTr("the parameter table did not arrive completely") << '\n';
+    if (!readParameterTable(session, &table, err))
         return ExitFailed;
-    }
-    if (!passed) {
-        err << result << '\n';
-        return ExitFailed;
-    }
     QString text;
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         text += QStringLiteral("%1,%2\n").arg(it.key()).arg(double(it.value()), 0, 'f', 5);

@@ -41,6 +41,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&simulator, &ModuleSimulator::finished, &app, &QCoreApplication::quit);
     QObject::connect(&simulator, &ModuleSimulator::canConnected, &app,
                      [](const QString& interfaceName) { printLine("can: virtualcan " + interfaceName); });
+    if (options.traceCommands) {
+        QObject::connect(&simulator, &ModuleSimulator::commandReceived, &app,
+                         [](quint16 id) { printLine(QStringLiteral("command: %1").arg(id)); });
+    }
     QObject::connect(&simulator, &ModuleSimulator::serialUnplugged, &app,
                      [] { std::fputs("module-sim: pseudo-terminal closed (unplugged)\n", stderr); });
 

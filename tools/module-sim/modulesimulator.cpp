@@ -42,10 +42,10 @@ void copyText(char* field, size_t size, const char* text) {
 
 ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     : QObject(parent), m_options(options),
-      m_table(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
-              options.stream != SimOptions::Stream::Off),
-      m_faults(options.dropProbability, options.corruptProbability), m_stream(options.stream),
-      m_can(options.canInterface, options.canHostId) {
+      m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
+                 options.stream != SimOptions::Stream::Off),
+      m_table(m_defaults), m_faults(options.dropProbability, options.corruptProbability),
+      m_stream(options.stream), m_can(options.canInterface, options.canHostId) {
     connect(&m_pty, &PtyPort::received, this,
             [this](const QByteArray& bytes) { onBytes(Link::Serial, bytes); });
     connect(&m_can, &CanBusPort::received, this,
@@ -133,6 +133,7 @@ void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
 }
 
 void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
+    Q_EMIT commandReceived(id);
     const CommandWords words = commandWords(payload, length);
     const quint32 index = words.w[2];
     switch (id) {
@@ -160,6 +161,10 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
                 m_table.updateCrc();
             acknowledge(link, id, quint16(index));
         }
+        break;
+    case Command::Command15:
+        // Restores the defaults; the host sends it twice and awaits no answer.
+        m_table = m_defaults;
         break;
     case Command::ReadTable: {
         QVector<QByteArray> frames;

@@ -34,6 +34,8 @@ public:
     const ParameterTable& parameters() const { return m_table; }
 
 Q_SIGNALS:
+    // A long command arrived from the host, before it is handled.
+    void commandReceived(quint16 id);
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();
@@ -65,6 +67,7 @@ private:
     void unplugSerial();
 
     const SimOptions m_options;
+    const ParameterTable m_defaults; // what command 15 restores
     ParameterTable m_table;
     FaultInjector m_faults;
     SimOptions::Stream m_stream;

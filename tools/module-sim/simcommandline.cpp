@@ -11,7 +11,8 @@ const QString kDescription =
                    "with --can it joins the virtualcan bus and prints \"can: virtualcan <interface>\" once\n"
                    "joined. It answers long commands: 1 version, 3 stream mode (1 AHRS, 2 array,\n"
                    "8 pedestrian, 100 off), 5 store, 6 get and 14 set a parameter, 30000 read, 30004 write,\n"
-                   "30011 verify and 30009 store the parameter table, 31000 firmware information.\n"
+                   "30011 verify and 30009 store the parameter table, 15 restore the parameter defaults,\n"
+                   "31000 firmware information.\n"
                    "On CAN the measurement stream travels as data messages 101..105; other messages are\n"
                    "cut into 8-byte pieces on CAN id 200. SIGINT or SIGTERM stop it.");
 
@@ -58,6 +59,7 @@ SimCommandLine::SimCommandLine() {
         {"ack-delay", "Send acknowledges (and what follows them) <MS> milliseconds late.", "MS", "0"},
         {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
+        {"trace", "Print \"command: <ID>\" on standard output for every command received."},
     });
 }
 
@@ -116,6 +118,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.badTableCrc = m_parser.isSet("bad-table-crc");
     if (m_parser.isSet("announce-uploader"))
         o.announceUploaderMs = int(whole("announce-uploader", 0, 3600000));
+    o.traceCommands = m_parser.isSet("trace");
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     if (!ok)

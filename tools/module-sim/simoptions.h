@@ -41,4 +41,7 @@ struct SimOptions {
     int ackDelayMs = 0;
     bool badTableCrc = false;
     double unplugAfterSeconds = 0; // 0: never
+
+    // Diagnostics.
+    bool traceCommands = false; // announce every command received
 };
