@@ -63,40 +63,41 @@ int paramPosition(quint32 index) {
     }
 }
 
-QString setStatusText(quint32 index, bool ok) {
+// The name a parameter's status texts use; empty for parameters without texts.
+QString parameterStatusName(quint32 index) {
     switch (index) {
     case 25:
-        return ok ? "状态：设置初始数据流状态成功" : "状态：设置初始数据流状态失败";
+        return QStringLiteral("初始数据流状态");
     case 3:
-        return ok ? "状态：设置波特率成功" : "状态：设置波特率失败";
+        return QStringLiteral("波特率");
     case 21:
-        return ok ? "状态：设置更新率成功" : "状态：设置更新率失败";
+        return QStringLiteral("更新率");
     case 31:
-        return ok ? "状态：设置滤波器成功" : "状态：设置滤波器失败";
+        return QStringLiteral("滤波器");
     case 5:
-        return ok ? "状态：设置自动扣零偏成功" : "状态：设置自动扣零偏失败";
+        return QStringLiteral("自动扣零偏");
     case 4:
-        return ok ? "状态：设置安装偏差角成功" : "状态：设置安装偏差角失败";
+        return QStringLiteral("安装偏差角");
     default:
         return QString();
     }
 }
 
-QString getStatusText(quint32 index, bool ok) {
-    switch (index) {
-    case 25:
-        return ok ? "状态：获取初始数据流状态成功" : "状态：获取初始数据流状态失败";
-    case 3:
-        return ok ? "状态：获取波特率成功" : "状态：获取波特率失败";
-    case 21:
-        return ok ? "状态：获取更新率成功" : "状态：获取更新率失败";
-    case 31:
-        return ok ? "状态：获取滤波器成功" : "状态：获取滤波器失败";
-    case 5:
-        return ok ? "状态：获取自动扣零偏成功" : "状态：获取自动扣零偏失败";
-    default:
+// "状态：设置波特率成功" and the like.
+QString statusText(const char* action, quint32 index, bool ok) {
+    const QString name = parameterStatusName(index);
+    if (name.isEmpty())
         return QString();
-    }
+    return QStringLiteral("状态：") + QString::fromUtf8(action) + name + (ok ? "成功" : "失败");
+}
+
+QString setStatusText(quint32 index, bool ok) {
+    return statusText("设置", index, ok);
+}
+
+// Getting the mounting angles reports nothing of its own.
+QString getStatusText(quint32 index, bool ok) {
+    return index == 4 ? QString() : statusText("获取", index, ok);
 }
 
 template <typename T> T variantAs(const QVariant& value) {
