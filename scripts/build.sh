@@ -4,8 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
-# ccache makes rebuilds in other checkouts and build types cheap; CCACHE_BASEDIR lets them share.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
+# ccache makes rebuilds cheap; paths relative to the checkout (and no build-directory hash in
+# the debug info) let every checkout of the tree share one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$(nproc)"
