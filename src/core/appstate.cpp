@@ -21,4 +21,4 @@ std::atomic<bool> requestBusy{false};
 std::atomic<bool> requestAbort{false};
 std::atomic<bool> g_appExiting{false};
 std::atomic<bool> g_appClosing{false};
-std::atomic<int> g_lastAckResult{0};
+AckSlot g_lastAck;

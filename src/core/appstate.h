@@ -2,6 +2,8 @@
 
 // Process-wide state shared by the GUI thread and the worker threads.
 
+#include "ackslot.h"
+
 #include <QMutex>
 #include <QString>
 #include <atomic>
@@ -44,6 +46,5 @@ extern std::atomic<bool> requestBusy;  // parameter-table request running
 extern std::atomic<bool> requestAbort; // parameter-table request to be aborted
 extern std::atomic<bool> g_appExiting; // the main window is closing; also stops a running decode
 extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
-// Result of the module's last acknowledge (message 30013), for sequences that run outside the
-// worker: the parameter index for a set, 1 for a flash save.
-extern std::atomic<int> g_lastAckResult;
+// The module's last acknowledge, for sequences that run outside the worker (the parameter pass).
+extern AckSlot g_lastAck;

@@ -10,21 +10,16 @@
 
 #include <QVariantList>
 
-namespace {
-// No acknowledge carries this: the first value's wait cannot end on a stale result.
-constexpr int kNoAck = -1;
-} // namespace
-
 int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress& progress) {
-    g_lastAckResult = kNoAck;
     int acknowledged = 0;
     for (auto it = values.cbegin(); it != values.cend() && !stopped(); ++it) {
         const int index = int(it.key());
         const float value = it.value();
         LOG_DEBUG() << value;
+        g_lastAck.clear();
         CommonFunctions::BoundedWait wait;
         wait.deadlineMs = CommonFunctions::nowMs() + kValueTimeoutMs;
-        wait.met = [index] { return g_lastAckResult == index; };
+        wait.met = [index] { return g_lastAck.answers(Command::SetParameter, quint32(index)); };
         wait.aborted = [this] { return stopped(); };
         // Sends before each pause: the first send goes out at once.
         wait.step = [index, value] {
@@ -42,13 +37,13 @@ int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress&
 }
 
 bool ParameterPass::storeToFlash() {
-    g_lastAckResult = 0;
+    g_lastAck.clear();
     const QVariantList save{int(Command::StoreParams), 0, 0, 0, 0, 0, 0};
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::FirmwareCommands, save,
                                                                      QString());
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = CommonFunctions::nowMs() + kStoreTimeoutMs;
     wait.pauseMs = kStorePollMs;
-    wait.met = [] { return g_lastAckResult == AckResult::ParamsStored; };
+    wait.met = [] { return g_lastAck.answers(Command::StoreParams, AckResult::ParamsStored); };
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }

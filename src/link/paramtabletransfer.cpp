@@ -123,7 +123,6 @@ void ParamTableTransfer::takeEntry(float value, quint32 index) {
 // ---- Write ----
 
 void ParamTableTransfer::write(const QMap<int, float>& values) {
-    m_ackResult = 0;
     const Entries entries = entriesToWrite(values);
     m_link.detachReader();
     sendVerifyAndStore(entries);
@@ -135,24 +134,30 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
         return;
 
     m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Verifying, QStringLiteral("正在校验参数"));
+    m_ack.clear();
     m_link.sendLongCommand(Command::VerifyTable, 0, 0);
     int polls = 0;
-    WaitEnd end = pollForResult(AckResult::TableVerified, kVerifyTimeoutMs, polls);
-    if (end == WaitEnd::GaveUp)
+    WaitEnd end = pollForResult(Command::VerifyTable, AckResult::TableVerified, kVerifyTimeoutMs, polls);
+    if (end == WaitEnd::Aborted)
+        return;
+    // A table the module did not confirm is never stored: that would make a bad table permanent.
+    if (end != WaitEnd::Met) {
         m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::CrcFailed,
                            QStringLiteral("CRC校验不通过"));
-    // Without the confirmation by the deadline, storing is tried all the same.
-    if (end == WaitEnd::Aborted || end == WaitEnd::GaveUp)
         return;
+    }
 
     m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Storing, QStringLiteral("开始存储用户参数"));
+    m_ack.clear();
     m_link.sendLongCommand(Command::StoreTable, 0, 0);
-    end = pollForResult(AckResult::TableStored, kStoreTimeoutMs, polls);
-    if (end == WaitEnd::GaveUp)
+    end = pollForResult(Command::StoreTable, AckResult::TableStored, kStoreTimeoutMs, polls);
+    if (end == WaitEnd::Aborted)
+        return;
+    if (end != WaitEnd::Met) {
         m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::StoreFailed,
                            QStringLiteral("参数写入flash失败"));
-    if (end == WaitEnd::Aborted || end == WaitEnd::GaveUp)
         return;
+    }
     m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Done,
                        QStringLiteral("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
 }
@@ -161,6 +166,7 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
     for (quint32 i = 0; i < quint32(kTableSize); ++i) {
         if (requestAbort)
             return false;
+        m_ack.clear();
         m_link.sendLongCommand(Command::WriteTableEntry, entries[i], i);
         const qint64 start = nowMs();
         CommonFunctions::delayMs(kEntryPauseMs);
@@ -169,7 +175,7 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
         BoundedWait wait;
         wait.deadlineMs = start + kEntryAckTimeoutMs;
         wait.pauseMs = kEntryPauseMs;
-        wait.met = [this, i] { return m_ackResult == i; };
+        wait.met = [this, i] { return m_ack.answers(Command::WriteTableEntry, i); };
         wait.aborted = abortRequested;
         wait.step = [this, &entries, i] {
             m_link.pollPort();
@@ -191,11 +197,11 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
     return true;
 }
 
-WaitEnd ParamTableTransfer::pollForResult(quint32 result, int timeoutMs, int& polls) {
+WaitEnd ParamTableTransfer::pollForResult(quint16 command, quint32 result, int timeoutMs, int& polls) {
     BoundedWait wait;
     wait.deadlineMs = nowMs() + timeoutMs;
     wait.pauseMs = kPollPauseMs;
-    wait.met = [this, result] { return m_ackResult == result; };
+    wait.met = [this, command, result] { return m_ack.answers(command, result); };
     wait.aborted = abortRequested;
     wait.step = [this] { m_link.pollPort(); };
     wait.maxSteps = kMaxPolls;

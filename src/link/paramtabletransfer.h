@@ -4,6 +4,7 @@
 // and writing a whole table back entry by entry, then having the device verify and store it.
 // Runs in the link worker's thread; reaches the link only through the narrow Link interface.
 
+#include "core/ackslot.h"
 #include "core/commonfunctions.h"
 
 #include <QMap>
@@ -45,7 +46,7 @@ public:
     bool isReading() const { return m_reading; }
     void takeEntry(float value, quint32 index);
     void stopReading() { m_reading = false; }
-    void setAckResult(quint32 result) { m_ackResult = result; }
+    void onAck(quint16 command, quint16 result) { m_ack.set(command, result); }
 
     // CRC of entries 0..125, each as its four little-endian bytes.
     static quint32 parametersCrc(const Entries& entries);
@@ -61,10 +62,10 @@ private:
     bool sendEntries(const Entries& entries);
     // Polls the port until the device acknowledges with result, the time passes, the user
     // aborts or the poll budget, shared by verifying and storing, runs out.
-    CommonFunctions::WaitEnd pollForResult(quint32 result, int timeoutMs, int& polls);
+    CommonFunctions::WaitEnd pollForResult(quint16 command, quint32 result, int timeoutMs, int& polls);
 
     Link& m_link;
     bool m_reading = false;
     QMap<quint32, float> m_table;
-    quint32 m_ackResult = 0;
+    AckSlot m_ack;
 };

@@ -187,7 +187,7 @@ void WorkerThreadImu::DispatchFrame() {
         break;
     case DeviceMessage::Ack:
         if (length >= 4)
-            onAck(qFromLittleEndian<quint16>(payload + 2));
+            onAck(qFromLittleEndian<quint16>(payload), qFromLittleEndian<quint16>(payload + 2));
         break;
     case DeviceMessage::FirmwareInfo:
         postToPages(PageMessage::FirmwareInfo,
@@ -260,10 +260,10 @@ void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
         postToPages(PageMessage::ParamSet, QVariant::fromValue(m_params), 0);
 }
 
-void WorkerThreadImu::onAck(quint32 result) {
-    m_ackResult = result;
-    m_tableTransfer.setAckResult(result);
-    g_lastAckResult = int(result);
+void WorkerThreadImu::onAck(quint16 command, quint16 result) {
+    m_ack.set(command, result);
+    m_tableTransfer.onAck(command, result);
+    g_lastAck.set(command, result);
 }
 
 // ---- Worker messages ----
@@ -332,10 +332,12 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
 bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32 index, quint32 firstPauseMs,
                                             int timeoutMs) {
     m_parse.reset();
+    m_ack.clear();
     slot_send_cmd_longs(command, 1, firstPauseMs);
+    const quint16 commandId = quint16(command.value(0).toUInt());
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = nowMs() + timeoutMs;
-    wait.met = [this, index] { return m_ackResult == index; };
+    wait.met = [this, commandId, index] { return m_ack.answers(commandId, index); };
     wait.step = [this, &command] { slot_send_cmd_longs(command, 1, 5); };
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }
@@ -372,17 +374,17 @@ void WorkerThreadImu::readData() {
 
 bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
     m_parse.reset();
-    m_ackResult = 0;
+    m_ack.clear();
     slot_send_cmd_long(longCommand(Command::StoreParams));
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = nowMs() + timeoutMs;
     wait.pauseMs = pauseMs;
-    wait.met = [this] { return m_ackResult == AckResult::ParamsStored; };
+    wait.met = [this] { return m_ack.answers(Command::StoreParams, AckResult::ParamsStored); };
     const bool stored = CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
     if (stored)
         LOG_INFO() << "存储参数到flash成功";
     else
-        LOG_INFO() << "存储参数失败" << m_ackResult;
+        LOG_INFO() << "存储参数失败" << m_ack.result();
     return stored;
 }
 

@@ -37,7 +37,7 @@ private:
     void onAhrsFrame(const quint8* payload, quint32 length);
     void onVersion(const quint8* payload, quint32 length);
     void onParameterMessage(float value, quint32 index);
-    void onAck(quint32 result);
+    void onAck(quint16 command, quint16 result);
 
     // Worker messages: runMessage routes each to its sequence.
     void runMessage(int id, const QVariant& var1, const QVariant& var2);
@@ -64,7 +64,7 @@ private:
     VersionPayload m_version;
     AhrsData m_ahrs;
     AhrsArrayData m_array;
-    quint32 m_ackResult = 0;
+    AckSlot m_ack;
     quint32 m_getFailures = 0;
     ImuParamData m_params;
     QSet<quint32> m_receivedIndexes;

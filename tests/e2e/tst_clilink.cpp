@@ -36,6 +36,7 @@ private Q_SLOTS:
     void paramsRead();
     void tableReadWriteRoundTrip();
     void tableReadReportsWrongCrc();
+    void tableWriteChecksWhatTheModuleHolds();
     void streamPrintsRows_data();
     void streamPrintsRows();
     void badUse_data();
@@ -121,6 +122,22 @@ void TestCliLink::tableReadWriteRoundTrip() {
     run = runCli(QStringList{"table", "read"} + link);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(lines(run.out).value(7), QString("7,42.50000"));
+}
+
+void TestCliLink::tableWriteChecksWhatTheModuleHolds() {
+    // Every entry and the store are confirmed, yet the module keeps its old table.
+    const QStringList link = startSimulator("serial", {"--forget-table-writes"});
+    QVERIFY(!link.isEmpty());
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("table.csv");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("7,42.5\n");
+    file.close();
+    const CliRun run = runCli(QStringList{"table", "write", csv} + link, 120000);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(lines(run.out).last(), QString("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
+    QVERIFY2(run.err.contains("the module holds"), qPrintable(run.err));
 }
 
 void TestCliLink::tableReadReportsWrongCrc() {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -58,6 +59,9 @@ private Q_SLOTS:
     void tableRead();
     void tableWriteStoresTheTable();
     void tableWriteStopsOnAbort();
+    void tableWriteWithoutCrcConfirmationNeverStores();
+    void tableEntryZeroNeedsItsOwnAnswer();
+    void anotherCommandsAnswerDoesNotEndAWait();
 
 private:
     // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
@@ -413,6 +417,67 @@ void TestSerialLink::tableWriteStopsOnAbort() {
     // Aborting ends quietly and leaves the port read by the link.
     m_log->clear();
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
+}
+
+void TestSerialLink::tableWriteWithoutCrcConfirmationNeverStores() {
+    SimOptions options;
+    options.badTableCrc = true; // the module never confirms the check
+    startSimulator(options);
+    QList<quint16> commands;
+    connect(m_sim.get(), &ModuleSimulator::commandReceived, this,
+            [&commands](quint16 id) { commands << id; });
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(WriteParamTable),
+                                                                     QVariant::fromValue(QMap<int, float>{}));
+    auto lastCode = [this] {
+        const QList<PageMessageLog::Message> events = m_log->withId(PageMessage::TableWrite);
+        return events.isEmpty() ? -1 : events.last().var1.toInt();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lastCode() != -1 && lastCode() != TableWriteEvent::EntrySent &&
+                                 lastCode() != TableWriteEvent::Verifying,
+                             60000);
+    QCOMPARE(lastCode(), int(TableWriteEvent::CrcFailed));
+    QCOMPARE(m_log->withId(PageMessage::TableWrite).last().var2.toString(), QString("CRC校验不通过"));
+    QVERIFY(commands.contains(Command::VerifyTable));
+    QVERIFY(!commands.contains(Command::StoreTable));
+}
+
+void TestSerialLink::tableEntryZeroNeedsItsOwnAnswer() {
+    SimOptions options;
+    options.noAck = {Command::WriteTableEntry};
+    startSimulator(options);
+    int entrySends = 0;
+    connect(m_sim.get(), &ModuleSimulator::commandReceived, this,
+            [&entrySends](quint16 id) { entrySends += id == Command::WriteTableEntry; });
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(WriteParamTable),
+                                                                     QVariant::fromValue(QMap<int, float>{}));
+    // Entry 0 unanswered is sent again and again; it never counts as acknowledged at once.
+    QTRY_VERIFY_WITH_TIMEOUT(entrySends >= 5, kTimeoutMs);
+    QCOMPARE(m_log->count(PageMessage::TableWrite), 0);
+    requestAbort = true;
+}
+
+void TestSerialLink::anotherCommandsAnswerDoesNotEndAWait() {
+    SimOptions options;
+    options.noAck = {Command::GetParameter};
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
+    // While the read waits for its get of index 25, a set of index 25 is answered with result 25.
+    QTimer::singleShot(600, [] {
+        SerialPortManager::instance()->sendLongCommand(Command::SetParameter, 1.0f, 0, 25, 0, 0, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->statusTexts.contains("状态：读取数据失败"), kTimeoutMs);
+    QCOMPARE(m_log->statusTexts.first(), QString("状态：获取初始数据流状态失败"));
 }
 
 QTEST_MAIN(TestSerialLink)

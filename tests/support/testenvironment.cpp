@@ -22,5 +22,5 @@ void TestEnvironment::resetProcessState() {
           &g_appExiting, &g_appClosing})
         *flag = false;
     g_batchConfirm = 0;
-    g_lastAckResult = 0;
+    g_lastAck.clear();
 }

@@ -4,11 +4,13 @@
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
+#include "link/paramtabletransfer.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
 #include <QFile>
 #include <QMap>
+#include <cstring>
 
 namespace {
 
@@ -64,7 +66,28 @@ bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
     return true;
 }
 
-int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream& out) {
+// The table as the module holds it now, against what was written (gaps as 0.0, the computed
+// CRC last), bit for bit; false with the first difference written to err.
+bool tableReadsBack(LinkSession& session, const QMap<int, float>& written, QTextStream& err) {
+    QMap<quint32, float> table;
+    if (!readParameterTable(session, &table, err))
+        return false;
+    const ParamTableTransfer::Entries expected = ParamTableTransfer::entriesToWrite(written);
+    for (int index = 0; index < kTableSize; ++index) {
+        const float held = table.value(quint32(index));
+        if (std::memcmp(&held, &expected[size_t(index)], sizeof held) != 0) {
+            err << cliTr("the module holds %1 at index %2, not the %3 written")
+                       .arg(double(held))
+                       .arg(index)
+                       .arg(double(expected[size_t(index)]))
+                << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream& out, QTextStream& err) {
     int finalCode = -1;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
@@ -80,7 +103,10 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
     session.waitUntil([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
-    return finalCode == TableWriteEvent::Done ? ExitOk : ExitFailed;
+    if (finalCode != TableWriteEvent::Done)
+        return ExitFailed;
+    // The store was confirmed; only the table read back proves what the module holds.
+    return tableReadsBack(session, table, err) ? ExitOk : ExitFailed;
 }
 
 int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -104,7 +130,7 @@ int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     LinkSession session(options);
     if (!session.open(err))
         return ExitUsage;
-    return read ? readTable(session, args.value(2), out, err) : writeTable(session, table, out);
+    return read ? readTable(session, args.value(2), out, err) : writeTable(session, table, out, err);
 }
 
 } // namespace

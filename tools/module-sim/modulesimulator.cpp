@@ -176,7 +176,8 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
     case Command::WriteTableEntry:
         // The host sends entry 126 itself; command 30011 checks it.
         if (ParameterTable::isIndex(index)) {
-            m_table.setBits(int(index), words.w[0]);
+            if (!m_options.forgetTableWrites)
+                m_table.setBits(int(index), words.w[0]);
             acknowledge(link, id, quint16(index));
         }
         break;

@@ -58,6 +58,8 @@ SimCommandLine::SimCommandLine() {
         {"no-ack", "Never acknowledge command <ID>; may be given more than once.", "ID"},
         {"ack-delay", "Send acknowledges (and what follows them) <MS> milliseconds late.", "MS", "0"},
         {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
+        {"forget-table-writes",
+         "Acknowledge parameter table entries (30004) without keeping them, as a module whose flash fails."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
         {"trace", "Print \"command: <ID>\" on standard output for every command received."},
     });
@@ -116,6 +118,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.corruptProbability = number("corrupt", 0, 1);
     o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
     o.badTableCrc = m_parser.isSet("bad-table-crc");
+    o.forgetTableWrites = m_parser.isSet("forget-table-writes");
     if (m_parser.isSet("announce-uploader"))
         o.announceUploaderMs = int(whole("announce-uploader", 0, 3600000));
     o.traceCommands = m_parser.isSet("trace");

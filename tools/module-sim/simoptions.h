@@ -40,7 +40,8 @@ struct SimOptions {
     QSet<quint16> noAck;           // commands never acknowledged
     int ackDelayMs = 0;
     bool badTableCrc = false;
-    double unplugAfterSeconds = 0; // 0: never
+    bool forgetTableWrites = false; // acknowledge table entries without keeping them
+    double unplugAfterSeconds = 0;  // 0: never
 
     // Diagnostics.
     bool traceCommands = false; // announce every command received

@@ -19,8 +19,6 @@
 namespace {
 // A freshly powered module's bootloader introduces itself with this.
 const QString kUploaderAnnouncement = QStringLiteral("HC32_UPLOADER");
-// No acknowledge carries this: a stale result from before the loop cannot count.
-constexpr int kNoAck = -1;
 } // namespace
 
 SetPromptDialog::SetPromptDialog(QWidget* parent) : QDialog(parent) {
@@ -74,7 +72,6 @@ void SetPromptDialog::on_btn_set_clicked() {
 
 void SetPromptDialog::runWriteLoop() {
     m_running = true;
-    g_lastAckResult = kNoAck;
     m_progress->setValue(0);
     while (!m_stopped) {
         if (!m_go && !waitForNextPass())
@@ -101,7 +98,7 @@ void SetPromptDialog::runWriteLoop() {
             m_lastPassEnd = CommonFunctions::nowMs();
             continue;
         }
-        LOG_INFO() << "存储参数失败 " << int(g_lastAckResult);
+        LOG_INFO() << "存储参数失败 " << g_lastAck.result();
         askRetry(tr("存储参数失败,是否重试"), true);
     }
     m_running = false;
