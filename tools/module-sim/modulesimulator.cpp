@@ -125,6 +125,8 @@ void ModuleSimulator::unplugSerial() {
 }
 
 void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
+    if (link == Link::Serial)
+        Q_EMIT serialBytesReceived(bytes);
     FrameParser& parser = link == Link::Serial ? m_serialParser : m_canParser;
     for (const char byte : bytes) {
         if (parser.parseByte(quint8(byte)) == FrameParser::FrameReady)

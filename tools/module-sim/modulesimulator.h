@@ -36,6 +36,8 @@ public:
 Q_SIGNALS:
     // A long command arrived from the host, before it is handled.
     void commandReceived(quint16 id);
+    // Bytes arrived on the serial side, as they came, before any parsing.
+    void serialBytesReceived(const QByteArray& bytes);
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();
