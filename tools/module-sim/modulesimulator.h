@@ -36,6 +36,8 @@ public:
 Q_SIGNALS:
     // A long command arrived from the host, before it is handled.
     void commandReceived(quint16 id);
+    // A text command arrived on the serial side ("AT+PDRRESET\r\n"), before it is handled.
+    void textCommandReceived(const QByteArray& text);
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();
@@ -65,6 +67,7 @@ private:
     void sendSample(quint64 sample);
     void publishCalibration();
     void unplugSerial();
+    void findTextCommands(const QByteArray& bytes);
 
     const SimOptions m_options;
     const ParameterTable m_defaults; // what command 15 restores
@@ -81,6 +84,8 @@ private:
     QTimer m_streamTimer;
     QElapsedTimer m_streamClock;
     quint64 m_nextSample = 0;
+    quint64 m_trackStartSample = 0; // the pedestrian track restarts here
+    QByteArray m_textTail;          // serial bytes that may begin a text command
     QTimer m_calibTimer;
     QTimer m_unplugTimer;
 };
