@@ -44,6 +44,9 @@ int main(int argc, char* argv[]) {
     if (options.traceCommands) {
         QObject::connect(&simulator, &ModuleSimulator::commandReceived, &app,
                          [](quint16 id) { printLine(QStringLiteral("command: %1").arg(id)); });
+        QObject::connect(&simulator, &ModuleSimulator::textCommandReceived, &app, [](const QByteArray& text) {
+            printLine("text: " + QString::fromLatin1(text.trimmed()));
+        });
     }
     QObject::connect(&simulator, &ModuleSimulator::serialUnplugged, &app,
                      [] { std::fputs("module-sim: pseudo-terminal closed (unplugged)\n", stderr); });

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kCalibrationPeriodMs = 1000;
 constexpr int kCalibrationBlocks = 2;
+// Resets the walked track of the pedestrian stream.
+const QByteArray kTrackReset = QByteArrayLiteral("AT+PDRRESET\r\n");
 
 template <typename Record> QByteArray bytesOf(const Record& record) {
     return QByteArray(reinterpret_cast<const char*>(&record), int(sizeof record));
@@ -125,13 +127,25 @@ void ModuleSimulator::unplugSerial() {
 }
 
 void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
-    if (link == Link::Serial)
+    if (link == Link::Serial) {
         Q_EMIT serialBytesReceived(bytes);
+        findTextCommands(bytes);
+    }
     FrameParser& parser = link == Link::Serial ? m_serialParser : m_canParser;
     for (const char byte : bytes) {
         if (parser.parseByte(quint8(byte)) == FrameParser::FrameReady)
             handleCommand(link, parser.id(), parser.payload(), parser.length());
     }
+}
+
+void ModuleSimulator::findTextCommands(const QByteArray& bytes) {
+    m_textTail += bytes;
+    for (int at = m_textTail.indexOf(kTrackReset); at >= 0; at = m_textTail.indexOf(kTrackReset)) {
+        Q_EMIT textCommandReceived(kTrackReset);
+        m_trackStartSample = m_nextSample;
+        m_textTail.remove(0, at + kTrackReset.size());
+    }
+    m_textTail = m_textTail.right(kTrackReset.size() - 1);
 }
 
 void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
@@ -351,11 +365,13 @@ void ModuleSimulator::sendSample(quint64 sample) {
         sendStreamFrame(
             frames::buildDeviceFrame(DeviceMessage::ArrayData, bytesOf(motion::array(sample, rate))), true);
         break;
-    case SimOptions::Stream::Pedestrian:
-        sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::PedestrianData,
-                                                 bytesOf(motion::pedestrian(sample, rate))),
-                        true);
+    case SimOptions::Stream::Pedestrian: {
+        // The walk starts again from the origin after a reset; the device clock runs on.
+        PeopleNavPayload record = motion::pedestrian(sample - qMin(sample, m_trackStartSample), rate);
+        record.timeMs = motion::pedestrian(sample, rate).timeMs;
+        sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::PedestrianData, bytesOf(record)), true);
         break;
+    }
     case SimOptions::Stream::Off:
         break;
     }

@@ -38,6 +38,8 @@ Q_SIGNALS:
     void commandReceived(quint16 id);
     // Bytes arrived on the serial side, as they came, before any parsing.
     void serialBytesReceived(const QByteArray& bytes);
+    // A text command arrived on the serial side ("AT+PDRRESET\r\n"), before it is handled.
+    void textCommandReceived(const QByteArray& text);
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();
@@ -67,6 +69,7 @@ private:
     void sendSample(quint64 sample);
     void publishCalibration();
     void unplugSerial();
+    void findTextCommands(const QByteArray& bytes);
 
     const SimOptions m_options;
     const ParameterTable m_defaults; // what command 15 restores
@@ -83,6 +86,8 @@ private:
     QTimer m_streamTimer;
     QElapsedTimer m_streamClock;
     quint64 m_nextSample = 0;
+    quint64 m_trackStartSample = 0; // the pedestrian track restarts here
+    QByteArray m_textTail;          // serial bytes that may begin a text command
     QTimer m_calibTimer;
     QTimer m_unplugTimer;
 };

@@ -13,6 +13,7 @@ const QString kDescription =
                    "8 pedestrian, 100 off), 5 store, 6 get and 14 set a parameter, 30000 read, 30004 write,\n"
                    "30011 verify and 30009 store the parameter table, 15 restore the parameter defaults,\n"
                    "31000 firmware information.\n"
+                   "The serial text \"AT+PDRRESET\" with CR LF restarts the pedestrian walk at the origin.\n"
                    "On CAN the measurement stream travels as data messages 101..105; other messages are\n"
                    "cut into 8-byte pieces on CAN id 200. SIGINT or SIGTERM stop it.");
 

@@ -1,5 +1,7 @@
 #include "ahrsstream.h"
 
+#include "core/refreshmark.h"
+
 #include <QDateTime>
 #include <cmath>
 
@@ -9,18 +11,6 @@ constexpr quint32 kLossToleranceUs = 200;
 constexpr quint32 kTimeSyncStepUs = 1000;
 constexpr qint64 kUtc8Seconds = 28800;
 const char* const kNoValue = "N/A";
-
-// True once more than the period has passed since the mark. The mark then moves on by one
-// period rather than to t: records that arrive just after each period would otherwise
-// stretch it to two record intervals (a 50 Hz redraw fed at 100 Hz would run at 33 Hz).
-// After a pause the mark restarts at t. Times are in milliseconds, so a record exactly one
-// whole period after its mark is never tipped either way by rounding.
-bool due(double t, double& mark, double period) {
-    if (t - mark <= period)
-        return false;
-    mark = t - mark > 2 * period ? t : mark + period;
-    return true;
-}
 
 float norm(float x, float y, float z) {
     return std::sqrt(x * x + y * y + z * z);
@@ -45,10 +35,10 @@ AhrsStream::Update AhrsStream::take(const AhrsData& record) {
     m_accNorm = norm(record.accX, record.accY, record.accZ);
     m_gyroNorm = norm(record.gyroX, record.gyroY, record.gyroZ);
 
-    if (due(elapsedMs, m_lastAppendMs, kAppendIntervalMs))
+    if (refreshDue(elapsedMs, m_lastAppendMs, kAppendIntervalMs))
         appendPoints();
-    update.refreshPlots = due(elapsedMs, m_lastPlotRefreshMs, 1000.0 / m_plotRateHz);
-    update.refreshReadouts = due(elapsedMs, m_lastReadoutRefreshMs, 1000.0 / m_readoutRateHz);
+    update.refreshPlots = refreshDue(elapsedMs, m_lastPlotRefreshMs, 1000.0 / m_plotRateHz);
+    update.refreshReadouts = refreshDue(elapsedMs, m_lastReadoutRefreshMs, 1000.0 / m_readoutRateHz);
     if (update.refreshReadouts && m_timeSyncDetect)
         checkTimeSync();
     return update;
@@ -140,26 +130,14 @@ void AhrsStream::setReadoutRateSetting(int value) {
 // ---- zoom hold ----
 
 void AhrsStream::noteUserZoom(Plot plot, ZoomInput input) {
-    ZoomHold& zoom = m_zoom[plot];
-    zoom.userZoomed = true;
-    if (input == ZoomInput::Wheel) {
-        zoom.wheeled = true;
-        zoom.wheelMs = m_clock.nowMs();
-    } else {
-        zoom.pressed = true;
-        zoom.pressMs = m_clock.nowMs();
-    }
+    m_zoom[plot].note(input, m_clock.nowMs());
 }
 
 void AhrsStream::releaseExpiredZooms() {
     const qint64 nowMs = m_clock.nowMs();
     const qint64 holdMs = qint64(m_zoomHoldSeconds) * 1000;
     for (ZoomHold& zoom : m_zoom) {
-        if (zoom.pressed && nowMs - zoom.pressMs > holdMs)
-            zoom.pressed = false;
-        if (zoom.wheeled && nowMs - zoom.wheelMs > holdMs)
-            zoom.wheeled = false;
-        if (!zoom.pressed && !zoom.wheeled)
-            zoom.userZoomed = false;
+        zoom.releaseIfExpired(ZoomInput::Press, nowMs, holdMs);
+        zoom.releaseIfExpired(ZoomInput::Wheel, nowMs, holdMs);
     }
 }

@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/payloadrecords.h"
+#include "core/zoomhold.h"
 
 #include <QString>
 #include <QVector>
@@ -23,7 +24,7 @@ public:
     static constexpr int kCurveCapacity = 500;
 
     enum Plot { AccelPlot, GyroPlot, AttitudePlot, PlotCount };
-    enum class ZoomInput { Press, Wheel };
+    using ZoomInput = ZoomHold::Input;
 
     struct Curve {
         QVector<double> time;
@@ -80,17 +81,9 @@ public:
     void noteUserZoom(Plot plot, ZoomInput input);
     // Gives the automatic range back to every plot whose hold has run out.
     void releaseExpiredZooms();
-    bool userZoomed(Plot plot) const { return m_zoom[plot].userZoomed; }
+    bool userZoomed(Plot plot) const { return m_zoom[plot].held(); }
 
 private:
-    struct ZoomHold {
-        bool userZoomed = false;
-        bool pressed = false;
-        qint64 pressMs = 0;
-        bool wheeled = false;
-        qint64 wheelMs = 0;
-    };
-
     bool checkLostPacket(quint32 timeStamp);
     void appendPoints();
     void checkTimeSync();

@@ -1,10 +1,68 @@
 #pragma once
 
-#include <QWidget>
+// The pedestrian navigation page: the walked track in the horizontal plane with a red marker at
+// the start, the latest record as numbers, the track reset of the device and the recording of
+// the received stream. A view over PedestrianTrack, which keeps the track and its drawing copy
+// and decides when numbers are due; this class builds the form, draws and records.
 
-// The pedestrian navigation page. Not built yet: an empty page until then.
+#include "core/clock.h"
+#include "pedestriantrack.h"
+
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+
+class LayoutScaler;
+class QCPCurve;
+class QCPItemRect;
+class QCustomPlot;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+class QWheelEvent;
+
 class PeopleNavMainWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PeopleNavMainWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit PeopleNavMainWidget(QWidget* parent = nullptr, const Clock& clock = Clock::system());
+    ~PeopleNavMainWidget() override;
+
+    const PedestrianTrack& track() const { return m_track; }
+
+public Q_SLOTS:
+    void slot_display_people_nav_value(int id, QVariant var1, QVariant var2);
+    void on_btn_clear_track_clicked();
+    void on_btn_save_data_clicked();
+    void slot_on_mouse_wheel(QWheelEvent* event);
+    void slot_on_mouse_press(QMouseEvent* event);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildForm();
+    QWidget* buildNumbers(QWidget* parent);
+    void buildPlot();
+    void placeStartMarker();
+
+    void refreshNumbers();
+    // Brings the curve up to the track's drawing copy and asks for one redraw soon.
+    void drawTrack();
+    void autoRange();
+
+    PedestrianTrack m_track;
+    QTimer m_autoRangeTimer;
+    QTimer m_wheelReleaseTimer;
+    QTimer m_pressReleaseTimer;
+    QTimer m_replotTimer;
+
+    QCustomPlot* m_plot = nullptr;
+    QCPCurve* m_curve = nullptr;
+    QCPItemRect* m_startMarker = nullptr;
+    int m_drawnGeneration = 0;
+    QLabel* m_rotationLabel = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QHash<QString, QLabel*> m_labels;
+    std::unique_ptr<LayoutScaler> m_scaler;
 };

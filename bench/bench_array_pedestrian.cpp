@@ -1,0 +1,208 @@
+// The 33-IMU data page and the pedestrian navigation page, shown on the offscreen platform.
+// The array page is fed array records at 100 Hz and at 1000 Hz, sent from a thread of their
+// own as the link worker sends them, and the GUI thread's CPU seconds per second of stream are
+// printed. The pedestrian page is fed one hour of a walk at 100 Hz (360 000 records) as fast
+// as the GUI thread takes them, with events processed between bursts as the window would;
+// then one full redraw of the track is timed and the memory the process holds is printed.
+// Arguments: seconds per array run (default 10), runs per figure, the best one kept (default 2).
+
+#include "core/metatypes.h"
+#include "core/payloadrecords.h"
+#include "core/protocolids.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "pages/imu33/imu33datawidget.h"
+#include "pages/pedestrian/peoplenavmainwidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <qcustomplot.h>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Resident memory of the process in MiB.
+double residentMiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+AhrsArrayData arrayAt(quint64 sample, int rateHz) {
+    const double t = double(sample) / rateHz;
+    AhrsArrayData d;
+    d.head = quint32(sample * 1000000u / quint64(rateHz));
+    for (int u = 0; u < AhrsArrayData::kUnits; ++u) {
+        ArrayImuUnit& unit = d.units[u];
+        unit.accX = float(0.1 * std::sin(3 * t + u));
+        unit.accY = float(0.1 * std::cos(3 * t + u));
+        unit.accZ = 1.0f;
+        unit.gyroX = float(15 * std::cos(0.5 * t));
+        unit.gyroY = float(6 * std::cos(0.3 * t));
+        unit.gyroZ = 36.0f;
+        unit.temperature = float(25 + 0.01 * t);
+    }
+    d.tail = quint32(sample);
+    return d;
+}
+
+// A walk round a 10 m block at 1.25 m/s, as the module simulator walks. With drift each lap lies
+// a little further east, as a real dead-reckoning track wanders, so later laps do not retrace
+// the first one.
+PeopleNavPayload walkAt(quint64 sample, int rateHz, double driftPerLap) {
+    const double t = double(sample) / rateHz;
+    const double lapSeconds = 32;
+    const double along = std::fmod(t, lapSeconds) * 1.25;
+    const int side = int(along / 10) % 4;
+    const double s = along - side * 10;
+    const double corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const double directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const double drift = driftPerLap * std::floor(t / lapSeconds);
+    PeopleNavPayload p;
+    p.timeMs = quint32(sample * 1000 / quint64(rateHz));
+    p.pos[0] = float(corners[side][0] + directions[side][0] * s + drift);
+    p.pos[1] = float(corners[side][1] + directions[side][1] * s);
+    p.acc[2] = 1;
+    p.temperature = 25;
+    return p;
+}
+
+void streamArray(int rateHz, int seconds, QEventLoop* loop) {
+    auto* hub = RecvDataHandleManager::instance();
+    const auto start = std::chrono::steady_clock::now();
+    const quint64 total = quint64(rateHz) * quint64(seconds);
+    for (quint64 n = 0; n < total; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000u / quint64(rateHz)));
+        Q_EMIT hub->SignalSendMessageToPage(PageMessage::ArrayRecord, QVariant::fromValue(arrayAt(n, rateHz)),
+                                            0);
+    }
+    // Queued behind the last record, so the loop ends once every record was taken in.
+    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
+}
+
+// CPU seconds of the GUI thread per second of stream.
+double measureArray(int rateHz, int seconds) {
+    QEventLoop loop;
+    const double before = threadCpuSeconds();
+    std::thread sender(streamArray, rateHz, seconds, &loop);
+    loop.exec();
+    const double used = threadCpuSeconds() - before;
+    sender.join();
+    return used / seconds;
+}
+
+bool waitExposed(QWidget& page) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(page.windowHandle() && page.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return page.windowHandle() && page.windowHandle()->isExposed();
+}
+
+bool arrayPage(int seconds, int repeats) {
+    const int rates[] = {100, 1000};
+    double perRate[2] = {};
+    for (int r = 0; r < 2; ++r) {
+        double best = 1e9;
+        for (int run = 0; run < repeats; ++run) {
+            Imu33DataWidget page;
+            page.show();
+            if (!waitExposed(page))
+                std::fprintf(stderr, "Imu33DataWidget was not exposed\n");
+            best = std::min(best, measureArray(rates[r], seconds));
+        }
+        perRate[r] = best;
+        std::printf("Imu33DataWidget %4d Hz: %.4f CPU s per s of stream\n", rates[r], perRate[r]);
+        std::fflush(stdout);
+    }
+    const double ratio = perRate[1] / perRate[0];
+    std::printf("Imu33DataWidget 1000 Hz / 100 Hz: %.2f\n", ratio);
+    return perRate[1] <= 0.15 && ratio <= 1.3;
+}
+
+bool pedestrianPage(double driftPerLap) {
+    constexpr int kRate = 100;
+    constexpr quint64 kRecords = quint64(kRate) * 3600;
+    constexpr quint64 kBurst = 100; // a second of records between event-loop passes
+    const double memoryBefore = residentMiB();
+    PeopleNavMainWidget page;
+    page.show();
+    if (!waitExposed(page))
+        std::fprintf(stderr, "PeopleNavMainWidget was not exposed\n");
+    auto* hub = RecvDataHandleManager::instance();
+    QElapsedTimer fed;
+    fed.start();
+    const double cpuBefore = threadCpuSeconds();
+    for (quint64 n = 0; n < kRecords; ++n) {
+        Q_EMIT hub->SignalSendMessageToPage(PageMessage::PedestrianRecord,
+                                            QVariant::fromValue(walkAt(n, kRate, driftPerLap)), QVariant());
+        if (n % kBurst == kBurst - 1)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    std::printf("PeopleNavMainWidget, drift %.2f m a lap: one hour at %d Hz taken in %.1f s (%.1f CPU s)\n",
+                driftPerLap, kRate, double(fed.elapsed()) / 1000.0, cpu);
+
+    auto* plot = page.findChild<QCustomPlot*>("custom_plot");
+    plot->rescaleAxes(true);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    constexpr int kReplots = 5;
+    QElapsedTimer drawn;
+    drawn.start();
+    for (int i = 0; i < kReplots; ++i)
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+    const double replotMs = double(drawn.nsecsElapsed()) / 1e6 / kReplots;
+    std::printf("PeopleNavMainWidget: track of %d points drawn as %d; one replot %.1f ms\n",
+                int(page.track().points().size()), int(page.track().drawn().size()), replotMs);
+    std::printf("PeopleNavMainWidget: resident memory %.1f MiB, %.1f MiB more than before the page\n",
+                residentMiB(), residentMiB() - memoryBefore);
+    return replotMs <= 30;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources); // the pages' images, as the program's start-up provides them
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
+    QTemporaryDir configDir;
+    SettingManager::setInstanceBaseDir(configDir.path());
+    registerMetaTypes();
+    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
+                repeats);
+    const bool arrayWithin = arrayPage(seconds, repeats);
+    std::printf("array goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n",
+                arrayWithin ? "met" : "missed");
+    const bool pedestrianWithin = pedestrianPage(0);
+    std::printf("pedestrian goal (one replot <= 30 ms after an hour): %s\n",
+                pedestrianWithin ? "met" : "missed");
+    // Not a goal: how the redraw grows when every lap covers new ground.
+    pedestrianPage(0.02);
+    return 0;
+}

@@ -1,0 +1,454 @@
+#include "imu33datawidget.h"
+
+#include "core/appstate.h"
+#include "core/log.h"
+#include "core/protocolids.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+#include "widgets/layoutscaler.h"
+#include "widgets/lockerbutton.h"
+#include "widgets/userprompts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace {
+constexpr int kDesignedWidth = 989;
+constexpr int kDesignedHeight = 646;
+constexpr double kVisibleSeconds = 5.0;
+constexpr int kAutoRangeMs = 100;
+constexpr int kReleaseCheckMs = 500;
+constexpr int kDefaultHoldSeconds = 10;
+
+const char* const kRecordingImage = ":/images/resources/images/button/dataRecording.png";
+const char* const kIdleImage = ":/images/resources/images/button/dataRecord.png";
+const char* const kOpenIcon = ":/images/resources/images/Expand.png";
+const char* const kClosedIcon = ":/images/resources/images/un-collapse-o.png";
+
+struct PlotLayout {
+    const char* objectName;
+    const char* selectorName;
+    const char* yLabel;
+    double yLower;
+    double yUpper;
+    QStringList selections;
+    QStringList graphNames;
+    QList<QColor> colours;
+};
+
+const PlotLayout kPlots[] = {
+    {"nine_imu_plot1",
+     "comboBox_module_27",
+     "accel",
+     -2,
+     2,
+     {"All", "ax", "ay", "az", "norm"},
+     {"x", "y", "z", "norm"},
+     {Qt::red, Qt::blue, Qt::green, Qt::cyan}},
+    {"nine_imu_plot2",
+     "comboBox_module_26",
+     "gyro",
+     -2,
+     2,
+     {"All", "gx", "gy", "gz"},
+     {"x", "y", "z"},
+     {Qt::red, Qt::blue, Qt::green}},
+    {"nine_imu_plot3", "comboBox_module_28", "attitude", -100, 100, {"temp"}, {"temp"}, {Qt::cyan}},
+};
+
+QString fixed(float value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+} // namespace
+
+Imu33DataWidget::Imu33DataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
+    buildForm();
+    m_lastDir = SettingManager::instance().ahrsDataSavePath();
+
+    connect(&m_autoRangeTimer, &QTimer::timeout, this, &Imu33DataWidget::autoRange);
+    connect(&m_wheelReleaseTimer, &QTimer::timeout, this,
+            [this] { m_stream.releaseExpiredZooms(ZoomHold::Input::Wheel); });
+    connect(&m_pressReleaseTimer, &QTimer::timeout, this,
+            [this] { m_stream.releaseExpiredZooms(ZoomHold::Input::Press); });
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+            &Imu33DataWidget::slot_display_ahrs_array_value);
+    QMetaObject::connectSlotsByName(this);
+
+    auto* curveRate = findChild<QSlider*>("hs_ahrs_update_rate");
+    auto* textRate = findChild<QSlider*>("hs_label_update_rate");
+    auto* hold = findChild<QSpinBox*>("spinBox");
+    curveRate->setMaximum(100);
+    textRate->setMaximum(100);
+    hold->setSingleStep(2);
+    hold->setMaximum(60);
+    curveRate->setValue(100);
+    textRate->setValue(50);
+    hold->setValue(kDefaultHoldSeconds);
+
+    m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
+    m_scaler->setKindMask(LayoutScaler::AllKinds);
+    for (QCustomPlot* plot : m_plots)
+        m_scaler->registerWidget(plot);
+    m_scaler->record();
+}
+
+Imu33DataWidget::~Imu33DataWidget() = default;
+
+// ---- form ----
+
+void Imu33DataWidget::buildForm() {
+    resize(kDesignedWidth, kDesignedHeight);
+
+    auto* left = new QWidget(this);
+    left->setObjectName("widget_left_customLayout");
+    left->setGeometry(5, 5, 300, 636);
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* unitRow = new QWidget(left);
+    auto* unitLayout = new QHBoxLayout(unitRow);
+    unitLayout->setContentsMargins(4, 2, 4, 2);
+    unitLayout->addWidget(new QLabel(tr("模块选择："), unitRow));
+    auto* unitSelector = new QComboBox(unitRow);
+    unitSelector->setObjectName("comboBox_module_9imu_select");
+    for (int i = 0; i < AhrsArrayData::kUnits; ++i)
+        unitSelector->addItem(QString::number(i));
+    unitLayout->addWidget(unitSelector, 1);
+    column->addWidget(unitRow);
+    column->addWidget(buildNumbers(left));
+    column->addWidget(buildRecording(left));
+
+    m_settingsHeader = new LockerButton(left);
+    m_settingsHeader->setObjectName("btn_set_customLayout");
+    m_settingsHeader->setTextLabel(tr("设置"));
+    m_settingsHeader->textLabel()->setStyleSheet(
+        "QLabel{background-color:transparent;color:rgba(183,71,42,1);}");
+    m_settingsHeader->textLabel()->setFont(QFont("大小", 10, 87));
+    m_settingsHeader->setMinimumHeight(24);
+    m_settingsHeader->setStyleSheet("LockerButton{border:none;}");
+    m_settingsPanel = buildSettings(left);
+    showSettings(false);
+    column->addWidget(m_settingsHeader);
+    column->addWidget(m_settingsPanel);
+    column->addStretch(1);
+
+    buildPlots();
+}
+
+QWidget* Imu33DataWidget::buildNumbers(QWidget* parent) {
+    auto* area = new QWidget(parent);
+    area->setObjectName("widget_data_customLayout");
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(4, 2, 4, 2);
+    auto add = [&](const char* name, const QString& text, int row, int column) {
+        auto* label = new QLabel(text, area);
+        label->setObjectName(name);
+        grid->addWidget(label, row, column);
+        return label;
+    };
+    // Sensor captions stay untranslated.
+    m_accX = add("label_accx", "ACCX：N/A", 0, 0);
+    m_gyroX = add("label_gyrox", "GYROX：N/A", 0, 1);
+    add("label_null", QString(), 0, 2);
+    m_accY = add("label_accy", "ACCY：N/A", 1, 0);
+    m_gyroY = add("label_gyroy", "GYROY：N/A", 1, 1);
+    m_accNorm = add("label_acc_norm", "ACC_NORM：N/A", 1, 2);
+    m_accZ = add("label_accz", "ACCZ：N/A", 2, 0);
+    m_gyroZ = add("label_gyroz", "GYROZ：N/A", 2, 1);
+    m_temperature = add("label_temp", "TEMP：N/A", 2, 2);
+    return area;
+}
+
+QWidget* Imu33DataWidget::buildRecording(QWidget* parent) {
+    auto* area = new QWidget(parent);
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(4, 2, 4, 2);
+    m_saveButton = new QPushButton(area);
+    m_saveButton->setObjectName("btn_save_33imu_data");
+    m_saveButton->setFixedSize(40, 40);
+    m_saveButton->setToolTip(tr("保存二进制数据"));
+    showRecordImage(false);
+    row->addWidget(m_saveButton);
+    m_pathLabel = new QLabel(area);
+    m_pathLabel->setObjectName("label");
+    m_pathLabel->setWordWrap(true);
+    row->addWidget(m_pathLabel, 1);
+    return area;
+}
+
+QWidget* Imu33DataWidget::buildSettings(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName("widget_set");
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    auto addRow = [&](int row, const QString& caption, QWidget* input, const char* valueName) {
+        grid->addWidget(new QLabel(caption, panel), row, 0, 1, 2);
+        grid->addWidget(input, row + 1, 0);
+        auto* value = new QLabel(panel);
+        value->setObjectName(valueName);
+        value->setMinimumWidth(90);
+        grid->addWidget(value, row + 1, 1);
+        return value;
+    };
+    auto* curveRate = new QSlider(Qt::Horizontal, panel);
+    curveRate->setObjectName("hs_ahrs_update_rate");
+    m_curveRateLabel = addRow(0, tr("曲线更新频率："), curveRate, "label_ahrs_rate");
+    auto* textRate = new QSlider(Qt::Horizontal, panel);
+    textRate->setObjectName("hs_label_update_rate");
+    m_textRateLabel = addRow(2, tr("文字更新频率："), textRate, "label_rate");
+    auto* hold = new QSpinBox(panel);
+    hold->setObjectName("spinBox");
+    m_holdLabel = addRow(4, tr("曲线自适应范围刷新时间间隔："), hold, "label_ahrs_rate_2");
+    return panel;
+}
+
+void Imu33DataWidget::buildPlots() {
+    constexpr int kX = 315, kWidth = 669, kGroupHeight = 212, kSelectorHeight = 24;
+    for (int p = 0; p < Imu33Stream::PlotCount; ++p) {
+        const PlotLayout& place = kPlots[p];
+        const int top = 5 + p * kGroupHeight;
+
+        auto* selector = new QComboBox(this);
+        selector->setObjectName(place.selectorName);
+        selector->addItems(place.selections);
+        selector->setGeometry(kX, top, 110, kSelectorHeight);
+        connect(selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, p](int index) { m_stream.setSelection(Imu33Stream::Plot(p), index); });
+        m_selectors[p] = selector;
+
+        auto* plot = new QCustomPlot(this);
+        plot->setObjectName(place.objectName);
+        plot->setGeometry(kX, top + kSelectorHeight + 2, kWidth, kGroupHeight - kSelectorHeight - 8);
+        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
+                              QCP::iSelectPlottables);
+        // Live curves redraw at the curve rate: plain lines, one paint buffer (nothing uses the
+        // overlay), and a repaint left to the event loop so the three plots share one.
+        plot->setNotAntialiasedElements(QCP::aeAll);
+        plot->setPlottingHint(QCP::phFastPolylines, true);
+        plot->setPlottingHint(QCP::phImmediateRefresh, false);
+        plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+        plot->xAxis->setLabel("t");
+        plot->yAxis->setLabel(place.yLabel);
+        plot->yAxis->setRange(place.yLower, place.yUpper);
+        plot->xAxis->setRange(0, kVisibleSeconds);
+        for (int g = 0; g < place.graphNames.size(); ++g) {
+            QCPGraph* graph = plot->addGraph();
+            graph->setName(place.graphNames[g]);
+            graph->setPen(QPen(place.colours[g]));
+        }
+        plot->legend->setVisible(true);
+        plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+        m_plots[p] = plot;
+    }
+    connect(m_plots[Imu33Stream::AccelPlot], &QCustomPlot::mouseWheel, this,
+            &Imu33DataWidget::slot_on_mouse_wheel_1);
+    connect(m_plots[Imu33Stream::AccelPlot], &QCustomPlot::mousePress, this,
+            &Imu33DataWidget::slot_on_mouse_press_1);
+    connect(m_plots[Imu33Stream::GyroPlot], &QCustomPlot::mouseWheel, this,
+            &Imu33DataWidget::slot_on_mouse_wheel_2);
+    connect(m_plots[Imu33Stream::GyroPlot], &QCustomPlot::mousePress, this,
+            &Imu33DataWidget::slot_on_mouse_press_2);
+    connect(m_plots[Imu33Stream::TemperaturePlot], &QCustomPlot::mouseWheel, this,
+            &Imu33DataWidget::slot_on_mouse_wheel_3);
+    connect(m_plots[Imu33Stream::TemperaturePlot], &QCustomPlot::mousePress, this,
+            &Imu33DataWidget::slot_on_mouse_press_3);
+}
+
+void Imu33DataWidget::showSettings(bool open) {
+    m_settingsPanel->setVisible(open);
+    m_settingsHeader->setImageLabel(QPixmap(open ? kOpenIcon : kClosedIcon));
+}
+
+void Imu33DataWidget::resizeEvent(QResizeEvent* event) {
+    m_scaler->rescale();
+    QWidget::resizeEvent(event);
+    // The scaler moved laid-out children along with everything else; their layouts place
+    // them again at the next pass.
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    m_saveButton->setFixedHeight(m_saveButton->width()); // the record image stays square
+}
+
+// ---- records ----
+
+void Imu33DataWidget::slot_display_ahrs_array_value(int id, QVariant var1, QVariant) {
+    if (id != PageMessage::ArrayRecord)
+        return;
+    const Imu33Stream::Update update = m_stream.take(var1.value<AhrsArrayData>());
+    if (update.started) {
+        m_autoRangeTimer.start(kAutoRangeMs);
+        m_wheelReleaseTimer.start(kReleaseCheckMs);
+        m_pressReleaseTimer.start(kReleaseCheckMs);
+        LOG_DEBUG() << "开启任意缩放图表定时器";
+    }
+    if (update.refreshCurves)
+        refreshCurves();
+    if (update.refreshNumbers)
+        refreshNumbers();
+}
+
+void Imu33DataWidget::refreshCurves() {
+    for (int s = 0; s < Imu33Stream::kSeriesCount; ++s) {
+        const Imu33Stream::Series& series = m_stream.series(s);
+        if (m_stream.seriesShown(s) && !series.time.isEmpty())
+            m_plots[Imu33Stream::plotOfSeries(s)]
+                ->graph(Imu33Stream::graphOfSeries(s))
+                ->setData(series.time, series.value, true);
+    }
+    for (QCustomPlot* plot : m_plots) {
+        plot->xAxis->setRange(m_stream.time(), kVisibleSeconds, Qt::AlignRight);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void Imu33DataWidget::refreshNumbers() {
+    const ArrayImuUnit& unit = m_stream.unit();
+    m_accX->setText("ACCX：" + fixed(unit.accX, 3));
+    m_accY->setText("ACCY：" + fixed(unit.accY, 3));
+    m_accZ->setText("ACCZ：" + fixed(unit.accZ, 3));
+    m_gyroX->setText("GYROX：" + fixed(unit.gyroX, 3));
+    m_gyroY->setText("GYROY：" + fixed(unit.gyroY, 3));
+    m_gyroZ->setText("GYROZ：" + fixed(unit.gyroZ, 3));
+    m_accNorm->setText("ACC_NORM：" + fixed(m_stream.accNorm(), 4));
+    m_temperature->setText("TEMP：" + fixed(unit.temperature, 2));
+}
+
+// ---- zoom ----
+
+void Imu33DataWidget::autoRange() {
+    for (int p = 0; p < Imu33Stream::PlotCount; ++p) {
+        if (m_stream.held(Imu33Stream::Plot(p)))
+            continue;
+        QCustomPlot* plot = m_plots[p];
+        const QCPRange visible = plot->xAxis->range();
+        const QCPRange shown = plot->yAxis->range();
+        QCPRange range = shown;
+        for (int g = 0; g < plot->graphCount(); ++g) {
+            bool found = false;
+            const QCPRange data = plot->graph(g)->getValueRange(found, QCP::sdBoth, visible);
+            if (found)
+                range.expand(data);
+        }
+        // The range only ever grows, so a curve that settles keeps its scale instead of
+        // magnifying its noise.
+        if (range != shown) {
+            plot->yAxis->setRange(range);
+            plot->replot(QCustomPlot::rpQueuedReplot);
+        }
+    }
+}
+
+void Imu33DataWidget::noteUserZoom(Imu33Stream::Plot plot, ZoomHold::Input input) {
+    m_stream.noteUserZoom(plot, input);
+    if (input == ZoomHold::Input::Wheel)
+        LOG_DEBUG() << "滚轮事件触发了";
+    else
+        LOG_DEBUG() << "鼠标点击事件触发了" << QDateTime::currentDateTime().toString("hh:mm:ss.zzz");
+}
+
+void Imu33DataWidget::slot_on_mouse_wheel_1() {
+    noteUserZoom(Imu33Stream::AccelPlot, ZoomHold::Input::Wheel);
+}
+void Imu33DataWidget::slot_on_mouse_press_1() {
+    noteUserZoom(Imu33Stream::AccelPlot, ZoomHold::Input::Press);
+}
+void Imu33DataWidget::slot_on_mouse_wheel_2() {
+    noteUserZoom(Imu33Stream::GyroPlot, ZoomHold::Input::Wheel);
+}
+void Imu33DataWidget::slot_on_mouse_press_2() {
+    noteUserZoom(Imu33Stream::GyroPlot, ZoomHold::Input::Press);
+}
+void Imu33DataWidget::slot_on_mouse_wheel_3() {
+    noteUserZoom(Imu33Stream::TemperaturePlot, ZoomHold::Input::Wheel);
+}
+void Imu33DataWidget::slot_on_mouse_press_3() {
+    noteUserZoom(Imu33Stream::TemperaturePlot, ZoomHold::Input::Press);
+}
+
+// ---- controls ----
+
+void Imu33DataWidget::on_comboBox_module_9imu_select_currentIndexChanged(int index) {
+    // The series go on: the new unit's samples continue the curves.
+    m_stream.setSelectedUnit(index);
+    LOG_DEBUG() << "nine_imu_select:" << index;
+}
+
+void Imu33DataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
+    m_stream.setCurveRateSetting(value);
+    m_curveRateLabel->setText(fixed(m_stream.curveRateHz(), 1) + "hz");
+}
+
+void Imu33DataWidget::on_hs_label_update_rate_valueChanged(int value) {
+    m_stream.setTextRateSetting(value);
+    m_textRateLabel->setText(fixed(m_stream.textRateHz(), 1) + "hz");
+}
+
+void Imu33DataWidget::on_spinBox_valueChanged(int arg1) {
+    if (arg1 == 0) {
+        m_holdLabel->setText(tr("关闭自适应刷新"));
+        m_autoRangeTimer.stop();
+        return;
+    }
+    m_stream.setHoldSeconds(arg1);
+    if (!m_autoRangeTimer.isActive())
+        m_autoRangeTimer.start(kAutoRangeMs);
+    m_holdLabel->setText(QString::number(arg1) + "s");
+}
+
+void Imu33DataWidget::on_btn_set_customLayout_clicked() {
+    showSettings(m_settingsPanel->isHidden());
+}
+
+// ---- recording ----
+
+void Imu33DataWidget::on_btn_save_33imu_data_clicked() {
+    if (!g_dataSeen) {
+        UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
+        return;
+    }
+    if (g_imu33Recording)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void Imu33DataWidget::stopRecording() {
+    if (!UserPrompts::question(this, tr("确认对话框"), tr("请确认是否停止采集数据"))) {
+        LOG_DEBUG() << "取消";
+        return;
+    }
+    LOG_DEBUG() << "确定停止";
+    g_imu33Recording = false;
+    showRecordImage(false);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::Imu33Recording,
+                                                                     QVariant(), QVariant());
+}
+
+void Imu33DataWidget::startRecording() {
+    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") + g_serialNumberText.get() +
+                             "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
+    const QString path =
+        UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
+    if (path.isEmpty())
+        return;
+    g_imu33Recording = true;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::Imu33Recording, path,
+                                                                     QVariant());
+    showRecordImage(true);
+    m_lastDir = path.left(path.lastIndexOf('/'));
+    SettingManager::instance().setAhrsDataSavePath(m_lastDir);
+    m_pathLabel->setText(tr("数据保存路径：") + path);
+}
+
+void Imu33DataWidget::showRecordImage(bool recording) {
+    m_saveButton->setStyleSheet(
+        QString("QPushButton{border-image:url(%1);}").arg(recording ? kRecordingImage : kIdleImage));
+}
