@@ -60,6 +60,9 @@ void WorkerThreadUpdate::slot_check_upgrade_reply() {
     const UpdateOffer offer = UpdateOffer::fromJson(reply->readAll());
     if (!offer.isNewerThan(QString::fromLatin1(kAppVersion)))
         return;
+    // Running downloads (cancelled ones too) are numbered by the offer they came from.
+    if (!m_replies.isEmpty())
+        return;
     m_offer = offer;
     if (offer.replaceLauncherScript)
         replaceLauncherScript(offer.launcherScriptText);
@@ -80,7 +83,7 @@ void WorkerThreadUpdate::replaceLauncherScript(const QString& text) {
 }
 
 void WorkerThreadUpdate::slot_start_upgrade() {
-    if (m_downloading)
+    if (m_downloading || !m_replies.isEmpty())
         return;
     if (m_offer.files.isEmpty()) {
         // The offer may still be on its way: one more check, answered within half a second.
@@ -163,9 +166,8 @@ bool WorkerThreadUpdate::writeDownload(const QString& name, const QByteArray& bo
         LOG_DEBUG() << "setup dir create success";
     }
     QFile file(setupDir + "/" + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
         return false;
-    file.write(body);
     m_lastFile = file.fileName();
     return true;
 }
