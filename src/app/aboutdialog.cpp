@@ -1,6 +1,6 @@
 #include "aboutdialog.h"
 
-#include "appversion.h"
+#include "core/appversion.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "appversion.h"
+#include "core/appversion.h"
 #include "displayareawidget.h"
 #include "openserialwidget.h"
 #include "pcanwidget.h"

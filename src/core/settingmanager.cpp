@@ -235,6 +235,24 @@ QStringList SettingManager::extraPorts() const {
     return paths;
 }
 
+QStringList SettingManager::updateServers() const {
+    QStringList servers;
+    for (const QString& server : value("update", "servers").toStringList()) {
+        if (!server.trimmed().isEmpty()) {
+            servers << server.trimmed();
+        }
+    }
+    return servers;
+}
+QString SettingManager::updateUser() const {
+    const QString user = value("update", "user").toString();
+    return user.isEmpty() ? QStringLiteral("Veltrano-Logger") : user;
+}
+QString SettingManager::updatePassword() const {
+    const QString password = value("update", "password").toString();
+    return password.isEmpty() ? QStringLiteral("4817305926") : password;
+}
+
 void SettingManager::setBaudIndex(int index) {
     setValue("port", "baudIndex", index);
 }
@@ -264,4 +282,7 @@ void SettingManager::setAhrsGroupPath(const QString& path) {
 }
 void SettingManager::setSerialAssistantPath(const QString& path) {
     setValue("serialAssistantGroup", "serialAssistantGroup", path);
+}
+void SettingManager::setUpdateServers(const QStringList& servers) {
+    setValue("update", "servers", servers);
 }

@@ -46,6 +46,12 @@ public:
     // Paths that count as serial ports besides the system's (port/extraPorts, comma-separated),
     // such as a simulator's pseudo-terminal.
     QStringList extraPorts() const;
+    // The software update's servers (update/servers, comma-separated "host" or "host:port",
+    // the local-network server first; none unless set) and its account (update/user,
+    // update/password). Never logged or shown: the account opens the maker's server.
+    QStringList updateServers() const;
+    QString updateUser() const;
+    QString updatePassword() const;
 
     void setBaudIndex(int index);
     void setAhrsDataSavePath(const QString& path);
@@ -57,6 +63,7 @@ public:
     void setUpdateVbsPath(const QString& path);
     void setAhrsGroupPath(const QString& path);
     void setSerialAssistantPath(const QString& path);
+    void setUpdateServers(const QStringList& servers);
 
     // Writes pending changes to config.ini now instead of in the background.
     void sync();

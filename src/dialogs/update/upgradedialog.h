@@ -2,9 +2,38 @@
 
 #include "widgets/customdialog.h"
 
-// The software update dialog. Not built yet: an empty page until then.
+#include <QStringList>
+
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class QThread;
+
+// The software update dialog: its worker asks the update servers as soon as the dialog exists,
+// and the dialog turns modal with the change list when a newer version is offered.
 class UpgradeDialog : public CustomDialog {
     Q_OBJECT
 public:
-    explicit UpgradeDialog(QWidget* parent = nullptr) : CustomDialog(parent) {}
+    explicit UpgradeDialog(QWidget* parent = nullptr);
+    ~UpgradeDialog() override;
+
+Q_SIGNALS:
+    void SignalStartUpdate();
+    void SignalCancelUpdate();
+
+public Q_SLOTS:
+    void on_button_upgrade_clicked();
+    void on_button_cancel_clicked();
+    // -1: there is no update; else the download's percentage.
+    void slot_update_progress(int value);
+    void slot_show_win(QStringList content_list);
+    // The download ended without starting the installer.
+    void slot_update_failed(QString text);
+
+private:
+    void buildForm();
+
+    QTextBrowser* m_textBrowser = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QThread* m_thread = nullptr;
 };

@@ -1,0 +1,46 @@
+#include "updateserver.h"
+
+namespace {
+constexpr char kVersionFilePath[] = "/Filter/updata_software/IMU/inner-version.json";
+}
+
+UpdateServer UpdateServer::parse(const QString& text) {
+    const QUrl url(QStringLiteral("ftp://") + text.trimmed(), QUrl::StrictMode);
+    UpdateServer server;
+    if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery() ||
+        url.hasFragment())
+        return server;
+    server.m_host = url.host().toLower();
+    server.m_port = url.port(kDefaultPort);
+    return server;
+}
+
+QList<UpdateServer> UpdateServer::parseList(const QStringList& entries) {
+    QList<UpdateServer> servers;
+    for (const QString& entry : entries) {
+        const UpdateServer server = parse(entry);
+        if (server.isValid())
+            servers << server;
+    }
+    return servers;
+}
+
+QString UpdateServer::text() const {
+    const QString host = m_host.contains(':') ? "[" + m_host + "]" : m_host;
+    return host + ":" + QString::number(m_port);
+}
+
+QUrl UpdateServer::address(const QString& path, const UpdateAccount& account) const {
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(m_host);
+    url.setPort(m_port);
+    url.setUserName(account.user);
+    url.setPassword(account.password);
+    url.setPath(path.startsWith('/') ? path : "/" + path);
+    return url;
+}
+
+QUrl UpdateServer::versionFileAddress(const UpdateAccount& account) const {
+    return address(QString::fromLatin1(kVersionFilePath), account);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// One update server and the addresses asked of it. The addresses carry the account, so they
+// are handed to the network only: logs and screens show text(), never an address.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+struct UpdateAccount {
+    QString user;
+    QString password;
+};
+
+class UpdateServer {
+public:
+    static constexpr int kDefaultPort = 2122;
+
+    // "host" or "host:port" (an IPv6 host in brackets); an invalid entry gives an invalid server.
+    static UpdateServer parse(const QString& text);
+    // The valid entries of a configured list, in order.
+    static QList<UpdateServer> parseList(const QStringList& entries);
+
+    bool isValid() const { return !m_host.isEmpty() && m_port > 0; }
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    // host:port, without the account.
+    QString text() const;
+
+    // ftp://user:password@host:port + path.
+    QUrl address(const QString& path, const UpdateAccount& account) const;
+    QUrl versionFileAddress(const UpdateAccount& account) const;
+
+    bool operator==(const UpdateServer& other) const {
+        return m_host == other.m_host && m_port == other.m_port;
+    }
+
+private:
+    QString m_host;
+    int m_port = 0;
+};

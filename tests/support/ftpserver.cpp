@@ -1,0 +1,87 @@
+#include "ftpserver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Debian's interpreter: the one that has python3-pyftpdlib, whatever else is first on PATH.
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr int kStartTimeoutMs = 15000;
+
+// Prints the listening port and a refused one, then serves until stdin closes or time runs out.
+constexpr char kServerScript[] = R"PY(
+import os, socket, sys, threading
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+root, user, password, rate = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elr")
+handler = FTPHandler
+handler.authorizer = authorizer
+if rate > 0:
+    ThrottledDTPHandler.write_limit = rate
+    handler.dtp_handler = ThrottledDTPHandler
+server = FTPServer(("127.0.0.1", 0), handler)
+probe = socket.socket()
+probe.bind(("127.0.0.1", 0))
+dead = probe.getsockname()[1]
+probe.close()
+
+def end_with_parent():
+    sys.stdin.read()
+    os._exit(0)
+
+threading.Thread(target=end_with_parent, daemon=True).start()
+threading.Timer(600, lambda: os._exit(0)).start()
+print(server.address[1], dead, flush=True)
+server.serve_forever(timeout=0.5)
+)PY";
+
+} // namespace
+
+FtpServer::FtpServer() : FtpServer(Options()) {}
+
+FtpServer::FtpServer(const Options& options) {
+    m_process.start(QString::fromLatin1(kPython),
+                    {"-c", QString::fromLatin1(kServerScript), m_root.path(), options.user, options.password,
+                     QString::number(options.bytesPerSecond)});
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    const QStringList ports = QString::fromLatin1(m_process.readLine()).split(' ');
+    if (ports.size() == 2) {
+        m_port = ports[0].toInt();
+        m_deadPort = ports[1].trimmed().toInt();
+    }
+    if (!isRunning())
+        m_startError = QString::fromLocal8Bit(m_process.readAllStandardError());
+}
+
+FtpServer::~FtpServer() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QString FtpServer::address() const {
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QString FtpServer::deadAddress() const {
+    return QStringLiteral("127.0.0.1:%1").arg(m_deadPort);
+}
+
+bool FtpServer::putFile(const QString& path, const QByteArray& bytes) {
+    const QString local = m_root.path() + "/" + path;
+    QDir().mkpath(QFileInfo(local).absolutePath());
+    QFile file(local);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool FtpServer::putVersionFile(const QByteArray& json) {
+    return putFile(QStringLiteral("Filter/updata_software/IMU/inner-version.json"), json);
+}
