@@ -336,16 +336,28 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
         outcome.finalText = decodeTr("打不开文件：%1（%2）").arg(source, input.errorString());
         return outcome;
     }
+    return decodeRecordedStream(input, quint64(input.size()), outcome.outputPath, decodeType, stop,
+                                callbacks);
+}
+
+DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QString& outputPath,
+                                   quint16 decodeType, const std::atomic<bool>& stop,
+                                   const DecodeCallbacks& callbacks) {
+    DecodeOutcome outcome;
+    outcome.outputPath = outputPath;
     RecordDecoder decoder(outcome.outputPath, decodeType);
     LOG_INFO() << QStringLiteral("decode_data_type: %1").arg(decodeType);
 
-    const quint64 fileSize = quint64(input.size());
     std::unique_ptr<quint8[]> block(new quint8[kReadBlockSize]);
     quint64 bytesRead = 0;
     QElapsedTimer sinceReport;
     bool stopped = false;
+    QString readError;
     while (!stopped) {
         const qint64 got = input.read(reinterpret_cast<char*>(block.get()), kReadBlockSize);
+        // A read error is no end of file: what follows it was never decoded.
+        if (got < 0)
+            readError = input.errorString();
         if (got <= 0)
             break;
         // Pieces end at the 1000-byte report points, so reports carry the counts at those
@@ -374,12 +386,17 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
     }
     if (callbacks.progress)
         callbacks.progress(100);
-    input.close();
     decoder.close();
 
     outcome.okCount = decoder.okCount();
     outcome.errorCount = decoder.errorCount();
     outcome.outputError = decoder.outputError();
+    if (!readError.isEmpty()) {
+        outcome.result = DecodeOutcome::ReadFailed;
+        outcome.finalText = decodeTr("读取文件出错（%1），只解码了出错之前的部分；").arg(readError) +
+                            countsText("解码误码数：", outcome.errorCount, outcome.okCount);
+        return outcome;
+    }
     if (outcome.okCount == 0) {
         outcome.result = DecodeOutcome::NoFrames;
         outcome.finalText = decodeTr("没有解出对应帧，请确认数据文件是否正确");

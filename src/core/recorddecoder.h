@@ -71,7 +71,8 @@ private:
 QString decodeOutputPath(const QString& source, const QString& destDir);
 
 struct DecodeOutcome {
-    enum Result { Decoded, NoFrames, SourceUnreadable };
+    // ReadFailed: the source broke off with a read error; what came before it was decoded.
+    enum Result { Decoded, NoFrames, SourceUnreadable, ReadFailed };
     Result result = NoFrames;
     quint32 okCount = 0;
     quint32 errorCount = 0;
@@ -93,3 +94,7 @@ struct DecodeCallbacks {
 // so a stop raised by a report handler takes effect before the next byte.
 DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, quint16 decodeType,
                                  const std::atomic<bool>& stop, const DecodeCallbacks& callbacks = {});
+// The same from an open device of sourceSize bytes (0 when unknown) into outputPath.
+DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 sourceSize, const QString& outputPath,
+                                   quint16 decodeType, const std::atomic<bool>& stop,
+                                   const DecodeCallbacks& callbacks = {});

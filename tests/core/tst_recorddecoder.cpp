@@ -164,6 +164,29 @@ QByteArray mixedCapture(int frameCount) {
     return bytes;
 }
 
+// A source that serves its bytes, then fails as a disk or a pulled USB stick does.
+class BreakingDevice : public QIODevice {
+public:
+    explicit BreakingDevice(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (m_offset >= m_bytes.size()) {
+            setErrorString("Input/output error");
+            return -1;
+        }
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size() - m_offset));
+        std::memcpy(data, m_bytes.constData() + m_offset, size_t(n));
+        m_offset += int(n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    int m_offset = 0;
+};
+
 } // namespace
 
 class TestRecordDecoder : public QObject {
@@ -180,6 +203,7 @@ private Q_SLOTS:
     void stopTakesEffectBeforeTheNextByte();
     void redecodingLeavesNoStaleText();
     void unreadableSource();
+    void readErrorIsNoEndOfFile();
     void unwritableOutputIsReported();
 
 private:
@@ -439,6 +463,24 @@ void TestRecordDecoder::unreadableSource() {
     QVERIFY(progress.isEmpty());
     QVERIFY(!QFile::exists(outcome.outputPath));
     QCOMPARE(logLines().filter(QString::fromUtf8("打不开文件")).size(), 1);
+}
+
+void TestRecordDecoder::readErrorIsNoEndOfFile() {
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 3; ++i)
+        bytes += frame(2, ahrsPayload(quint32(i), float(i), false));
+    BreakingDevice source(bytes);
+    QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    std::atomic<bool> stop{false};
+    const DecodeOutcome outcome =
+        decodeRecordedStream(source, 0, dir.filePath("output_broken.txt"), RecordDecoder::Ahrs, stop);
+    QCOMPARE(outcome.result, DecodeOutcome::ReadFailed);
+    QCOMPARE(outcome.okCount, 3u);
+    QVERIFY2(outcome.finalText.contains(QString::fromUtf8("读取文件出错")) &&
+                 outcome.finalText.contains("Input/output error") &&
+                 !outcome.finalText.contains(QString::fromUtf8("解码完成")),
+             qPrintable(outcome.finalText));
 }
 
 // Each good frame tries to open the output again; the counts alone would read as success.

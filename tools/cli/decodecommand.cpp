@@ -26,6 +26,10 @@ int runDecode(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << outcome.finalText << '\n';
         return ExitUsage;
     }
+    if (outcome.result == DecodeOutcome::ReadFailed) {
+        err << outcome.finalText << '\n';
+        return ExitFailed;
+    }
     out << outcome.finalText << '\n';
     return outcome.result == DecodeOutcome::Decoded ? ExitOk : ExitFailed;
 }
