@@ -29,6 +29,11 @@ public:
     // Back to hunting for a frame start.
     void InitParseStatus();
 
+    // Raw buffers are written from the worker's own thread only (the upgrade engine): as slots, a
+    // queued call could carry a pointer to a buffer that is gone by the time it runs.
+    void slot_send_data(uint8_t* p, uint count);
+    void PCan_Send(uint8_t* p, uint count);
+
     // Which transport this worker's link uses, once it was opened.
     bool isCanLink() const { return m_canOpen; }
     bool isSerialOpen() const;
@@ -51,14 +56,12 @@ public Q_SLOTS:
     void slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4, uint16_t cm5,
                           uint16_t cm6);
     void slot_send_data(uint8_t c);
-    void slot_send_data(uint8_t* p, uint count);
     void slot_send_data(QByteArray ba);
     void slot_send_data(QString str);
     virtual void slot_on_read_data() = 0;
     void slot_close_pcan_port();
     void slot_open_pcan_port();
     void slot_connection_to_pcan();
-    void PCan_Send(uint8_t* p, uint count);
     void readCAN();
     void handleCANMessage(TPCANMsg msg);
 

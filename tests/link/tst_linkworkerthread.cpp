@@ -17,6 +17,7 @@ class TestLinkWorkerThread : public QObject {
 private Q_SLOTS:
     void stopDeletesTheWorker_data();
     void stopDeletesTheWorker();
+    void rawBufferSendsAreNoSlots();
 
 private:
     TestEnvironment m_environment;
@@ -49,6 +50,14 @@ void TestLinkWorkerThread::stopDeletesTheWorker() {
     QVERIFY(deletedIn);
     QCOMPARE(deletedIn == QThread::currentThread(), !started);
     QVERIFY(link.stop()); // stopping again is harmless
+}
+
+// A queued call to one of these would carry a pointer that may be gone when it runs.
+void TestLinkWorkerThread::rawBufferSendsAreNoSlots() {
+    const QMetaObject& worker = WorkerThread::staticMetaObject;
+    QCOMPARE(worker.indexOfMethod("slot_send_data(uint8_t*,uint)"), -1);
+    QCOMPARE(worker.indexOfMethod("PCan_Send(uint8_t*,uint)"), -1);
+    QVERIFY(worker.indexOfSlot("slot_send_data(QByteArray)") >= 0); // buffers cross threads as copies
 }
 
 QTEST_GUILESS_MAIN(TestLinkWorkerThread)
