@@ -5,8 +5,16 @@
 
 #include <cstring>
 
-FrameParser::FrameParser(quint8 sync1, quint8 sync2)
-    : m_sync1(sync1), m_sync2(sync2), m_payload(new quint8[kPayloadCapacity]()) {}
+namespace {
+// The note on a line written after equal ones were held back.
+QString heldBackNote(quint32 heldBack) {
+    return heldBack == 0 ? QString() : QStringLiteral("(%1 more like it in the last second)").arg(heldBack);
+}
+} // namespace
+
+FrameParser::FrameParser(quint8 sync1, quint8 sync2, const Clock& clock)
+    : m_sync1(sync1), m_sync2(sync2), m_payload(new quint8[kPayloadCapacity]()), m_longFrameLog(clock),
+      m_crcErrorLog(clock) {}
 
 int FrameParser::parse(const quint8* data, int count, Result* result) {
     *result = Pending;
@@ -64,8 +72,8 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
         return Pending;
     case ParseState::LengthHigh:
         m_length = quint32(byte) * 256 + m_lengthLow;
-        if (m_length > 100)
-            LOG_DEBUG() << "m_parse.length = " << m_length;
+        if (m_length > 100 && m_longFrameLog.pass(m_length))
+            LOG_DEBUG() << "m_parse.length = " << m_length << heldBackNote(m_longFrameLog.heldBack());
         m_runningCrc = crc32Update(m_runningCrc, byte);
         if (m_length == 0 || m_length >= kPayloadCapacity) {
             m_state = ParseState::Sync1;
@@ -86,8 +94,10 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
                         quint32(byte) << 24;
         if (m_receivedCrc == m_runningCrc)
             return FrameReady;
-        qDebug().noquote() << "crc校验失败" << m_receivedCrc << "\t" << m_runningCrc;
-        LOG_DEBUG() << "crc校验失败";
+        if (m_crcErrorLog.pass(0)) {
+            qDebug().noquote() << "crc校验失败" << m_receivedCrc << "\t" << m_runningCrc;
+            LOG_DEBUG() << "crc校验失败" << heldBackNote(m_crcErrorLog.heldBack());
+        }
         return CrcError;
     }
     default:

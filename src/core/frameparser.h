@@ -7,6 +7,7 @@
 
 #include "crc.h"
 #include "protocolids.h"
+#include "repeatgate.h"
 
 #include <QtGlobal>
 #include <memory>
@@ -17,7 +18,7 @@ public:
 
     static constexpr quint32 kPayloadCapacity = 100000;
 
-    explicit FrameParser(quint8 sync1 = 0xAA, quint8 sync2 = 0x55);
+    explicit FrameParser(quint8 sync1 = 0xAA, quint8 sync2 = 0x55, const Clock& clock = Clock::system());
 
     // Feed one byte. FrameReady means a frame with a good CRC completed on this byte;
     // its id, length and payload stay readable until the next frame overwrites them.
@@ -64,4 +65,7 @@ private:
     quint8 m_lengthLow = 0;
     quint8 m_crcBytes[3] = {};
     std::unique_ptr<quint8[]> m_payload;
+    // Long frames and CRC failures can come a thousand times a second: log them once a second.
+    RepeatGate m_longFrameLog;
+    RepeatGate m_crcErrorLog;
 };

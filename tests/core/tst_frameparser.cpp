@@ -1,5 +1,6 @@
 #include "core/frameparser.h"
 #include "core/frames.h"
+#include "support/testclock.h"
 
 #include <QtTest>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void stream();
     void longPayloadIsLogged();
     void crcErrorIsLogged();
+    void repeatedLinesAreWrittenOncePerSecond();
 
 private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
@@ -139,6 +141,33 @@ void TestFrameParser::crcErrorIsLogged() {
     const auto lines = logLines();
     QCOMPARE(int(lines.size()), 1);
     QVERIFY(QString::fromStdString(lines.front()).contains("crc校验失败"));
+}
+
+// A 932-byte array frame at 1000 Hz, some of them broken: the log gets a line of each kind a
+// second, the later one counting what it stands for.
+void TestFrameParser::repeatedLinesAreWrittenOncePerSecond() {
+    TestClock clock;
+    FrameParser parser(0xAA, 0x55, clock);
+    QByteArray broken = deviceFrame(1, 932);
+    broken[20] = char(broken[20] ^ 1);
+    auto feedSecond = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            for (char byte : i % 10 == 0 ? broken : deviceFrame(1, 932))
+                parser.parseByte(quint8(byte));
+            clock.advanceMs(1);
+        }
+    };
+    feedSecond();
+    feedSecond();
+    QStringList lines;
+    for (const std::string& line : logLines())
+        lines << QString::fromStdString(line).trimmed();
+    const QStringList lengths = lines.filter(QRegularExpression("m_parse.length = +932"));
+    QCOMPARE(lengths.size(), 2);
+    QVERIFY2(lengths[1].endsWith("(999 more like it in the last second)"), qPrintable(lengths[1]));
+    const QStringList crc = lines.filter("crc校验失败");
+    QCOMPARE(crc.size(), 2);
+    QVERIFY2(crc[1].endsWith("(99 more like it in the last second)"), qPrintable(crc[1]));
 }
 
 QTEST_APPLESS_MAIN(TestFrameParser)
