@@ -39,6 +39,7 @@ private Q_SLOTS:
     void tableWriteChecksWhatTheModuleHolds();
     void streamPrintsRows_data();
     void streamPrintsRows();
+    void streamWithoutRecordsFails();
     void badUse_data();
     void badUse();
 
@@ -146,6 +147,15 @@ void TestCliLink::tableReadReportsWrongCrc() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QVERIFY(run.err.contains("CRC校验不通过"));
+}
+
+void TestCliLink::streamWithoutRecordsFails() {
+    const QStringList link = startSimulator("serial", {"--no-stream"});
+    QVERIFY(!link.isEmpty());
+    const CliRun run = runCli(QStringList{"stream", "--seconds", "1"} + link);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(lines(run.out).size(), 1); // the header alone
+    QVERIFY2(run.err.contains("no measurement record arrived"), qPrintable(run.err));
 }
 
 void TestCliLink::streamPrintsRows_data() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -150,26 +151,29 @@ bool LinkSession::open(QTextStream& err) {
     WorkerThread* worker = m_link->worker();
     SerialPortManager::instance()->bindWorker(worker);
 
-    int state = -1;
+    // Shared, not a local by reference: a report already queued when the wait ends is delivered
+    // later, after this function has returned.
+    const auto state = std::make_shared<int>(-1);
+    const auto record = [state](SerialState s) { *state = s; };
     if (m_options.can) {
         pcan::setPlugin(m_options.plugin);
         SerialPortManager* hub = SerialPortManager::instance();
         hub->setCanChannel(m_options.channel);
         hub->setCanBaudCode(m_options.bitrateCode);
         hub->setCanTxId(m_options.id);
-        connect(worker, &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
+        connect(worker, &WorkerThread::SignalPCanIsOpen, this, record);
         m_link->start(&WorkerThread::slot_connection_to_pcan);
     } else {
         g_portName.set(m_options.port);
         g_baudRateText.set(QString::number(m_options.baud));
         g_portOpenRequested = true;
-        connect(worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+        connect(worker, &WorkerThread::SignalSerialIsOpen, this, record);
         m_link->start(&WorkerThread::slot_open_serial_port);
     }
 
-    waitUntil([&state] { return state != -1; }, kOpenTimeoutMs);
+    waitUntil([state] { return *state != -1; }, kOpenTimeoutMs);
     disconnect(worker, nullptr, this, nullptr);
-    m_opened = state == SerialOpened || state == CanOpened;
+    m_opened = *state == SerialOpened || *state == CanOpened;
     if (!m_opened) {
         err << (m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
                                     .arg(m_options.channel, 0, 16)

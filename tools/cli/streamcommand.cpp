@@ -29,6 +29,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     LinkSession session(options);
     // Records can arrive while the link is still being opened.
     bool headerWritten = false;
+    int rows = 0;
     auto writeHeaderOnce = [&] {
         if (!headerWritten)
             out << ahrsRowHeader();
@@ -40,6 +41,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
                              return;
                          writeHeaderOnce();
                          out << ahrsRow(var1.value<AhrsData>());
+                         ++rows;
                          out.flush();
                      });
     if (!session.open(err))
@@ -47,6 +49,10 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     writeHeaderOnce();
     session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
     out.flush();
+    if (rows == 0) {
+        err << cliTr("no measurement record arrived") << '\n';
+        return ExitFailed;
+    }
     return ExitOk;
 }
 
