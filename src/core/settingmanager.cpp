@@ -211,6 +211,9 @@ QString SettingManager::preCrcPath() const {
 QString SettingManager::preCryptPath() const {
     return value("upgrade", "pre_crypt_path").toString();
 }
+QString SettingManager::firmwareKeyHex() const {
+    return value("upgrade", "firmwareKey").toString();
+}
 QString SettingManager::preSaveCryptPath() const {
     return value("upgrade", "pre_save_crypt_path").toString();
 }
@@ -264,4 +267,8 @@ void SettingManager::setAhrsGroupPath(const QString& path) {
 }
 void SettingManager::setSerialAssistantPath(const QString& path) {
     setValue("serialAssistantGroup", "serialAssistantGroup", path);
+}
+
+void SettingManager::setFirmwareKeyHex(const QString& hex) {
+    setValue("upgrade", "firmwareKey", hex);
 }

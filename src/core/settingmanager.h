@@ -46,6 +46,8 @@ public:
     // Paths that count as serial ports besides the system's (port/extraPorts, comma-separated),
     // such as a simulator's pseudo-terminal.
     QStringList extraPorts() const;
+    // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
+    QString firmwareKeyHex() const;
 
     void setBaudIndex(int index);
     void setAhrsDataSavePath(const QString& path);
@@ -57,6 +59,7 @@ public:
     void setUpdateVbsPath(const QString& path);
     void setAhrsGroupPath(const QString& path);
     void setSerialAssistantPath(const QString& path);
+    void setFirmwareKeyHex(const QString& hex);
 
     // Writes pending changes to config.ini now instead of in the background.
     void sync();
