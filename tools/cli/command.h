@@ -24,6 +24,10 @@ extern const CliCommand paramsCommand;
 extern const CliCommand tableCommand;
 extern const CliCommand streamCommand;
 extern const CliCommand decodeCommand;
+extern const CliCommand upgradeCommand;
+extern const CliCommand fwEncryptCommand;
+extern const CliCommand fwCrcCommand;
+extern const CliCommand fwInfoCommand;
 
 const QVector<const CliCommand*>& commandTable();
 
