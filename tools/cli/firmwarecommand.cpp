@@ -86,10 +86,11 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
 
-    LinkSession session(options);
+    // Declared before the session, so reports that arrive while it closes still find them.
     std::optional<UpgradeProcessInformation> end;
     QString endText;
     QString lastText;
+    LinkSession session(options);
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
                          if (id != PageMessage::UpgradeProgress || end)

@@ -327,7 +327,6 @@ void FirmwareUpgradeWidget::on_btn_crc_open_file_clicked() {
         this, tr("打开文件"), SettingManager::instance().preCrcPath(), tr("firmware Files (*.firmware)"));
     if (path.isEmpty())
         return;
-    m_crcFilePath = path;
     m_crcPath->setText(path);
     LOG_DEBUG() << "m_crc_file_path" << path;
     SettingManager::instance().setPreCrcPath(path);
@@ -346,11 +345,12 @@ void FirmwareUpgradeWidget::on_btn_crc_clicked() {
 }
 
 void FirmwareUpgradeWidget::on_btn_crypt_open_file_clicked() {
-    const QString path = UserPrompts::current().openFileName(
-        this, tr("打开待加密文件"), SettingManager::instance().preCryptPath(), tr("bin Files (*.bin)"));
+    const QString startDir =
+        m_cryptDir.isEmpty() ? directoryOf(SettingManager::instance().preCryptPath()) : m_cryptDir;
+    const QString path =
+        UserPrompts::current().openFileName(this, tr("打开待加密文件"), startDir, tr("bin Files (*.bin)"));
     if (path.isEmpty())
         return;
-    m_cryptFilePath = path;
     m_cryptPath->setText(path);
     LOG_DEBUG() << "m_crypt_file_path" << path;
     SettingManager::instance().setPreCryptPath(path);

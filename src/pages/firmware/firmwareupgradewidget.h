@@ -58,9 +58,7 @@ private:
     void fillPcanChannels();
 
     UpLoadData m_request;
-    QString m_cryptFilePath;
-    QString m_crcFilePath;
-    QString m_cryptDir;
+    QString m_cryptDir; // where the last file to encrypt was chosen
 
     QStackedWidget* m_stack = nullptr;
     QCheckBox* m_adapterCheck = nullptr;
