@@ -82,7 +82,13 @@ DisplayWidgetsManager* DisplayWidgetsManager::instance() {
 DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("AHRSDataWidget", factory<AHRSDataWidget>());
     m_factories.emplace("ImuParameterConfigWidget", factory<ImuParameterConfigWidget>());
-    m_factories.emplace("FirmwareUpgradeWidget", factory<FirmwareUpgradeWidget>());
+    // The upgrade page has three sub-pages, chosen from its submenu.
+    m_factories.emplace("FirmwareUpgradeWidget", [this] {
+        auto* page = new FirmwareUpgradeWidget;
+        connect(this, &DisplayWidgetsManager::SignalChangeSubWidget, page,
+                &FirmwareUpgradeWidget::SlotChangeSubWidget);
+        return static_cast<QWidget*>(page);
+    });
     m_factories.emplace("AllParameterWidget", factory<AllParameterWidget>());
     m_factories.emplace("Imu33DataWidget", factory<Imu33DataWidget>());
     m_factories.emplace("InstrumentWidget", factory<InstrumentWidget>());

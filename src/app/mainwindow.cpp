@@ -38,6 +38,7 @@ const QString kIconOpen = QStringLiteral(":/images/resources/images/serial_ok.pn
 const QString kIconError = QStringLiteral(":/images/resources/images/serial_error.png");
 const QString kCheckIcon = QStringLiteral(":/images/resources/images/check.png");
 constexpr char kDisplayFlag[] = "displayFlag";
+constexpr char kSubPage[] = "subPage";
 
 constexpr int kCounterRefreshMs = 100;
 constexpr int kCounterTipDelayMs = 500;
@@ -110,11 +111,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_txTipTimer->setSingleShot(true);
     m_txTipTimer->setInterval(kCounterTipDelayMs);
     connect(m_txTipTimer, &QTimer::timeout, this, [this] { showCounterTip(m_labelTx); });
-
-    // The device is reached through the CAN panel; the serial panel keeps working unseen.
-    m_labelRx->hide();
-    m_labelTx->hide();
-    m_serialPanel->hide();
 }
 
 MainWindow::~MainWindow() = default;
@@ -217,16 +213,27 @@ void MainWindow::buildLeftColumn(QWidget* content) {
 void MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table,
                           const QString& displayFlag) {
     auto* menu = new QMenu(button);
+    auto addEntry = [this, &displayFlag](QMenu* into, const QString& title, const QString& className,
+                                         int subPage) {
+        auto* action = into->addAction(title);
+        action->setData(className);
+        action->setProperty(kDisplayFlag, displayFlag);
+        action->setProperty(kSubPage, subPage);
+        connect(action, &QAction::triggered, this, &MainWindow::OnClickedAction);
+        m_actions[className] << action;
+    };
     for (const DisplayWidgetsManager::Entry& entry : table) {
-        // The firmware upgrade page is opened from its own places, never from the menu.
+        // The upgrade page's three sub-pages each have an entry of their own.
         if (entry.className == "FirmwareUpgradeWidget") {
+            QMenu* submenu = menu->addMenu(entry.title);
+            const char* const subPages[] = {QT_TR_NOOP("固件升级"), QT_TR_NOOP("固件工具"),
+                                            QT_TR_NOOP("固件信息")};
+            for (int i = 0; i < 3; ++i) {
+                addEntry(submenu, tr(subPages[i]), entry.className, i);
+            }
             continue;
         }
-        auto* action = menu->addAction(entry.title);
-        action->setData(entry.className);
-        action->setProperty(kDisplayFlag, displayFlag);
-        connect(action, &QAction::triggered, this, &MainWindow::OnClickedAction);
-        m_actions[entry.className] << action;
+        addEntry(menu, entry.title, entry.className, 0);
     }
     button->setMenu(menu);
 }
@@ -260,7 +267,7 @@ void MainWindow::OnClickedAction(bool) {
         registry->showDialog(className, this);
     } else if (displayFlag == "singleTool") {
         registry->showTool(className, this);
-    } else if (registry->showPage(className, 0)) {
+    } else if (registry->showPage(className, action->property(kSubPage).toInt())) {
         DisplayRecord::instance().writeDisplay(className);
     }
 }

@@ -134,3 +134,49 @@ enum Value : quint8 {
     Crc3 = 10,
 };
 }
+
+// Commands of the module's v2 bootloader (long commands, framed dialogue).
+namespace BootCommand {
+enum Id : quint16 {
+    Sync = 0x21,
+    GetSize = 0x22,
+    Erase = 0x23,
+    ProgramBlock = 0x27, // 71-byte payload: 64 data bytes, u32 offset, u16 length, 0
+    GetCrc = 0x29,
+    Reboot = 0x30,
+    EnterBootloader = 0x78, // from the application, with the unlock pattern
+    BusIdQuery = 0xC0,
+    BatchAnnounce = 0x88BB,
+};
+// The result word of a bootloader reply (message 100) that means success.
+constexpr quint32 kSuccess = 16;
+} // namespace BootCommand
+
+// Bytes of the module's v1 bootloader (raw dialogue at 256000 baud).
+namespace V1Boot {
+enum Byte : quint8 {
+    Version = 0x31,
+    Sync = 0x21,
+    Erase = 0x23,
+    Program = 0x27,
+    GetSize = 0x22,
+    GetSizeArgument = 0x04,
+    GetCrc = 0x29,
+    Reboot = 0x30,
+    End = 0x20,
+    InSync = 0x12,
+    Ok = 0x10,
+};
+constexpr int kSyncZeros = 134; // zero bytes before the sync command
+constexpr int kBlockSize = 128;
+} // namespace V1Boot
+
+// Kinds of firmware upgrade run (UpLoadData::upgradeMode).
+namespace UpgradeMode {
+enum Value : quint32 { Batch = 0, Serial = 1, Compatible = 2, AdapterBitRate = 3, Pcan = 4 };
+}
+
+// UpgradeProcessInformation::status.
+namespace UpgradeStatus {
+enum Value : quint32 { Running = 0, Cancelled = 1, Failed = 2 };
+}

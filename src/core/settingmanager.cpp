@@ -211,6 +211,9 @@ QString SettingManager::preCrcPath() const {
 QString SettingManager::preCryptPath() const {
     return value("upgrade", "pre_crypt_path").toString();
 }
+QString SettingManager::firmwareKeyHex() const {
+    return value("upgrade", "firmwareKey").toString();
+}
 QString SettingManager::preSaveCryptPath() const {
     return value("upgrade", "pre_save_crypt_path").toString();
 }
@@ -285,4 +288,8 @@ void SettingManager::setSerialAssistantPath(const QString& path) {
 }
 void SettingManager::setUpdateServers(const QStringList& servers) {
     setValue("update", "servers", servers);
+}
+
+void SettingManager::setFirmwareKeyHex(const QString& hex) {
+    setValue("upgrade", "firmwareKey", hex);
 }

@@ -52,6 +52,8 @@ public:
     QStringList updateServers() const;
     QString updateUser() const;
     QString updatePassword() const;
+    // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
+    QString firmwareKeyHex() const;
 
     void setBaudIndex(int index);
     void setAhrsDataSavePath(const QString& path);
@@ -64,6 +66,7 @@ public:
     void setAhrsGroupPath(const QString& path);
     void setSerialAssistantPath(const QString& path);
     void setUpdateServers(const QStringList& servers);
+    void setFirmwareKeyHex(const QString& hex);
 
     // Writes pending changes to config.ini now instead of in the background.
     void sync();

@@ -110,6 +110,15 @@ void WorkerThread::disconnectDataReady() {
         disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
 }
 
+void WorkerThread::detachReadersForUpgrade() {
+    disconnectDataReady();
+    stopVersionTimers();
+    if (m_canReadTimer) {
+        disconnect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+        m_canReadTimer->stop();
+    }
+}
+
 void WorkerThread::readAndDiscardPending() {
     m_serial_ptr->readAll();
     m_serial_ptr->clear();

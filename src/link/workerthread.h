@@ -76,6 +76,9 @@ protected:
     // Data-ready handler on or off; the table write polls the port itself meanwhile.
     void connectDataReady();
     void disconnectDataReady();
+    // Only the upgrade engine reads the link during a run: the data-ready handler and the CAN
+    // read tick are disconnected, the version and CAN read timers stopped.
+    void detachReadersForUpgrade();
 
     FrameParser m_parse;
     QSerialPort* m_serial_ptr = nullptr;

@@ -309,6 +309,9 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
     case WorkerMessage::ParamTable:
         m_tableTransfer.handleRequest(var1, var2);
         break;
+    case WorkerMessage::Upgrade:
+        runUpgrade(variantAs<UpLoadData>(var1));
+        break;
     case WorkerMessage::SendBytes:
         slot_send_data(var1.toByteArray());
         break;
@@ -428,4 +431,85 @@ void WorkerThreadImu::detachReader() {
 void WorkerThreadImu::attachReader() {
     if (m_serial_ptr)
         connectDataReady();
+}
+
+// ---- Firmware upgrade ----
+
+void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
+    detachReadersForUpgrade();
+    UpdataSoftware engine(request, *this);
+    switch (request.upgradeMode) {
+    case UpgradeMode::Batch:
+        LOG_DEBUG() << "AHRS批量升级";
+        break;
+    case UpgradeMode::Serial:
+        LOG_DEBUG() << "串口模式升级";
+        break;
+    case UpgradeMode::Compatible:
+        LOG_DEBUG() << "兼容模式升级";
+        break;
+    case UpgradeMode::AdapterBitRate:
+        LOG_DEBUG() << "设置USB转CAN波特率";
+        break;
+    case UpgradeMode::Pcan:
+        LOG_DEBUG() << "PCAN模式升级";
+        break;
+    default:
+        break;
+    }
+    const int result = engine.run();
+    LOG_DEBUG() << "upgrade result" << result;
+    // The adapter stays in its application: its data flow to the pages again. After the other
+    // runs the module reboots and the panels reopen the link.
+    if (request.upgradeMode == UpgradeMode::AdapterBitRate)
+        attachReader();
+}
+
+// ---- The link, as the upgrade engine sees it ----
+
+void WorkerThreadImu::sendBytes(const QByteArray& bytes) {
+    writeSerial(bytes, true);
+}
+
+void WorkerThreadImu::sendLongFrame(const QByteArray& frame) {
+    WorkerThread::sendLongFrame(frame);
+}
+
+void WorkerThreadImu::sendUserConfig(quint8 cmd, float param) {
+    slot_send_user_config(cmd, param, 0, 0);
+}
+
+bool WorkerThreadImu::waitForBytes(int ms) {
+    if (!m_serial_ptr || !m_serial_ptr->isOpen())
+        return false;
+    return m_serial_ptr->bytesAvailable() > 0 || m_serial_ptr->waitForReadyRead(ms);
+}
+
+qint64 WorkerThreadImu::bytesAvailable() {
+    return m_serial_ptr && m_serial_ptr->isOpen() ? m_serial_ptr->bytesAvailable() : 0;
+}
+
+QByteArray WorkerThreadImu::readBytes(qint64 max) {
+    if (!m_serial_ptr || max <= 0)
+        return QByteArray();
+    const QByteArray bytes = m_serial_ptr->read(max);
+    g_recvBytes += quint64(bytes.size());
+    return bytes;
+}
+
+quint32 WorkerThreadImu::pendingFrameLength() {
+    return m_parse.length();
+}
+
+void WorkerThreadImu::resetParser() {
+    InitParseStatus();
+}
+
+void WorkerThreadImu::setBaudRate(qint32 baud) {
+    if (m_serial_ptr)
+        m_serial_ptr->setBaudRate(baud);
+}
+
+void WorkerThreadImu::restartTimers() {
+    startVersionTimers();
 }

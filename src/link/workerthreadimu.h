@@ -7,13 +7,14 @@
 
 #include "paramtabletransfer.h"
 #include "recordingfiles.h"
+#include "updatasoftware.h"
 #include "workerthread.h"
 
 #include <QList>
 #include <QSet>
 #include <QVariant>
 
-class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link {
+class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link, private UpdataSoftware::Link {
     Q_OBJECT
 public:
     explicit WorkerThreadImu(QObject* parent = nullptr);
@@ -21,7 +22,7 @@ public:
 
     void ParseByte(quint8 byte) override;
     // The bytes of one read, in order; frames complete and are dispatched on the way.
-    void parseBytes(const QByteArray& bytes);
+    void parseBytes(const QByteArray& bytes) override;
     UpgradeReplySlots* ReplySlots() override { return &m_replySlots; }
     void PrintParseState() override;
 
@@ -51,6 +52,8 @@ private:
     bool storeToFlash(int timeoutMs, int pauseMs);
 
     void notifyStatus(const QString& text);
+    // Worker message 7: the upgrade engine runs here, in this thread, to its end.
+    void runUpgrade(const UpLoadData& request);
 
     // What the parameter table transfer uses of the link.
     void sendLongCommand(quint16 id, float p1, quint32 p3) override;
@@ -59,6 +62,19 @@ private:
     void postToPages(int id, const QVariant& var1, const QVariant& var2) override;
     void detachReader() override;
     void attachReader() override;
+
+    // What the upgrade engine uses of the link.
+    void sendBytes(const QByteArray& bytes) override;
+    void sendLongFrame(const QByteArray& frame) override;
+    void sendUserConfig(quint8 cmd, float param) override;
+    bool waitForBytes(int ms) override;
+    qint64 bytesAvailable() override;
+    QByteArray readBytes(qint64 max) override;
+    quint32 pendingFrameLength() override;
+    void resetParser() override;
+    UpgradeReplySlots* replySlots() override { return &m_replySlots; }
+    void setBaudRate(qint32 baud) override;
+    void restartTimers() override;
 
     UpgradeReplySlots m_replySlots;
     VersionPayload m_version;

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void imagesAreInResources();
     void firstStartShowsTheAhrsPage();
     void choosingPagesKeepsOneInstanceEach();
+    void firmwareSubmenuOpensEachSubPage();
     void restoresPagesFromDisplayRecord_data();
     void restoresPagesFromDisplayRecord();
     void unknownRecordLeavesTheMenuWorking();
@@ -215,14 +216,18 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
     QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
     QVERIFY(!QFile::exists(displayFile()));
 
-    // Menus: every page but the firmware upgrade page, the tool, the two help entries.
+    // Menus: every page (the firmware upgrade page as a submenu of its three sub-pages), the
+    // tool, the two help entries.
     QStringList pages;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions()) {
         pages << entry->text();
+        if (entry->menu()) {
+            continue;
+        }
         QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
     }
-    QCOMPARE(pages,
-             (QStringList{"AHRS数据", "参数设置", "参数表", "33IMU数据", "仪表盘", "串口助手", "行人导航"}));
+    QCOMPARE(pages, (QStringList{"AHRS数据", "参数设置", "固件升级", "参数表", "33IMU数据", "仪表盘",
+                                 "串口助手", "行人导航"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
@@ -231,8 +236,32 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
     QCOMPARE(m_window->size(), QSize(MainWindow::kDesignedWidth + 1, MainWindow::kDesignedHeight + 1));
     QCOMPARE(m_window->windowTitle(), QString("DAZIrarav"));
     QCOMPARE(m_window->findChild<QLabel*>("label_upper_version")->text(), QString("上位机版本：1.1.0"));
-    QVERIFY(!m_window->findChild<QWidget*>("widgetLeft_Top_Serial_customLayout")->isVisible());
+    // Both connection panels and the counters are shown: every serial feature is reachable.
+    QVERIFY(m_window->findChild<QWidget*>("widgetLeft_Top_Serial_customLayout")->isVisible());
     QVERIFY(m_window->findChild<QWidget*>("widget_pcan")->isVisible());
+    QVERIFY(m_window->findChild<QLabel*>("label_rx")->isVisible());
+    QVERIFY(m_window->findChild<QLabel*>("label_tx")->isVisible());
+}
+
+void TestMainWindow::firmwareSubmenuOpensEachSubPage() {
+    openWindow();
+    QMenu* submenu = nullptr;
+    for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions()) {
+        if (entry->text() == "固件升级") {
+            submenu = entry->menu();
+        }
+    }
+    QVERIFY(submenu);
+    const QList<QAction*> entries = submenu->actions();
+    QCOMPARE(entries.size(), 3);
+    const QStringList titles{"固件升级", "固件工具", "固件信息"};
+    for (int i = 2; i >= 0; --i) {
+        QCOMPARE(entries[i]->text(), titles[i]);
+        entries[i]->trigger();
+        QWidget* page = stack()->currentWidget();
+        QCOMPARE(page->objectName(), QString("FirmwareUpgradeWidget"));
+        QCOMPARE(page->findChild<QStackedWidget*>("stackedWidget_firmware")->currentIndex(), i);
+    }
 }
 
 void TestMainWindow::choosingPagesKeepsOneInstanceEach() {

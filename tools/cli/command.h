@@ -25,6 +25,10 @@ extern const CliCommand tableCommand;
 extern const CliCommand streamCommand;
 extern const CliCommand decodeCommand;
 extern const CliCommand updateCommand;
+extern const CliCommand upgradeCommand;
+extern const CliCommand fwEncryptCommand;
+extern const CliCommand fwCrcCommand;
+extern const CliCommand fwInfoCommand;
 
 const QVector<const CliCommand*>& commandTable();
 

@@ -1,6 +1,7 @@
 #include "modulesimulator.h"
 
 #include "candataencoder.h"
+#include "core/bootloaderpatterns.h"
 #include "core/frames.h"
 #include "core/protocolids.h"
 #include "motionmodel.h"
@@ -47,7 +48,15 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
       m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
                  options.stream != SimOptions::Stream::Off),
       m_table(m_defaults), m_faults(options.dropProbability, options.corruptProbability),
-      m_stream(options.stream), m_can(options.canInterface, options.canHostId) {
+      m_stream(options.stream), m_can(options.canInterface, options.canHostId), m_bootloader(options) {
+    connect(&m_bootloader, &SimBootloader::reply, this,
+            [this](const QByteArray& bytes) { m_pty.writeReply(bytes); });
+    connect(&m_bootloader, &SimBootloader::rebooted, this, [this] {
+        m_serialParser.reset();
+        m_serialTail.clear();
+        startStream();
+        Q_EMIT bootloaderActive(false);
+    });
     connect(&m_pty, &PtyPort::received, this,
             [this](const QByteArray& bytes) { onBytes(Link::Serial, bytes); });
     connect(&m_can, &CanBusPort::received, this,
@@ -82,7 +91,10 @@ QString ModuleSimulator::startSerial(QString* error) {
     }
     if (m_options.unplugAfterSeconds > 0)
         m_unplugTimer.start(int(m_options.unplugAfterSeconds * 1000));
-    startStream();
+    if (m_options.bootloaderAtStart)
+        enterBootloader();
+    else
+        startStream();
     return m_pty.devicePath();
 }
 
@@ -126,15 +138,47 @@ void ModuleSimulator::unplugSerial() {
     }
 }
 
+void ModuleSimulator::enterBootloader() {
+    // The application stops streaming while its bootloader runs.
+    m_streamTimer.stop();
+    m_calibTimer.stop();
+    m_bootloader.enter();
+    Q_EMIT bootloaderActive(true);
+}
+
+bool ModuleSimulator::legacyResetSeen(const QByteArray& bytes) {
+    m_serialTail += bytes;
+    for (int index : {0, 1}) {
+        if (m_serialTail.contains(BootloaderPatterns::legacyResetFrame(index)))
+            return true;
+    }
+    m_serialTail = m_serialTail.right(2 * BootloaderPatterns::kLegacyResetSize);
+    return false;
+}
+
 void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
     if (link == Link::Serial) {
         Q_EMIT serialBytesReceived(bytes);
+        if (m_bootloader.isActive()) {
+            m_bootloader.feed(bytes);
+            return;
+        }
+        if (legacyResetSeen(bytes)) {
+            m_serialTail.clear();
+            enterBootloader();
+            return;
+        }
         findTextCommands(bytes);
     }
     FrameParser& parser = link == Link::Serial ? m_serialParser : m_canParser;
-    for (const char byte : bytes) {
-        if (parser.parseByte(quint8(byte)) == FrameParser::FrameReady)
-            handleCommand(link, parser.id(), parser.payload(), parser.length());
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (parser.parseByte(quint8(bytes[i])) != FrameParser::FrameReady)
+            continue;
+        handleCommand(link, parser.id(), parser.payload(), parser.length());
+        if (link == Link::Serial && m_bootloader.isActive()) {
+            m_bootloader.feed(bytes.mid(i + 1));
+            return;
+        }
     }
 }
 
@@ -206,6 +250,11 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
         break;
     case Command::FirmwareInfo:
         answer(link, {firmwareInfoFrame()});
+        break;
+    case BootCommand::EnterBootloader:
+        if (link == Link::Serial &&
+            BootloaderPatterns::payloadIs(payload, length, BootloaderPatterns::kUnlock))
+            enterBootloader();
         break;
     case Command::Ack: // the host acknowledges our parameter messages; nothing to answer
     default:

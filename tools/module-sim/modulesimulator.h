@@ -9,6 +9,7 @@
 #include "faultinjector.h"
 #include "parametertable.h"
 #include "ptyport.h"
+#include "simbootloader.h"
 #include "simoptions.h"
 
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@ public:
 
     bool isCanConnected() const { return m_can.isConnected(); }
     const ParameterTable& parameters() const { return m_table; }
+    const SimBootloader& bootloader() const { return m_bootloader; }
 
 Q_SIGNALS:
     // A long command arrived from the host, before it is handled.
@@ -43,6 +45,8 @@ Q_SIGNALS:
     void canConnected(const QString& interfaceName);
     // The pseudo-terminal was closed by --unplug-after.
     void serialUnplugged();
+    // The serial side left the application for its bootloader (true) or came back (false).
+    void bootloaderActive(bool active);
     // No transport is left open.
     void finished();
 
@@ -70,6 +74,9 @@ private:
     void publishCalibration();
     void unplugSerial();
     void findTextCommands(const QByteArray& bytes);
+    void enterBootloader();
+    // Whether the serial bytes so far end a legacy reset frame.
+    bool legacyResetSeen(const QByteArray& bytes);
 
     const SimOptions m_options;
     const ParameterTable m_defaults; // what command 15 restores
@@ -82,6 +89,8 @@ private:
     bool m_canAnnounced = false;
     FrameParser m_serialParser{0x55, 0xAA};
     FrameParser m_canParser{0x55, 0xAA};
+    SimBootloader m_bootloader;
+    QByteArray m_serialTail; // the last bytes, for the legacy reset frames
 
     QTimer m_streamTimer;
     QElapsedTimer m_streamClock;

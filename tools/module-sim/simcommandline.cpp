@@ -1,5 +1,7 @@
 #include "simcommandline.h"
 
+#include "core/firmwarekey.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -12,7 +14,7 @@ const QString kDescription =
                    "joined. It answers long commands: 1 version, 3 stream mode (1 AHRS, 2 array,\n"
                    "8 pedestrian, 100 off), 5 store, 6 get and 14 set a parameter, 30000 read, 30004 write,\n"
                    "30011 verify and 30009 store the parameter table, 15 restore the parameter defaults,\n"
-                   "31000 firmware information.\n"
+                   "31000 firmware information, 0x78 enter the bootloader (see --bootloader).\n"
                    "The serial text \"AT+PDRRESET\" with CR LF restarts the pedestrian walk at the origin.\n"
                    "On CAN the measurement stream travels as data messages 101..105; other messages are\n"
                    "cut into 8-byte pieces on CAN id 200. SIGINT or SIGTERM stop it.");
@@ -62,6 +64,22 @@ SimCommandLine::SimCommandLine() {
         {"forget-table-writes",
          "Acknowledge parameter table entries (30004) without keeping them, as a module whose flash fails."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
+        {"bootloader",
+         "Bootloader the enter-bootloader command (0x78 with the unlock pattern) or the legacy reset frames "
+         "start: v2 (default; framed dialogue) or v1 (raw dialogue at 256000 baud after "
+         "\"BLD_OHTWZ_XDNUGF\").",
+         "KIND", "v2"},
+        {"uploader",
+         "Type the v2 bootloader announces as \"<TYPE>_UPLOADER\": HC32 (default), GD32, AT32, ATUU.", "TYPE",
+         "HC32"},
+        {"bootloader-at-start", "Start in the bootloader instead of the application."},
+        {"flash-size", "Flash size of the bootloader in bytes (default 245760, 0x3C000).", "N", "245760"},
+        {"key-file",
+         "Decipher firmware with the key in <FILE> (64 hex digits) instead of the development key.", "FILE"},
+        {"withhold-block-acks", "Do not acknowledge the first <N> program blocks.", "N", "0"},
+        {"wrong-crc", "Answer the image CRC request with a wrong CRC."},
+        {"erase-failures", "Fail the first <N> erase commands.", "N", "0"},
+        {"never-sync", "Never answer the bootloader's sync command."},
         {"trace", "Print \"command: <ID>\" on standard output for every command received."},
     });
 }
@@ -125,8 +143,29 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.traceCommands = m_parser.isSet("trace");
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
+    o.bootloaderAtStart = m_parser.isSet("bootloader-at-start");
+    o.flashSize = quint32(whole("flash-size", 16, 0x1000000));
+    o.withheldBlockAcks = int(whole("withhold-block-acks", 0, 1000000));
+    o.wrongCrc = m_parser.isSet("wrong-crc");
+    o.eraseFailures = int(whole("erase-failures", 0, 1000000));
+    o.neverSync = m_parser.isSet("never-sync");
     if (!ok)
         return false;
+
+    const QString bootloader = m_parser.value("bootloader");
+    if (bootloader != "v1" && bootloader != "v2")
+        return fail("--bootloader wants v1 or v2");
+    o.bootloader = bootloader == "v1" ? SimOptions::Bootloader::V1 : SimOptions::Bootloader::V2;
+    const QString uploader = m_parser.value("uploader");
+    if (!QStringList{"HC32", "GD32", "AT32", "ATUU"}.contains(uploader))
+        return fail("--uploader wants HC32, GD32, AT32 or ATUU");
+    o.uploaderType = uploader.toLatin1();
+    if (m_parser.isSet("key-file")) {
+        QString why;
+        o.firmwareKey = FirmwareKey::fromFile(m_parser.value("key-file"), &why);
+        if (o.firmwareKey.isEmpty())
+            return fail(why);
+    }
 
     for (const QString& text : m_parser.values("no-ack")) {
         bool valid = false;

@@ -43,6 +43,19 @@ struct SimOptions {
     bool forgetTableWrites = false; // acknowledge table entries without keeping them
     double unplugAfterSeconds = 0;  // 0: never
 
+    // Bootloaders, entered by the enter-bootloader command with its unlock pattern, by the
+    // legacy reset frames, or at start.
+    enum class Bootloader { V2, V1 };
+    Bootloader bootloader = Bootloader::V2;
+    QByteArray uploaderType = QByteArrayLiteral("HC32"); // v2 announces "<type>_UPLOADER"
+    bool bootloaderAtStart = false;
+    quint32 flashSize = 0x3C000;
+    QByteArray firmwareKey;    // 32 bytes; empty: the program's development key
+    int withheldBlockAcks = 0; // the first N block acknowledgements are not sent
+    bool wrongCrc = false;     // the image CRC is answered wrong
+    int eraseFailures = 0;     // the first N erases fail
+    bool neverSync = false;    // sync commands are never answered
+
     // Diagnostics.
     bool traceCommands = false; // announce every command received
 };

@@ -1,0 +1,105 @@
+#include "firmwareupgradeform.h"
+
+#include "core/firmwarecipher.h"
+#include "core/firmwareimage.h"
+#include "core/firmwarekey.h"
+#include "core/protocolids.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("FirmwareUpgradeWidget", text);
+}
+
+// The receive identifier the module answers on for a transmit identifier of the PCAN panel.
+quint32 canRxIdFor(quint32 txId, quint32 previous) {
+    switch (txId) {
+    case 100:
+        return 100;
+    case 0x18EA9926:
+    case 0x18EA9D26:
+        return 0x19EF2699;
+    case 0x18EA9A26:
+        return 0x19EF269A;
+    default:
+        return previous;
+    }
+}
+
+} // namespace
+
+FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QString& path,
+                                                      const UpLoadData& previous, const CanLink& can) {
+    Start start;
+    start.request = previous;
+    start.request.baudRate = 115200;
+    start.request.filePath = path;
+    auto refuse = [&start](bool warning, const char* title, const char* text) {
+        start.refused = true;
+        start.warning = warning;
+        start.title = tr(title);
+        start.text = tr(text);
+        return start;
+    };
+    if (path.isEmpty())
+        return refuse(false, "提示", "请打开文件再升级");
+    if (previous.selfUpgradeAdapter && choice != Choice::Serial)
+        return refuse(false, "提示", "USB转CAN模块升级必须选择串口模式");
+    switch (choice) {
+    case Choice::Batch:
+    case Choice::Pcan:
+        if (!FirmwareImage::hasCrcName(path))
+            return refuse(true, "警告", "文件名格式不正确");
+        if (choice == Choice::Batch) {
+            start.request.upgradeMode = UpgradeMode::Batch;
+            break;
+        }
+        start.request.upgradeMode = UpgradeMode::Pcan;
+        start.request.expectedCrc = FirmwareImage::crcFromName(path).value_or(0);
+        start.request.pcanChannel = can.channel;
+        start.request.pcanBaudCode = can.baudCode;
+        start.request.canTxId = can.txId;
+        start.request.canRxId = canRxIdFor(can.txId, previous.canRxId);
+        break;
+    case Choice::Serial:
+    case Choice::Compatible:
+        if (!path.endsWith(".firmware")) {
+            start.title = tr("提示");
+            start.text = tr("文件名不对");
+        }
+        start.request.upgradeMode = choice == Choice::Serial ? UpgradeMode::Serial : UpgradeMode::Compatible;
+        break;
+    case Choice::None:
+        break;
+    }
+    return start;
+}
+
+QString FirmwareUpgradeForm::crcToolName(const QString& path, quint32* crc) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray plain = FirmwareCipher::decipher(file.readAll(), FirmwareKey::current());
+    const quint32 sum = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize);
+    if (crc)
+        *crc = sum;
+    return FirmwareImage::crcFileName(path, sum);
+}
+
+bool FirmwareUpgradeForm::encryptFile(const QString& from, const QString& to, QString* errorText) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *errorText = tr("Cannot read file %1:\n%2.").arg(from, source.errorString());
+        return false;
+    }
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly)) {
+        *errorText = tr("Cannot write file %1:\n%2.").arg(to, target.errorString());
+        return false;
+    }
+    target.write(FirmwareCipher::encipher(source.readAll(), FirmwareKey::current()));
+    return true;
+}

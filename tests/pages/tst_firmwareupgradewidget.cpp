@@ -1,0 +1,222 @@
+// The firmware upgrade page: its refusals and file-name rules, its two file tools on real
+// files, and a run against the simulator's bootloader through the real serial panel and worker.
+
+#include "core/appstate.h"
+#include "core/firmwarecipher.h"
+#include "core/firmwareimage.h"
+#include "core/firmwarekey.h"
+#include "core/protocolids.h"
+#include "link/senddatahandlemanager.h"
+#include "pages/firmware/firmwareupgradewidget.h"
+#include "support/pagemessagelog.h"
+#include "support/promptrecorder.h"
+#include "support/simulatorlink.h"
+#include "support/testenvironment.h"
+#include "support/upgraderig.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestFirmwareUpgradeWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void startRules_data();
+    void startRules();
+    void cancelWithoutLinkEndsAtOnce();
+    void crcToolPadsOnlyShorterImages_data();
+    void crcToolPadsOnlyShorterImages();
+    void encryptionThenCrcName();
+    void runAgainstTheSimulator();
+
+private:
+    template <class W> W* child(FirmwareUpgradeWidget& page, const char* name) {
+        return page.findChild<W*>(name);
+    }
+    void click(FirmwareUpgradeWidget& page, const char* name) {
+        QTest::mouseClick(child<QPushButton>(page, name), Qt::LeftButton);
+    }
+
+    TestEnvironment m_environment;
+    QTemporaryDir m_dir;
+};
+
+void TestFirmwareUpgradeWidget::init() {
+    TestEnvironment::resetProcessState();
+}
+
+void TestFirmwareUpgradeWidget::startRules_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("adapter");
+    QTest::addColumn<QString>("prompt"); // "title/text", or empty
+    QTest::addColumn<int>("mode");       // -1: nothing sent
+    QTest::newRow("no file") << "btn_serial_upload"
+                             << "" << false << "提示/请打开文件再升级" << -1;
+    QTest::newRow("serial") << "btn_serial_upload"
+                            << "/fw/imu.firmware" << false << "" << 1;
+    QTest::newRow("serial, other name: told, still starts")
+        << "btn_serial_upload"
+        << "/fw/imu.bin" << false << "提示/文件名不对" << 1;
+    QTest::newRow("compat, other name") << "btn_quorra_updata"
+                                        << "/fw/imu.bin" << false << "提示/文件名不对" << 2;
+    QTest::newRow("adapter needs serial mode")
+        << "btn_quorra_updata"
+        << "/fw/imu.firmware" << true << "提示/USB转CAN模块升级必须选择串口模式" << -1;
+    QTest::newRow("adapter, serial") << "btn_serial_upload"
+                                     << "/fw/imu.firmware" << true << "" << 1;
+    QTest::newRow("batch without #CRC") << "btn_ahrs_batch_updata"
+                                        << "/fw/imu.firmware" << false << "警告/文件名格式不正确" << -1;
+    QTest::newRow("batch") << "btn_ahrs_batch_updata"
+                           << "/fw/imu#CRC12.firmware" << false << "" << 0;
+    QTest::newRow("PCAN without a dot after #CRC")
+        << "btn_pcan_updata"
+        << "/fw.d/imu#CRC12" << false << "警告/文件名格式不正确" << -1;
+    QTest::newRow("PCAN") << "btn_pcan_updata"
+                          << "/fw/imu#CRC12.firmware" << false << "" << 4;
+}
+
+void TestFirmwareUpgradeWidget::startRules() {
+    QFETCH(QString, radio);
+    QFETCH(QString, path);
+    QFETCH(bool, adapter);
+    QFETCH(QString, prompt);
+    QFETCH(int, mode);
+    PromptRecorder prompts;
+    FirmwareUpgradeWidget page;
+    QList<UpLoadData> sent;
+    connect(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU, &page,
+            [&sent](int id, const QVariant& var1, const QVariant&) {
+                if (id == WorkerMessage::Upgrade)
+                    sent << var1.value<UpLoadData>();
+            });
+    child<QRadioButton>(page, qPrintable(radio))->setChecked(true);
+    child<QLineEdit>(page, "lineEdit")->setText(path);
+    if (adapter)
+        page.on_checkBox_usb_to_can_ourself_updata_clicked(true);
+    click(page, "btn_update");
+
+    QCOMPARE(prompts.messages.size(), prompt.isEmpty() ? 0 : 1);
+    if (!prompt.isEmpty())
+        QCOMPARE(prompts.messages.first().title + "/" + prompts.messages.first().text, prompt);
+    QCOMPARE(sent.size(), mode < 0 ? 0 : 1);
+    QCOMPARE(bool(g_upgradeRunning), mode >= 0);
+    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString(mode < 0 ? "升级" : "取消升级"));
+    if (mode < 0)
+        return;
+    QCOMPARE(sent.first().upgradeMode, quint32(mode));
+    QCOMPARE(sent.first().filePath, path);
+    QCOMPARE(sent.first().baudRate, 115200u);
+    QCOMPARE(sent.first().selfUpgradeAdapter, adapter);
+    if (mode == UpgradeMode::Pcan)
+        QCOMPARE(sent.first().expectedCrc, 12u);
+}
+
+void TestFirmwareUpgradeWidget::cancelWithoutLinkEndsAtOnce() {
+    PromptRecorder prompts;
+    FirmwareUpgradeWidget page;
+    child<QLineEdit>(page, "lineEdit")->setText("/fw/imu.firmware");
+    click(page, "btn_update");
+    QVERIFY(g_upgradeRunning);
+    click(page, "btn_update");
+    QVERIFY(g_upgradeCancel);
+    QVERIFY(!g_upgradeRunning);
+    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
+    QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
+}
+
+void TestFirmwareUpgradeWidget::crcToolPadsOnlyShorterImages_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("crcOver"); // bytes of the CRC: the image, then 0xFF
+    QTest::newRow("shorter: padded to 0x3C000") << 4096 << 0x3C000;
+    QTest::newRow("longer: as it is") << 0x3C000 + 1024 << 0x3C000 + 1024;
+}
+
+void TestFirmwareUpgradeWidget::crcToolPadsOnlyShorterImages() {
+    QFETCH(int, size);
+    QFETCH(int, crcOver);
+    const QByteArray plain = UpgradeRig::plainImage(size);
+    const QString path = m_dir.filePath("tool.v1.firmware");
+    QVERIFY(writeFile(path, FirmwareCipher::encipher(plain, FirmwareKey::current())));
+    PromptRecorder prompts;
+    prompts.chosenPath = path;
+    FirmwareUpgradeWidget page;
+    click(page, "btn_crc_open_file");
+    QCOMPARE(child<QLineEdit>(page, "lineEdit_filePath_crc")->text(), path);
+    click(page, "btn_crc");
+    const QByteArray flash = plain + QByteArray(crcOver - size, char(0xFF));
+    const quint32 crc = FirmwareImage::imageCrc(flash, 0);
+    QCOMPARE(child<QTextEdit>(page, "textEdit_filePath_crc_calculated")->toPlainText(),
+             m_dir.filePath("tool#CRC%1.firmware").arg(crc));
+}
+
+void TestFirmwareUpgradeWidget::encryptionThenCrcName() {
+    const QString source = m_dir.filePath("app.bin");
+    const QByteArray plain = UpgradeRig::plainImage(3000);
+    QVERIFY(writeFile(source, plain));
+    PromptRecorder prompts;
+    FirmwareUpgradeWidget page;
+    prompts.chosenPath = source;
+    click(page, "btn_crypt_open_file");
+    QCOMPARE(child<QLineEdit>(page, "lineEdit_filePath_crypt")->text(), source);
+    const QString stored = m_dir.filePath("20240101-imu.firmware");
+    prompts.chosenPath = stored;
+    click(page, "btn_crypt");
+    QCOMPARE(child<QProgressBar>(page, "cryptProgressBar")->value(), 100);
+
+    prompts.chosenPath = stored;
+    click(page, "btn_crc_open_file");
+    click(page, "btn_crc");
+    const QString name = child<QTextEdit>(page, "textEdit_filePath_crc_calculated")->toPlainText();
+    // Padded with zeros to whole blocks by the cipher, then with 0xFF by the tool.
+    const quint32 crc =
+        FirmwareImage::imageCrc(plain + QByteArray(8, '\0'), FirmwareImage::kCrcToolFlashSize);
+    QCOMPARE(FirmwareImage::crcFromName(name), std::optional<quint32>(crc));
+
+    // A target that cannot be written names the file and the reason.
+    prompts.chosenPath = m_dir.filePath("missing/dir/out.firmware");
+    click(page, "btn_crypt");
+    QCOMPARE(prompts.messages.last().title, QString("Recent Files"));
+    QVERIFY(prompts.messages.last().text.startsWith("Cannot write file " + prompts.chosenPath + ":\n"));
+}
+
+void TestFirmwareUpgradeWidget::runAgainstTheSimulator() {
+    SimulatorLink link;
+    QVERIFY(link.isStarted());
+    QVERIFY(link.connect());
+    PromptRecorder prompts;
+    PageMessageLog log;
+    FirmwareUpgradeWidget page;
+    const QByteArray plain = UpgradeRig::plainImage(2048);
+    const QString path = m_dir.filePath("run.firmware");
+    QVERIFY(writeFile(path, FirmwareCipher::encipher(plain, FirmwareKey::current())));
+    child<QLineEdit>(page, "lineEdit")->setText(path);
+    click(page, "btn_update");
+    QVERIFY(g_upgradeRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("全部升级成功"), 60000);
+    QCOMPARE(child<QProgressBar>(page, "upgradeProgressBar")->value(), 100);
+    QCOMPARE(child<QLabel>(page, "finished_number")->text(), QString("已升级数量：1"));
+    QCOMPARE(child<QLabel>(page, "not_finished_number")->text(), QString("未升级数量：0"));
+    QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
+    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
+    QVERIFY(!g_upgradeRunning);
+    QCOMPARE(log.count(PageMessage::UpgradeFinished), 1);
+    QCOMPARE(link.simulator().bootloader().flash().left(plain.size()), plain);
+}
+
+QTEST_MAIN(TestFirmwareUpgradeWidget)
+#include "tst_firmwareupgradewidget.moc"

@@ -1,0 +1,98 @@
+#include "upgraderig.h"
+
+#include "core/appstate.h"
+#include "core/firmwarecipher.h"
+#include "core/firmwarekey.h"
+#include "core/protocolids.h"
+#include "link/linkworkerthread.h"
+#include "link/senddatahandlemanager.h"
+
+#include <QFile>
+
+UpgradeRig::UpgradeRig(SimOptions options) : m_sim(std::make_unique<ModuleSimulator>(options)) {}
+
+UpgradeRig::~UpgradeRig() {
+    // A run still going (a test that failed) ends at its next look at the flag.
+    g_upgradeCancel = true;
+    if (m_link)
+        m_link->stop();
+    m_sim->stop();
+}
+
+QByteArray UpgradeRig::plainImage(int size, quint8 byte5, quint8 byte6) {
+    QByteArray image(size, '\0');
+    quint32 state = 0x12345678;
+    for (int i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        image[i] = char(state >> 24);
+    }
+    if (size > 6) {
+        image[5] = char(byte5);
+        image[6] = char(byte6);
+    }
+    return image;
+}
+
+QString UpgradeRig::writeFirmware(const QByteArray& plain, const QString& name) {
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(FirmwareCipher::encipher(plain, FirmwareKey::current()));
+    return file.fileName();
+}
+
+bool UpgradeRig::open() {
+    m_path = m_sim->startSerial(nullptr);
+    if (m_path.isEmpty())
+        return false;
+    g_portName.set(m_path);
+    g_baudRateText.set(QStringLiteral("115200"));
+    g_portOpenRequested = true;
+    m_link = std::make_unique<LinkWorkerThread>();
+    int state = -1;
+    QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
+                     [&state](SerialState s) { state = s; });
+    m_link->start(&WorkerThread::slot_open_serial_port);
+    const bool opened = PageMessageLog::waitFor([&state] { return state != -1; }, 10000);
+    QObject::disconnect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(), nullptr);
+    return opened && state == SerialOpened;
+}
+
+void UpgradeRig::start(quint32 mode, const QString& firmwarePath) {
+    UpLoadData request;
+    request.upgradeMode = mode;
+    request.baudRate = 115200;
+    request.filePath = firmwarePath;
+    m_log.clear();
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+}
+
+QList<UpgradeReport> UpgradeRig::reports() const {
+    QList<UpgradeReport> list;
+    for (const PageMessageLog::Message& message : m_log.withId(PageMessage::UpgradeProgress)) {
+        const auto info = message.var1.value<UpgradeProcessInformation>();
+        list.append({info.finished, info.remaining, info.progress, info.status, message.var2.toString()});
+    }
+    return list;
+}
+
+bool UpgradeRig::anyText(const QString& text) const {
+    for (const UpgradeReport& report : reports()) {
+        if (report.text == text)
+            return true;
+    }
+    return false;
+}
+
+bool UpgradeRig::waitForEnd(int timeoutMs) {
+    return PageMessageLog::waitFor(
+        [this] {
+            for (const UpgradeReport& report : reports()) {
+                if (report.progress == 100 || report.status != UpgradeStatus::Running)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A firmware upgrade against the module simulator's bootloaders through the program's own
+// link worker, engine and hubs: the simulator on a real pseudo-terminal, the worker in its
+// thread with the serial port open, a firmware file in a temporary directory, and every
+// report (page message 809) the run sends.
+
+#include "modulesimulator.h"
+#include "pagemessagelog.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class LinkWorkerThread;
+
+struct UpgradeReport {
+    quint32 finished = 0;
+    quint32 remaining = 0;
+    quint32 progress = 0;
+    quint32 status = 0;
+    QString text;
+};
+
+class UpgradeRig {
+public:
+    explicit UpgradeRig(SimOptions options = {});
+    ~UpgradeRig();
+
+    // A plain image of this size whose header carries the firmware type bytes 5 and 6.
+    static QByteArray plainImage(int size, quint8 byte5 = 0, quint8 byte6 = 1);
+    // Enciphers the image with the program's key into <temporary dir>/<name>; the path.
+    QString writeFirmware(const QByteArray& plain, const QString& name = QStringLiteral("imu.firmware"));
+
+    // Starts the simulator and opens the link; false when either fails.
+    bool open();
+    ModuleSimulator& simulator() { return *m_sim; }
+    QString devicePath() const { return m_path; }
+
+    // Sends worker message 7 with this request.
+    void start(quint32 mode, const QString& firmwarePath);
+    // Waits until a report ends the run (progress 100, a cancel or a failure).
+    bool waitForEnd(int timeoutMs = 120000);
+    QList<UpgradeReport> reports() const;
+    bool anyText(const QString& text) const;
+
+private:
+    std::unique_ptr<ModuleSimulator> m_sim;
+    std::unique_ptr<LinkWorkerThread> m_link;
+    PageMessageLog m_log;
+    QTemporaryDir m_dir;
+    QString m_path;
+};

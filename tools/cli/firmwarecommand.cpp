@@ -1,0 +1,214 @@
+#include "command.h"
+#include "linksession.h"
+
+#include "core/appstate.h"
+#include "core/firmwarecipher.h"
+#include "core/firmwareimage.h"
+#include "core/firmwareinfo.h"
+#include "core/firmwarekey.h"
+#include "core/protocolids.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+constexpr int kInfoTimeoutMs = 5000;
+
+// Takes "--key-file FILE" out of args and puts that key in force. False, with the reason
+// written to err, for a missing value or a file without a key.
+bool takeKeyFile(QStringList& args, QTextStream& err) {
+    const int at = args.indexOf("--key-file");
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size()) {
+        err << cliTr("--key-file needs a value") << '\n';
+        return false;
+    }
+    QString why;
+    const QByteArray key = FirmwareKey::fromFile(args[at + 1], &why);
+    args.erase(args.begin() + at, args.begin() + at + 2);
+    if (key.isEmpty()) {
+        err << why << '\n';
+        return false;
+    }
+    FirmwareKey::useForThisProcess(key);
+    return true;
+}
+
+bool readWholeFile(const QString& path, QByteArray* bytes, QTextStream& err) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << cliTr("cannot read %1: %2").arg(path, file.errorString()) << '\n';
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+void runEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    if (!takeKeyFile(args, err) || !takeLinkOptions(args, options, err))
+        return ExitUsage;
+    UpLoadData request;
+    request.upgradeMode = UpgradeMode::Serial;
+    request.baudRate = 115200;
+    const int modeAt = args.indexOf("--mode");
+    if (modeAt >= 0) {
+        const QString mode = args.value(modeAt + 1);
+        if (mode != "serial" && mode != "compat") {
+            err << cliTr("--mode wants serial or compat") << '\n';
+            return ExitUsage;
+        }
+        request.upgradeMode = mode == "serial" ? UpgradeMode::Serial : UpgradeMode::Compatible;
+        args.erase(args.begin() + modeAt, args.begin() + modeAt + 2);
+    }
+    request.selfUpgradeAdapter = args.removeAll("--adapter") > 0;
+    if (args.size() != 1 || options.can ||
+        (request.selfUpgradeAdapter && request.upgradeMode != UpgradeMode::Serial)) {
+        err << usageLine(upgradeCommand) << '\n';
+        return ExitUsage;
+    }
+    request.filePath = args.first();
+    if (!QFile::exists(request.filePath)) {
+        err << cliTr("%1: no such file").arg(request.filePath) << '\n';
+        return ExitUsage;
+    }
+
+    // Declared before the session, so reports that arrive while it closes still find them.
+    std::optional<UpgradeProcessInformation> end;
+    QString endText;
+    QString lastText;
+    LinkSession session(options);
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
+                         if (id != PageMessage::UpgradeProgress || end)
+                             return;
+                         const auto report = var1.value<UpgradeProcessInformation>();
+                         const QString text = var2.toString();
+                         out << report.progress << ' ' << text << '\n';
+                         out.flush();
+                         if (!text.isEmpty())
+                             lastText = text;
+                         if (report.progress == 100 || report.status != UpgradeStatus::Running) {
+                             end = report;
+                             endText = text.isEmpty() ? lastText : text;
+                         }
+                     });
+    if (!session.open(err))
+        return ExitUsage;
+    g_upgradeCancel = false;
+    g_upgradeRunning = true;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+    // Ctrl-C cancels as the page's cancel button does; the run then ends with its report.
+    while (!end) {
+        if (LinkSession::interrupted())
+            g_upgradeCancel = true;
+        runEventsFor(20);
+    }
+    g_upgradeRunning = false;
+    if (end->progress == 100 && end->status == UpgradeStatus::Running)
+        return ExitOk;
+    if (endText.isEmpty())
+        endText =
+            end->status == UpgradeStatus::Cancelled ? QStringLiteral("取消升级") : QStringLiteral("升级失败");
+    err << endText << '\n';
+    return ExitFailed;
+}
+
+int runEncrypt(const QStringList& arguments, QTextStream&, QTextStream& err) {
+    QStringList args = arguments;
+    if (!takeKeyFile(args, err))
+        return ExitUsage;
+    if (args.size() != 2) {
+        err << usageLine(fwEncryptCommand) << '\n';
+        return ExitUsage;
+    }
+    QByteArray plain;
+    if (!readWholeFile(args[0], &plain, err))
+        return ExitFailed;
+    QFile target(args[1]);
+    if (!target.open(QIODevice::WriteOnly)) {
+        err << cliTr("cannot write %1: %2").arg(args[1], target.errorString()) << '\n';
+        return ExitFailed;
+    }
+    target.write(FirmwareCipher::encipher(plain, FirmwareKey::current()));
+    return ExitOk;
+}
+
+int runCrc(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    if (!takeKeyFile(args, err))
+        return ExitUsage;
+    if (args.size() != 1) {
+        err << usageLine(fwCrcCommand) << '\n';
+        return ExitUsage;
+    }
+    QByteArray stored;
+    if (!readWholeFile(args[0], &stored, err))
+        return ExitFailed;
+    const QByteArray plain = FirmwareCipher::decipher(stored, FirmwareKey::current());
+    out << FirmwareImage::crcFileName(args[0],
+                                      FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize))
+        << '\n';
+    return ExitOk;
+}
+
+int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    if (!takeLinkOptions(args, options, err))
+        return ExitUsage;
+    if (!args.isEmpty()) {
+        err << usageLine(fwInfoCommand) << '\n';
+        return ExitUsage;
+    }
+    LinkSession session(options);
+    std::optional<FirmwareInfoPayload> info;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&info](int id, const QVariant& var1, const QVariant&) {
+                         if (id == PageMessage::FirmwareInfo && !info)
+                             info = var1.value<FirmwareInfoPayload>();
+                     });
+    if (!session.open(err))
+        return ExitUsage;
+    // The page's request: command mode first, then the firmware information.
+    for (const QVariantList& command :
+         {QVariantList{int(Command::SetMode), 100.0f, 0.0f, 4660u, 43981u, 100u, 200u},
+          QVariantList{int(Command::FirmwareInfo), 100.0f, 200.0f, 300u, 400u, 500u, 600u}}) {
+        Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::FirmwareCommands,
+                                                                         command, QVariant());
+    }
+    if (!session.waitUntil([&info] { return info.has_value(); }, kInfoTimeoutMs)) {
+        err << cliTr("no firmware information within 5 s: is the module connected and powered?") << '\n';
+        return ExitFailed;
+    }
+    out << firmwareInfoText(*info) << '\n';
+    return ExitOk;
+}
+
+} // namespace
+
+const CliCommand upgradeCommand = {"upgrade",
+                                   "[--mode serial|compat] [--adapter] [--key-file FILE] FIRMWARE LINK",
+                                   "upgrade the module's firmware over the serial link (LINK: --serial PORT "
+                                   "[--baud N]); one line per report",
+                                   runUpgrade};
+const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
+                                     "encipher a plain firmware image into a firmware file", runEncrypt};
+const CliCommand fwCrcCommand = {"fw-crc", "[--key-file FILE] FILE",
+                                 "print the file name that carries the image CRC for batch and CAN upgrades",
+                                 runCrc};
+const CliCommand fwInfoCommand = {"fw-info", "LINK", "print the module's firmware information", runInfo};
