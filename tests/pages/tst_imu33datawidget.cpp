@@ -328,7 +328,8 @@ void TestImu33DataWidget::recordingFromTheSimulatorParsesBack() {
         QVERIFY(PageMessageLog::waitFor(
             [&] { return log.count(PageMessage::Version) > 0 && log.count(PageMessage::ArrayRecord) > 20; },
             kTimeoutMs));
-        QVERIFY(page.stream().series(0).time.size() > 10); // the live stream is drawn
+        QTRY_VERIFY_WITH_TIMEOUT(page.stream().series(0).time.size() > 10,
+                                 kTimeoutMs); // the live stream is drawn
         auto* button = page.findChild<QPushButton*>("btn_save_33imu_data");
         button->click();
         QVERIFY(g_imu33Recording);
