@@ -268,8 +268,30 @@ void WorkerThreadImu::onAck(quint16 command, quint16 result) {
 
 // ---- Worker messages ----
 
+namespace {
+// Requests that wait for the module's answers. Two of them must not share the acknowledge slot,
+// so one arriving while another waits is held; every other request (recording on or off, raw
+// sends, mode start) runs at once, even inside such a wait.
+bool startsWaitingSequence(int id) {
+    switch (id) {
+    case WorkerMessage::ReadParams:
+    case WorkerMessage::WriteParams:
+    case WorkerMessage::ParamTable:
+    case WorkerMessage::Upgrade:
+    case WorkerMessage::StoreParams:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
     LOG_DEBUG() << "SendMessageToIMU MessageId:" << id;
+    if (!startsWaitingSequence(id)) {
+        runMessage(id, var1, var2);
+        return;
+    }
     if (m_runningMessage) {
         m_heldMessages.append({id, var1, var2});
         return;

@@ -89,7 +89,7 @@ private:
     ParamTableTransfer m_tableTransfer{*this};
     RecordingFiles m_recordings;
 
-    // Requests that arrive while a sequence waits run after it, so two sequences never
+    // A waiting sequence that arrives while another waits runs after it, so two sequences never
     // share the acknowledge result.
     bool m_runningMessage = false;
     QList<std::tuple<int, QVariant, QVariant>> m_heldMessages;

@@ -16,9 +16,11 @@
 #include "support/testenvironment.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void tableWriteWithoutCrcConfirmationNeverStores();
     void tableEntryZeroNeedsItsOwnAnswer();
     void anotherCommandsAnswerDoesNotEndAWait();
+    void recordingStartsAtOnceDuringATableWrite();
 
 private:
     // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
@@ -478,6 +481,27 @@ void TestSerialLink::anotherCommandsAnswerDoesNotEndAWait() {
     });
     QTRY_VERIFY_WITH_TIMEOUT(m_log->statusTexts.contains("状态：读取数据失败"), kTimeoutMs);
     QCOMPARE(m_log->statusTexts.first(), QString("状态：获取初始数据流状态失败"));
+}
+
+void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
+    startSimulator();
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(WriteParamTable),
+                                                                     QVariant::fromValue(QMap<int, float>{}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::TableWrite) > 0, kTimeoutMs);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("during-write.dat");
+    g_ahrsRecording = true;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kTimeoutMs);
+    QVERIFY(m_log->count(PageMessage::TableWrite) < 127); // the write is still running
+
+    g_ahrsRecording = false;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
+    requestAbort = true;
 }
 
 QTEST_MAIN(TestSerialLink)
