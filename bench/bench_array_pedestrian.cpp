@@ -6,10 +6,8 @@
 // then one full redraw of the track is timed and the memory the process holds is printed.
 // Arguments: seconds per array run (default 10), runs per figure, the best one kept (default 2).
 
-#include "core/metatypes.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
-#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "livepagedriver.h"
 #include "pages/imu33/imu33datawidget.h"
@@ -18,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -131,14 +128,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pages' images, as the program's start-up provides them
-    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    QTemporaryDir configDir;
-    SettingManager::setInstanceBaseDir(configDir.path());
-    registerMetaTypes();
-    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
-                repeats);
-    const bool arrayWithin = arrayPage(seconds, repeats);
+    const LivePageDriver::BenchSetup setup(argc, argv);
+    const bool arrayWithin = arrayPage(setup.seconds, setup.repeats);
     std::printf("array goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n",
                 arrayWithin ? "met" : "missed");
     const bool pedestrianWithin = pedestrianPage(0);

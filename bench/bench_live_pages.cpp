@@ -4,17 +4,14 @@
 // stream. Drawing is clocked by the pages' refresh rates, so the two figures should be close.
 // Arguments: seconds per run (default 10), runs per figure, the best one kept (default 2).
 
-#include "core/metatypes.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
-#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "livepagedriver.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -46,13 +43,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pages' icons, as the program's start-up provides them
-    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    QTemporaryDir configDir;
-    SettingManager::setInstanceBaseDir(configDir.path());
-    registerMetaTypes();
-    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
-                repeats);
+    const LivePageDriver::BenchSetup setup(argc, argv);
 
     // The floor is a shown window that draws nothing and a receiver that does nothing: what
     // taking in one queued message a record costs the GUI thread. The pages' own cost lies above.
@@ -71,7 +62,7 @@ int main(int argc, char* argv[]) {
     bool withinGoal = true;
     for (int w = 0; w < 3; ++w) {
         const LivePageDriver::RateFigures figures = LivePageDriver::measureRates(
-            names[w], widgets[w], PageMessage::AhrsRecord, recordAt, seconds, repeats);
+            names[w], widgets[w], PageMessage::AhrsRecord, recordAt, setup.seconds, setup.repeats);
         if (w > 0)
             withinGoal = LivePageDriver::withinGoal(names[w], figures) && withinGoal;
     }

@@ -4,22 +4,46 @@
 // at a fixed rate, as the link worker sends them, and the GUI thread's CPU seconds per second
 // of stream, the best of several runs on a freshly shown page each.
 
+#include "core/metatypes.h"
+#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <time.h>
 
 namespace LivePageDriver {
+
+// Made after the QApplication: reads the arguments, seconds per run (default 10) and runs per
+// figure, the best one kept (default 2); keeps the settings in a temporary directory while it
+// lives, and registers the record types.
+class BenchSetup {
+public:
+    BenchSetup(int argc, char* argv[])
+        : seconds(argc > 1 ? qMax(1, atoi(argv[1])) : 10), repeats(argc > 2 ? qMax(1, atoi(argv[2])) : 2) {
+        SettingManager::setInstanceBaseDir(m_configDir.path());
+        registerMetaTypes();
+        std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n",
+                    seconds, repeats);
+    }
+
+    const int seconds;
+    const int repeats;
+
+private:
+    QTemporaryDir m_configDir;
+};
 
 inline double threadCpuSeconds() {
     timespec ts{};

@@ -293,9 +293,7 @@ void TestAhrsDataWidget::recordingRefusedBeforeAnyFrame() {
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     QTest::mouseClick(recordIcon(page), Qt::LeftButton);
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(prompts.messages[0].title, QString("错误"));
-    QCOMPARE(prompts.messages[0].text, QString("未成功连接设备"));
+    QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
     QVERIFY(!g_ahrsRecording);

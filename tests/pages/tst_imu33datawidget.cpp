@@ -264,9 +264,7 @@ void TestImu33DataWidget::recordingRefusedBeforeAnyFrame() {
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.findChild<QPushButton*>("btn_save_33imu_data")->click();
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(prompts.messages[0].title, QString("错误"));
-    QCOMPARE(prompts.messages[0].text, QString("未成功连接设备"));
+    QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
     QVERIFY(!g_imu33Recording);
