@@ -65,6 +65,18 @@ SettingsPanel buildSettingsPanel(QWidget* parent) {
     return settings;
 }
 
+void SettingsPanel::showCurveRate(double hz) const {
+    curveRateLabel->setText(QString::number(hz, 'f', 1) + "hz");
+}
+
+void SettingsPanel::showTextRate(double hz) const {
+    textRateLabel->setText(QString::number(hz, 'f', 1) + "hz");
+}
+
+void SettingsPanel::showZoomHold(int seconds) const {
+    zoomHoldLabel->setText(seconds == 0 ? QObject::tr("关闭自适应刷新") : QString::number(seconds) + "s");
+}
+
 LivePlot buildPlot(QWidget* parent, const PlotLayout& layout, const QRect& area, double visibleSeconds) {
     LivePlot built;
     built.selector = new QComboBox(parent);

@@ -33,6 +33,11 @@ struct SettingsPanel {
     QLabel* textRateLabel = nullptr;
     QSpinBox* zoomHold = nullptr;
     QLabel* zoomHoldLabel = nullptr;
+
+    void showCurveRate(double hz) const;
+    void showTextRate(double hz) const;
+    // 0 seconds: the automatic range is off.
+    void showZoomHold(int seconds) const;
 };
 // The controls get their ranges but keep their values, so a page sets those once its slots
 // are connected.

@@ -350,24 +350,23 @@ void AHRSDataWidget::on_btn_reset_data_clicked() {
 
 void AHRSDataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
     m_stream.setPlotRateSetting(value);
-    m_settings.curveRateLabel->setText(QString::number(m_stream.plotRateHz(), 'f', 1) + "hz");
+    m_settings.showCurveRate(m_stream.plotRateHz());
 }
 
 void AHRSDataWidget::on_hs_label_update_rate_valueChanged(int value) {
     m_stream.setReadoutRateSetting(value);
-    m_settings.textRateLabel->setText(QString::number(m_stream.readoutRateHz(), 'f', 1) + "hz");
+    m_settings.showTextRate(m_stream.readoutRateHz());
 }
 
 void AHRSDataWidget::on_spinBox_valueChanged(int arg1) {
+    m_settings.showZoomHold(arg1);
     if (arg1 == 0) {
-        m_settings.zoomHoldLabel->setText(tr("关闭自适应刷新"));
         m_autoRangeTimer.stop();
         return;
     }
     m_stream.setZoomHoldSeconds(arg1);
     if (!m_autoRangeTimer.isActive())
         m_autoRangeTimer.start(kAutoRangeMs);
-    m_settings.zoomHoldLabel->setText(QString::number(arg1) + "s");
 }
 
 void AHRSDataWidget::on_btn_set_customLayout_clicked() {

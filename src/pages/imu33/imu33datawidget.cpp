@@ -299,24 +299,23 @@ void Imu33DataWidget::on_comboBox_module_9imu_select_currentIndexChanged(int ind
 
 void Imu33DataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
     m_stream.setCurveRateSetting(value);
-    m_settings.curveRateLabel->setText(fixed(m_stream.curveRateHz(), 1) + "hz");
+    m_settings.showCurveRate(m_stream.curveRateHz());
 }
 
 void Imu33DataWidget::on_hs_label_update_rate_valueChanged(int value) {
     m_stream.setTextRateSetting(value);
-    m_settings.textRateLabel->setText(fixed(m_stream.textRateHz(), 1) + "hz");
+    m_settings.showTextRate(m_stream.textRateHz());
 }
 
 void Imu33DataWidget::on_spinBox_valueChanged(int arg1) {
+    m_settings.showZoomHold(arg1);
     if (arg1 == 0) {
-        m_settings.zoomHoldLabel->setText(tr("关闭自适应刷新"));
         m_autoRangeTimer.stop();
         return;
     }
     m_stream.setHoldSeconds(arg1);
     if (!m_autoRangeTimer.isActive())
         m_autoRangeTimer.start(kAutoRangeMs);
-    m_settings.zoomHoldLabel->setText(QString::number(arg1) + "s");
 }
 
 void Imu33DataWidget::on_btn_set_customLayout_clicked() {
