@@ -6,36 +6,22 @@
 // then one full redraw of the track is timed and the memory the process holds is printed.
 // Arguments: seconds per array run (default 10), runs per figure, the best one kept (default 2).
 
-#include "core/metatypes.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
-#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
+#include "livepagedriver.h"
 #include "pages/imu33/imu33datawidget.h"
 #include "pages/pedestrian/peoplenavmainwidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QWindow>
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <qcustomplot.h>
-#include <thread>
-#include <time.h>
 
 namespace {
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // Resident memory of the process in MiB.
 double residentMiB() {
@@ -88,58 +74,11 @@ PeopleNavPayload walkAt(quint64 sample, int rateHz, double driftPerLap) {
     return p;
 }
 
-void streamArray(int rateHz, int seconds, QEventLoop* loop) {
-    auto* hub = RecvDataHandleManager::instance();
-    const auto start = std::chrono::steady_clock::now();
-    const quint64 total = quint64(rateHz) * quint64(seconds);
-    for (quint64 n = 0; n < total; ++n) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000u / quint64(rateHz)));
-        Q_EMIT hub->SignalSendMessageToPage(PageMessage::ArrayRecord, QVariant::fromValue(arrayAt(n, rateHz)),
-                                            0);
-    }
-    // Queued behind the last record, so the loop ends once every record was taken in.
-    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
-}
-
-// CPU seconds of the GUI thread per second of stream.
-double measureArray(int rateHz, int seconds) {
-    QEventLoop loop;
-    const double before = threadCpuSeconds();
-    std::thread sender(streamArray, rateHz, seconds, &loop);
-    loop.exec();
-    const double used = threadCpuSeconds() - before;
-    sender.join();
-    return used / seconds;
-}
-
-bool waitExposed(QWidget& page) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!(page.windowHandle() && page.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-    return page.windowHandle() && page.windowHandle()->isExposed();
-}
-
 bool arrayPage(int seconds, int repeats) {
-    const int rates[] = {100, 1000};
-    double perRate[2] = {};
-    for (int r = 0; r < 2; ++r) {
-        double best = 1e9;
-        for (int run = 0; run < repeats; ++run) {
-            Imu33DataWidget page;
-            page.show();
-            if (!waitExposed(page))
-                std::fprintf(stderr, "Imu33DataWidget was not exposed\n");
-            best = std::min(best, measureArray(rates[r], seconds));
-        }
-        perRate[r] = best;
-        std::printf("Imu33DataWidget %4d Hz: %.4f CPU s per s of stream\n", rates[r], perRate[r]);
-        std::fflush(stdout);
-    }
-    const double ratio = perRate[1] / perRate[0];
-    std::printf("Imu33DataWidget 1000 Hz / 100 Hz: %.2f\n", ratio);
-    return perRate[1] <= 0.15 && ratio <= 1.3;
+    const auto figures = LivePageDriver::measureRates(
+        "Imu33DataWidget", [] { return std::make_unique<Imu33DataWidget>(); }, PageMessage::ArrayRecord,
+        arrayAt, seconds, repeats);
+    return LivePageDriver::withinGoal("Imu33DataWidget", figures);
 }
 
 bool pedestrianPage(double driftPerLap) {
@@ -149,12 +88,12 @@ bool pedestrianPage(double driftPerLap) {
     const double memoryBefore = residentMiB();
     PeopleNavMainWidget page;
     page.show();
-    if (!waitExposed(page))
+    if (!LivePageDriver::waitExposed(page))
         std::fprintf(stderr, "PeopleNavMainWidget was not exposed\n");
     auto* hub = RecvDataHandleManager::instance();
     QElapsedTimer fed;
     fed.start();
-    const double cpuBefore = threadCpuSeconds();
+    const double cpuBefore = LivePageDriver::threadCpuSeconds();
     for (quint64 n = 0; n < kRecords; ++n) {
         Q_EMIT hub->SignalSendMessageToPage(PageMessage::PedestrianRecord,
                                             QVariant::fromValue(walkAt(n, kRate, driftPerLap)), QVariant());
@@ -162,7 +101,7 @@ bool pedestrianPage(double driftPerLap) {
             QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double cpu = LivePageDriver::threadCpuSeconds() - cpuBefore;
     std::printf("PeopleNavMainWidget, drift %.2f m a lap: one hour at %d Hz taken in %.1f s (%.1f CPU s)\n",
                 driftPerLap, kRate, double(fed.elapsed()) / 1000.0, cpu);
 
@@ -189,14 +128,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pages' images, as the program's start-up provides them
-    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    QTemporaryDir configDir;
-    SettingManager::setInstanceBaseDir(configDir.path());
-    registerMetaTypes();
-    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
-                repeats);
-    const bool arrayWithin = arrayPage(seconds, repeats);
+    const LivePageDriver::BenchSetup setup(argc, argv);
+    const bool arrayWithin = arrayPage(setup.seconds, setup.repeats);
     std::printf("array goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n",
                 arrayWithin ? "met" : "missed");
     const bool pedestrianWithin = pedestrianPage(0);

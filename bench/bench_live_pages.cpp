@@ -4,35 +4,20 @@
 // stream. Drawing is clocked by the pages' refresh rates, so the two figures should be close.
 // Arguments: seconds per run (default 10), runs per figure, the best one kept (default 2).
 
-#include "core/metatypes.h"
 #include "core/payloadrecords.h"
-#include "core/settingmanager.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
+#include "livepagedriver.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QWindow>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <time.h>
 
 namespace {
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 AhrsData recordAt(quint64 sample, int rateHz) {
     const double t = double(sample) / rateHz;
@@ -51,39 +36,6 @@ AhrsData recordAt(quint64 sample, int rateHz) {
     return d;
 }
 
-// Sends records at the rate for the duration on absolute deadlines, then ends the loop.
-void stream(int rateHz, int seconds, QEventLoop* loop) {
-    auto* hub = RecvDataHandleManager::instance();
-    const auto start = std::chrono::steady_clock::now();
-    const quint64 total = quint64(rateHz) * quint64(seconds);
-    for (quint64 n = 0; n < total; ++n) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000u / quint64(rateHz)));
-        Q_EMIT hub->SignalSendMessageToPage(802, QVariant::fromValue(recordAt(n, rateHz)), 0);
-    }
-    // Queued behind the last record, so the loop ends once every record was taken in.
-    QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
-}
-
-// CPU seconds of the GUI thread per second of stream.
-double measure(int rateHz, int seconds) {
-    QEventLoop loop;
-    const double before = threadCpuSeconds();
-    std::thread sender(stream, rateHz, seconds, &loop);
-    loop.exec();
-    const double used = threadCpuSeconds() - before;
-    sender.join();
-    return used / seconds;
-}
-
-bool waitExposed(QWidget& page) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!(page.windowHandle() && page.windowHandle()->isExposed()) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
-    return page.windowHandle() && page.windowHandle()->isExposed();
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -91,13 +43,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources); // the pages' icons, as the program's start-up provides them
-    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    const int repeats = argc > 2 ? qMax(1, atoi(argv[2])) : 2;
-    QTemporaryDir configDir;
-    SettingManager::setInstanceBaseDir(configDir.path());
-    registerMetaTypes();
-    std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n", seconds,
-                repeats);
+    const LivePageDriver::BenchSetup setup(argc, argv);
 
     // The floor is a shown window that draws nothing and a receiver that does nothing: what
     // taking in one queued message a record costs the GUI thread. The pages' own cost lies above.
@@ -113,28 +59,12 @@ int main(int argc, char* argv[]) {
         [] { return std::make_unique<InstrumentWidget>(); },
     };
     const char* names[] = {"(floor)", "AHRSDataWidget", "InstrumentWidget"};
-    const int rates[] = {100, 1000};
     bool withinGoal = true;
     for (int w = 0; w < 3; ++w) {
-        double perRate[2] = {};
-        for (int r = 0; r < 2; ++r) {
-            double best = 1e9;
-            for (int run = 0; run < repeats; ++run) {
-                std::unique_ptr<QWidget> widget = widgets[w]();
-                widget->show();
-                if (!waitExposed(*widget))
-                    std::fprintf(stderr, "%s was not exposed\n", names[w]);
-                best = std::min(best, measure(rates[r], seconds));
-            }
-            perRate[r] = best;
-            std::printf("%-16s %4d Hz: %.4f CPU s per s of stream\n", names[w], rates[r], perRate[r]);
-            std::fflush(stdout);
-        }
-        if (w == 0)
-            continue;
-        const double ratio = perRate[1] / perRate[0];
-        std::printf("%-16s 1000 Hz / 100 Hz: %.2f\n", names[w], ratio);
-        withinGoal = withinGoal && perRate[1] <= 0.15 && ratio <= 1.3;
+        const LivePageDriver::RateFigures figures = LivePageDriver::measureRates(
+            names[w], widgets[w], PageMessage::AhrsRecord, recordAt, setup.seconds, setup.repeats);
+        if (w > 0)
+            withinGoal = LivePageDriver::withinGoal(names[w], figures) && withinGoal;
     }
     std::printf("goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n", withinGoal ? "met" : "missed");
     return 0;

@@ -17,6 +17,7 @@
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/recordedframes.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
 
@@ -293,9 +294,7 @@ void TestAhrsDataWidget::recordingRefusedBeforeAnyFrame() {
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     QTest::mouseClick(recordIcon(page), Qt::LeftButton);
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(prompts.messages[0].title, QString("错误"));
-    QCOMPARE(prompts.messages[0].text, QString("未成功连接设备"));
+    QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
     QVERIFY(!g_ahrsRecording);
@@ -421,12 +420,8 @@ void TestAhrsDataWidget::recordingFromTheSimulatorParsesBack() {
     QVERIFY(bytes.size() - frames.size() * kFrameSize < 2 * kFrameSize);
     const quint32 firstStamp = qFromLittleEndian<quint32>(frames[0].payload.constData());
     const quint64 firstSample = quint64(firstStamp) * kRate / 1000000;
-    for (int i = 0; i < frames.size(); ++i) {
-        QCOMPARE(frames[i].id, quint16(DeviceMessage::AhrsData));
-        const AhrsData sent = motion::ahrs(firstSample + quint64(i), kRate);
-        QVERIFY2(frames[i].payload == QByteArray(reinterpret_cast<const char*>(&sent), sizeof sent),
-                 qPrintable(QString("frame %1 is not sample %2").arg(i).arg(firstSample + quint64(i))));
-    }
+    verifyFramesAreSamples(frames, DeviceMessage::AhrsData, firstSample,
+                           [](quint64 sample) { return motion::ahrs(sample, kRate); });
 }
 
 QTEST_MAIN(TestAhrsDataWidget)

@@ -15,6 +15,7 @@
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/recordedframes.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -264,9 +265,7 @@ void TestImu33DataWidget::recordingRefusedBeforeAnyFrame() {
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.findChild<QPushButton*>("btn_save_33imu_data")->click();
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(prompts.messages[0].title, QString("错误"));
-    QCOMPARE(prompts.messages[0].text, QString("未成功连接设备"));
+    QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
     QVERIFY(!g_imu33Recording);
@@ -350,12 +349,8 @@ void TestImu33DataWidget::recordingFromTheSimulatorParsesBack() {
     AhrsArrayData first;
     std::memcpy(&first, frames[0].payload.constData(), sizeof first);
     const quint64 firstSample = first.tail; // the simulator numbers its array records here
-    for (int i = 0; i < frames.size(); ++i) {
-        QCOMPARE(frames[i].id, quint16(DeviceMessage::ArrayData));
-        const AhrsArrayData sent = motion::array(firstSample + quint64(i), kRate);
-        QVERIFY2(frames[i].payload == QByteArray(reinterpret_cast<const char*>(&sent), sizeof sent),
-                 qPrintable(QString("frame %1 is not sample %2").arg(i).arg(firstSample + quint64(i))));
-    }
+    verifyFramesAreSamples(frames, DeviceMessage::ArrayData, firstSample,
+                           [](quint64 sample) { return motion::array(sample, kRate); });
 }
 
 QTEST_MAIN(TestImu33DataWidget)

@@ -13,6 +13,7 @@
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/recordedframes.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -187,9 +188,7 @@ void TestPeopleNavMainWidget::resetAndRecordingRefusedBeforeAnyFrame() {
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.findChild<QPushButton*>(button)->click();
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(prompts.messages[0].title, QString("错误"));
-    QCOMPARE(prompts.messages[0].text, QString("未成功连接设备"));
+    QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
     QVERIFY(!g_peopleNavRecording);
@@ -308,12 +307,8 @@ void TestPeopleNavMainWidget::resetAndRecordingOverTheLink() {
     PeopleNavPayload first;
     std::memcpy(&first, frames[0].payload.constData(), sizeof first);
     const quint64 firstSample = first.timeMs * kRate / 1000;
-    for (int i = 0; i < frames.size(); ++i) {
-        QCOMPARE(frames[i].id, quint16(DeviceMessage::PedestrianData));
-        const PeopleNavPayload sent = motion::pedestrian(firstSample + quint64(i), kRate);
-        QVERIFY2(frames[i].payload == QByteArray(reinterpret_cast<const char*>(&sent), sizeof sent),
-                 qPrintable(QString("frame %1 is not sample %2").arg(i).arg(firstSample + quint64(i))));
-    }
+    verifyFramesAreSamples(frames, DeviceMessage::PedestrianData, firstSample,
+                           [](quint64 sample) { return motion::pedestrian(sample, kRate); });
 }
 
 QTEST_MAIN(TestPeopleNavMainWidget)

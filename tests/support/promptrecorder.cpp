@@ -1,5 +1,7 @@
 #include "promptrecorder.h"
 
+#include <QtTest>
+
 PromptRecorder::PromptRecorder() {
     UserPrompts::install(this);
 }
@@ -38,4 +40,17 @@ bool PromptRecorder::shown(const QString& text) const {
         if (message.text == text)
             return true;
     return false;
+}
+
+bool PromptRecorder::Message::operator==(const Message& other) const {
+    return icon == other.icon && title == other.title && text == other.text;
+}
+
+PromptRecorder::Message PromptRecorder::notConnectedError() {
+    return {QMessageBox::Critical, "错误", "未成功连接设备"};
+}
+
+char* toString(const PromptRecorder::Message& message) {
+    return QTest::toString(
+        QString("icon %1, \"%2\": \"%3\"").arg(int(message.icon)).arg(message.title, message.text));
 }

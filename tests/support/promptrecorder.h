@@ -12,7 +12,11 @@ public:
         QMessageBox::Icon icon;
         QString title;
         QString text;
+
+        bool operator==(const Message& other) const;
     };
+    // The error a page shows when asked to record, or to act on data, before the device sent any.
+    static Message notConnectedError();
 
     // Installs itself for its lifetime.
     PromptRecorder();
@@ -36,3 +40,6 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::No;
     QString chosenPath;
 };
+
+// For test failure output.
+char* toString(const PromptRecorder::Message& message);

@@ -9,6 +9,7 @@
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "widgets/layoutscaler.h"
+#include "widgets/liveplotform.h"
 #include "widgets/lockerbutton.h"
 #include "widgets/userprompts.h"
 
@@ -36,8 +37,6 @@ constexpr int kRateQueryPauseMs = 3;
 
 const char* const kRecordingIcon = ":/images/resources/images/button/dataRecording.png";
 const char* const kIdleIcon = ":/images/resources/images/button/dataRecord.png";
-const char* const kOpenIcon = ":/images/resources/images/Expand.png";
-const char* const kClosedIcon = ":/images/resources/images/un-collapse-o.png";
 
 struct ReadoutLayout {
     const char* objectName;
@@ -69,29 +68,32 @@ const ReadoutLayout kReadouts[] = {
     {"label_mz", "MZ：", 10, 0, 1},
 };
 
-struct PlotLayout {
-    const char* objectName;
-    const char* selectorName;
-    const char* yLabel;
-    double yLower;
-    double yUpper;
-    QStringList selections;
-    QStringList graphNames;
-};
-
-const PlotLayout kPlots[] = {
-    {"plot_accel", "comboBox_accel_select", "accel", -2, 2, {"All", "ax", "ay", "az"}, {"ax", "ay", "az"}},
-    {"plot_gyro", "comboBox_gyro_select", "gyro", -100, 100, {"All", "gx", "gy", "gz"}, {"gx", "gy", "gz"}},
+const LivePlotForm::PlotLayout kPlots[] = {
+    {"plot_accel",
+     "comboBox_accel_select",
+     "accel",
+     -2,
+     2,
+     {"All", "ax", "ay", "az"},
+     {"ax", "ay", "az"},
+     {Qt::red, Qt::blue, Qt::green}},
+    {"plot_gyro",
+     "comboBox_gyro_select",
+     "gyro",
+     -100,
+     100,
+     {"All", "gx", "gy", "gz"},
+     {"gx", "gy", "gz"},
+     {Qt::red, Qt::blue, Qt::green}},
     {"plot_attitude",
      "comboBox_attitude_select",
      "attitude",
      -100,
      100,
      {"All", "roll", "pitch", "yaw", "temp"},
-     {"roll", "pitch", "yaw", "temp"}},
+     {"roll", "pitch", "yaw", "temp"},
+     {Qt::red, Qt::blue, Qt::green, Qt::cyan}},
 };
-
-const QColor kGraphColours[] = {Qt::red, Qt::blue, Qt::green, Qt::cyan};
 
 QString readoutText(int readout, const QString& value) {
     return QString(kReadouts[readout].caption) + value;
@@ -108,16 +110,9 @@ AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(pa
             &AHRSDataWidget::slot_display_ahrs_value);
     QMetaObject::connectSlotsByName(this);
 
-    auto* plotRate = findChild<QSlider*>("hs_ahrs_update_rate");
-    auto* readoutRate = findChild<QSlider*>("hs_label_update_rate");
-    auto* zoomHold = findChild<QSpinBox*>("spinBox");
-    plotRate->setMaximum(100);
-    readoutRate->setMaximum(100);
-    zoomHold->setSingleStep(2);
-    zoomHold->setMaximum(60);
-    plotRate->setValue(100);
-    readoutRate->setValue(50);
-    zoomHold->setValue(kDefaultZoomHoldSeconds);
+    m_settings.curveRate->setValue(100);
+    m_settings.textRate->setValue(50);
+    m_settings.zoomHold->setValue(kDefaultZoomHoldSeconds);
 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -139,37 +134,23 @@ void AHRSDataWidget::buildForm() {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
 
-    m_readoutHeader = sectionHeader("btn_data_customLayout", tr("数据显示"), left);
+    m_readoutHeader = LivePlotForm::sectionHeader("btn_data_customLayout", tr("数据显示"), left);
     m_readoutArea = buildReadouts(left);
     connect(m_readoutHeader, &QPushButton::clicked, this,
-            [this] { showSection(m_readoutHeader, m_readoutArea, m_readoutArea->isHidden()); });
-    showSection(m_readoutHeader, m_readoutArea, true);
+            [this] { LivePlotForm::showSection(m_readoutHeader, m_readoutArea, m_readoutArea->isHidden()); });
+    LivePlotForm::showSection(m_readoutHeader, m_readoutArea, true);
     column->addWidget(m_readoutHeader);
     column->addWidget(m_readoutArea);
     column->addWidget(buildChecks(left));
 
-    m_settingsHeader = sectionHeader("btn_set_customLayout", tr("设置"), left);
-    m_settingsPanel = buildSettings(left);
-    showSection(m_settingsHeader, m_settingsPanel, false);
+    m_settingsHeader = LivePlotForm::sectionHeader("btn_set_customLayout", tr("设置"), left);
+    m_settings = LivePlotForm::buildSettingsPanel(left);
+    LivePlotForm::showSection(m_settingsHeader, m_settings.panel, false);
     column->addWidget(m_settingsHeader);
-    column->addWidget(m_settingsPanel);
+    column->addWidget(m_settings.panel);
     column->addStretch(1);
 
     buildPlots();
-}
-
-LockerButton* AHRSDataWidget::sectionHeader(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* header = new LockerButton(parent);
-    header->setObjectName(objectName);
-    header->setTextLabel(text);
-    header->setMinimumHeight(24);
-    header->setStyleSheet("LockerButton{border:none;}");
-    return header;
-}
-
-void AHRSDataWidget::showSection(LockerButton* header, QWidget* body, bool open) {
-    body->setVisible(open);
-    header->setImageLabel(QPixmap(open ? kOpenIcon : kClosedIcon));
 }
 
 QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
@@ -229,70 +210,16 @@ QWidget* AHRSDataWidget::buildChecks(QWidget* parent) {
     return area;
 }
 
-QWidget* AHRSDataWidget::buildSettings(QWidget* parent) {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName("widget_set");
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    auto addRow = [&](int row, const QString& caption, QWidget* input, const char* valueName) {
-        grid->addWidget(new QLabel(caption, panel), row, 0, 1, 2);
-        grid->addWidget(input, row + 1, 0);
-        auto* value = new QLabel(panel);
-        value->setObjectName(valueName);
-        value->setMinimumWidth(90);
-        grid->addWidget(value, row + 1, 1);
-        return value;
-    };
-    auto* plotRate = new QSlider(Qt::Horizontal, panel);
-    plotRate->setObjectName("hs_ahrs_update_rate");
-    m_plotRateLabel = addRow(0, tr("曲线更新频率："), plotRate, "label_ahrs_rate");
-    auto* readoutRate = new QSlider(Qt::Horizontal, panel);
-    readoutRate->setObjectName("hs_label_update_rate");
-    m_readoutRateLabel = addRow(2, tr("文字更新频率："), readoutRate, "label_rate");
-    auto* zoomHold = new QSpinBox(panel);
-    zoomHold->setObjectName("spinBox");
-    m_zoomHoldLabel = addRow(4, tr("曲线自适应范围刷新时间间隔："), zoomHold, "label_ahrs_rate_2");
-    return panel;
-}
-
 void AHRSDataWidget::buildPlots() {
-    constexpr int kX = 315, kWidth = 669, kGroupHeight = 212, kSelectorHeight = 24;
+    constexpr int kX = 315, kWidth = 669, kGroupHeight = 212;
     for (int p = 0; p < AhrsStream::PlotCount; ++p) {
-        const PlotLayout& place = kPlots[p];
-        const int top = 5 + p * kGroupHeight;
-
-        auto* selector = new QComboBox(this);
-        selector->setObjectName(place.selectorName);
-        selector->addItems(place.selections);
-        selector->setGeometry(kX, top, 110, kSelectorHeight);
-        selector->installEventFilter(this);
-        connect(selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        const LivePlotForm::LivePlot built = LivePlotForm::buildPlot(
+            this, kPlots[p], QRect(kX, 5 + p * kGroupHeight, kWidth, kGroupHeight), kVisibleSeconds);
+        built.selector->installEventFilter(this);
+        connect(built.selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this, p](int index) { m_stream.setSelection(AhrsStream::Plot(p), index); });
-        m_selectors[p] = selector;
-
-        auto* plot = new QCustomPlot(this);
-        plot->setObjectName(place.objectName);
-        plot->setGeometry(kX, top + kSelectorHeight + 2, kWidth, kGroupHeight - kSelectorHeight - 8);
-        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
-                              QCP::iSelectPlottables);
-        // Live curves redraw at the plot refresh rate: plain lines, one paint buffer (nothing
-        // uses the overlay), and a repaint left to the event loop so the three plots share one.
-        plot->setNotAntialiasedElements(QCP::aeAll);
-        plot->setPlottingHint(QCP::phFastPolylines, true);
-        plot->setPlottingHint(QCP::phImmediateRefresh, false);
-        plot->layer("overlay")->setMode(QCPLayer::lmLogical);
-        plot->xAxis->setLabel("t");
-        plot->yAxis->setLabel(place.yLabel);
-        plot->yAxis->setRange(place.yLower, place.yUpper);
-        plot->xAxis->setRange(0, kVisibleSeconds);
-        for (int g = 0; g < place.graphNames.size(); ++g) {
-            QCPGraph* graph = plot->addGraph();
-            graph->setName(place.graphNames[g]);
-            graph->setPen(QPen(kGraphColours[g]));
-        }
-        plot->legend->setVisible(true);
-        plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-        m_plots[p] = plot;
+        m_selectors[p] = built.selector;
+        m_plots[p] = built.plot;
     }
     connect(m_plots[AhrsStream::AccelPlot], &QCustomPlot::mouseWheel, this,
             &AHRSDataWidget::slot_on_mouse_wheel_1);
@@ -353,10 +280,8 @@ void AHRSDataWidget::refreshPlots() {
                 ->graph(AhrsStream::graphOfCurve(c))
                 ->setData(curve.time, curve.value, true);
     }
-    for (QCustomPlot* plot : m_plots) {
-        plot->xAxis->setRange(m_stream.time(), kVisibleSeconds, Qt::AlignRight);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    }
+    for (QCustomPlot* plot : m_plots)
+        LivePlotForm::scrollTo(plot, m_stream.time(), kVisibleSeconds);
 }
 
 void AHRSDataWidget::refreshReadouts() {
@@ -425,28 +350,27 @@ void AHRSDataWidget::on_btn_reset_data_clicked() {
 
 void AHRSDataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
     m_stream.setPlotRateSetting(value);
-    m_plotRateLabel->setText(QString::number(m_stream.plotRateHz(), 'f', 1) + "hz");
+    m_settings.showCurveRate(m_stream.plotRateHz());
 }
 
 void AHRSDataWidget::on_hs_label_update_rate_valueChanged(int value) {
     m_stream.setReadoutRateSetting(value);
-    m_readoutRateLabel->setText(QString::number(m_stream.readoutRateHz(), 'f', 1) + "hz");
+    m_settings.showTextRate(m_stream.readoutRateHz());
 }
 
 void AHRSDataWidget::on_spinBox_valueChanged(int arg1) {
+    m_settings.showZoomHold(arg1);
     if (arg1 == 0) {
-        m_zoomHoldLabel->setText(tr("关闭自适应刷新"));
         m_autoRangeTimer.stop();
         return;
     }
     m_stream.setZoomHoldSeconds(arg1);
     if (!m_autoRangeTimer.isActive())
         m_autoRangeTimer.start(kAutoRangeMs);
-    m_zoomHoldLabel->setText(QString::number(arg1) + "s");
 }
 
 void AHRSDataWidget::on_btn_set_customLayout_clicked() {
-    showSection(m_settingsHeader, m_settingsPanel, m_settingsPanel->isHidden());
+    LivePlotForm::showSection(m_settingsHeader, m_settings.panel, m_settings.panel->isHidden());
 }
 
 void AHRSDataWidget::on_btn_lose_pkt_start_clicked() {

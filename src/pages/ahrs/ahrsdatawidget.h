@@ -8,6 +8,7 @@
 
 #include "ahrsstream.h"
 #include "core/clock.h"
+#include "widgets/liveplotform.h"
 
 #include <QTimer>
 #include <QVariant>
@@ -78,11 +79,7 @@ private:
     void buildForm();
     QWidget* buildReadouts(QWidget* parent);
     QWidget* buildChecks(QWidget* parent);
-    QWidget* buildSettings(QWidget* parent);
     void buildPlots();
-    // A collapsible section: its header shows whether the body is open.
-    LockerButton* sectionHeader(const QString& objectName, const QString& text, QWidget* parent);
-    void showSection(LockerButton* header, QWidget* body, bool open);
 
     void showReadout(Readout readout, const QString& value);
     void refreshPlots();
@@ -104,15 +101,12 @@ private:
     QComboBox* m_selectors[AhrsStream::PlotCount] = {};
     QLabel* m_readouts[ReadoutCount] = {};
     QWidget* m_readoutArea = nullptr;
-    QWidget* m_settingsPanel = nullptr;
     LockerButton* m_readoutHeader = nullptr;
     LockerButton* m_settingsHeader = nullptr;
     QPushButton* m_losePktStart = nullptr;
     QPushButton* m_timeSyncButton = nullptr;
     QLabel* m_recordIcon = nullptr;
     QLabel* m_savePathLabel = nullptr;
-    QLabel* m_plotRateLabel = nullptr;
-    QLabel* m_readoutRateLabel = nullptr;
-    QLabel* m_zoomHoldLabel = nullptr;
+    LivePlotForm::SettingsPanel m_settings;
     std::unique_ptr<LayoutScaler> m_scaler;
 };

@@ -7,6 +7,7 @@
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
+#include "widgets/liveplotform.h"
 #include "widgets/lockerbutton.h"
 #include "widgets/userprompts.h"
 
@@ -30,21 +31,8 @@ constexpr int kDefaultHoldSeconds = 10;
 
 const char* const kRecordingImage = ":/images/resources/images/button/dataRecording.png";
 const char* const kIdleImage = ":/images/resources/images/button/dataRecord.png";
-const char* const kOpenIcon = ":/images/resources/images/Expand.png";
-const char* const kClosedIcon = ":/images/resources/images/un-collapse-o.png";
 
-struct PlotLayout {
-    const char* objectName;
-    const char* selectorName;
-    const char* yLabel;
-    double yLower;
-    double yUpper;
-    QStringList selections;
-    QStringList graphNames;
-    QList<QColor> colours;
-};
-
-const PlotLayout kPlots[] = {
+const LivePlotForm::PlotLayout kPlots[] = {
     {"nine_imu_plot1",
      "comboBox_module_27",
      "accel",
@@ -82,16 +70,9 @@ Imu33DataWidget::Imu33DataWidget(QWidget* parent, const Clock& clock) : QWidget(
             &Imu33DataWidget::slot_display_ahrs_array_value);
     QMetaObject::connectSlotsByName(this);
 
-    auto* curveRate = findChild<QSlider*>("hs_ahrs_update_rate");
-    auto* textRate = findChild<QSlider*>("hs_label_update_rate");
-    auto* hold = findChild<QSpinBox*>("spinBox");
-    curveRate->setMaximum(100);
-    textRate->setMaximum(100);
-    hold->setSingleStep(2);
-    hold->setMaximum(60);
-    curveRate->setValue(100);
-    textRate->setValue(50);
-    hold->setValue(kDefaultHoldSeconds);
+    m_settings.curveRate->setValue(100);
+    m_settings.textRate->setValue(50);
+    m_settings.zoomHold->setValue(kDefaultHoldSeconds);
 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -126,18 +107,14 @@ void Imu33DataWidget::buildForm() {
     column->addWidget(buildNumbers(left));
     column->addWidget(buildRecording(left));
 
-    m_settingsHeader = new LockerButton(left);
-    m_settingsHeader->setObjectName("btn_set_customLayout");
-    m_settingsHeader->setTextLabel(tr("设置"));
+    m_settingsHeader = LivePlotForm::sectionHeader("btn_set_customLayout", tr("设置"), left);
     m_settingsHeader->textLabel()->setStyleSheet(
         "QLabel{background-color:transparent;color:rgba(183,71,42,1);}");
     m_settingsHeader->textLabel()->setFont(QFont("大小", 10, 87));
-    m_settingsHeader->setMinimumHeight(24);
-    m_settingsHeader->setStyleSheet("LockerButton{border:none;}");
-    m_settingsPanel = buildSettings(left);
-    showSettings(false);
+    m_settings = LivePlotForm::buildSettingsPanel(left);
+    LivePlotForm::showSection(m_settingsHeader, m_settings.panel, false);
     column->addWidget(m_settingsHeader);
-    column->addWidget(m_settingsPanel);
+    column->addWidget(m_settings.panel);
     column->addStretch(1);
 
     buildPlots();
@@ -184,69 +161,15 @@ QWidget* Imu33DataWidget::buildRecording(QWidget* parent) {
     return area;
 }
 
-QWidget* Imu33DataWidget::buildSettings(QWidget* parent) {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName("widget_set");
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    auto addRow = [&](int row, const QString& caption, QWidget* input, const char* valueName) {
-        grid->addWidget(new QLabel(caption, panel), row, 0, 1, 2);
-        grid->addWidget(input, row + 1, 0);
-        auto* value = new QLabel(panel);
-        value->setObjectName(valueName);
-        value->setMinimumWidth(90);
-        grid->addWidget(value, row + 1, 1);
-        return value;
-    };
-    auto* curveRate = new QSlider(Qt::Horizontal, panel);
-    curveRate->setObjectName("hs_ahrs_update_rate");
-    m_curveRateLabel = addRow(0, tr("曲线更新频率："), curveRate, "label_ahrs_rate");
-    auto* textRate = new QSlider(Qt::Horizontal, panel);
-    textRate->setObjectName("hs_label_update_rate");
-    m_textRateLabel = addRow(2, tr("文字更新频率："), textRate, "label_rate");
-    auto* hold = new QSpinBox(panel);
-    hold->setObjectName("spinBox");
-    m_holdLabel = addRow(4, tr("曲线自适应范围刷新时间间隔："), hold, "label_ahrs_rate_2");
-    return panel;
-}
-
 void Imu33DataWidget::buildPlots() {
-    constexpr int kX = 315, kWidth = 669, kGroupHeight = 212, kSelectorHeight = 24;
+    constexpr int kX = 315, kWidth = 669, kGroupHeight = 212;
     for (int p = 0; p < Imu33Stream::PlotCount; ++p) {
-        const PlotLayout& place = kPlots[p];
-        const int top = 5 + p * kGroupHeight;
-
-        auto* selector = new QComboBox(this);
-        selector->setObjectName(place.selectorName);
-        selector->addItems(place.selections);
-        selector->setGeometry(kX, top, 110, kSelectorHeight);
-        connect(selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        const LivePlotForm::LivePlot built = LivePlotForm::buildPlot(
+            this, kPlots[p], QRect(kX, 5 + p * kGroupHeight, kWidth, kGroupHeight), kVisibleSeconds);
+        connect(built.selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 [this, p](int index) { m_stream.setSelection(Imu33Stream::Plot(p), index); });
-        m_selectors[p] = selector;
-
-        auto* plot = new QCustomPlot(this);
-        plot->setObjectName(place.objectName);
-        plot->setGeometry(kX, top + kSelectorHeight + 2, kWidth, kGroupHeight - kSelectorHeight - 8);
-        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
-                              QCP::iSelectPlottables);
-        // Live curves redraw at the curve rate: plain lines, one paint buffer (nothing uses the
-        // overlay), and a repaint left to the event loop so the three plots share one.
-        plot->setNotAntialiasedElements(QCP::aeAll);
-        plot->setPlottingHint(QCP::phFastPolylines, true);
-        plot->setPlottingHint(QCP::phImmediateRefresh, false);
-        plot->layer("overlay")->setMode(QCPLayer::lmLogical);
-        plot->xAxis->setLabel("t");
-        plot->yAxis->setLabel(place.yLabel);
-        plot->yAxis->setRange(place.yLower, place.yUpper);
-        plot->xAxis->setRange(0, kVisibleSeconds);
-        for (int g = 0; g < place.graphNames.size(); ++g) {
-            QCPGraph* graph = plot->addGraph();
-            graph->setName(place.graphNames[g]);
-            graph->setPen(QPen(place.colours[g]));
-        }
-        plot->legend->setVisible(true);
-        plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-        m_plots[p] = plot;
+        m_selectors[p] = built.selector;
+        m_plots[p] = built.plot;
     }
     connect(m_plots[Imu33Stream::AccelPlot], &QCustomPlot::mouseWheel, this,
             &Imu33DataWidget::slot_on_mouse_wheel_1);
@@ -260,11 +183,6 @@ void Imu33DataWidget::buildPlots() {
             &Imu33DataWidget::slot_on_mouse_wheel_3);
     connect(m_plots[Imu33Stream::TemperaturePlot], &QCustomPlot::mousePress, this,
             &Imu33DataWidget::slot_on_mouse_press_3);
-}
-
-void Imu33DataWidget::showSettings(bool open) {
-    m_settingsPanel->setVisible(open);
-    m_settingsHeader->setImageLabel(QPixmap(open ? kOpenIcon : kClosedIcon));
 }
 
 void Imu33DataWidget::resizeEvent(QResizeEvent* event) {
@@ -303,10 +221,8 @@ void Imu33DataWidget::refreshCurves() {
                 ->graph(Imu33Stream::graphOfSeries(s))
                 ->setData(series.time, series.value, true);
     }
-    for (QCustomPlot* plot : m_plots) {
-        plot->xAxis->setRange(m_stream.time(), kVisibleSeconds, Qt::AlignRight);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    }
+    for (QCustomPlot* plot : m_plots)
+        LivePlotForm::scrollTo(plot, m_stream.time(), kVisibleSeconds);
 }
 
 void Imu33DataWidget::refreshNumbers() {
@@ -383,28 +299,27 @@ void Imu33DataWidget::on_comboBox_module_9imu_select_currentIndexChanged(int ind
 
 void Imu33DataWidget::on_hs_ahrs_update_rate_valueChanged(int value) {
     m_stream.setCurveRateSetting(value);
-    m_curveRateLabel->setText(fixed(m_stream.curveRateHz(), 1) + "hz");
+    m_settings.showCurveRate(m_stream.curveRateHz());
 }
 
 void Imu33DataWidget::on_hs_label_update_rate_valueChanged(int value) {
     m_stream.setTextRateSetting(value);
-    m_textRateLabel->setText(fixed(m_stream.textRateHz(), 1) + "hz");
+    m_settings.showTextRate(m_stream.textRateHz());
 }
 
 void Imu33DataWidget::on_spinBox_valueChanged(int arg1) {
+    m_settings.showZoomHold(arg1);
     if (arg1 == 0) {
-        m_holdLabel->setText(tr("关闭自适应刷新"));
         m_autoRangeTimer.stop();
         return;
     }
     m_stream.setHoldSeconds(arg1);
     if (!m_autoRangeTimer.isActive())
         m_autoRangeTimer.start(kAutoRangeMs);
-    m_holdLabel->setText(QString::number(arg1) + "s");
 }
 
 void Imu33DataWidget::on_btn_set_customLayout_clicked() {
-    showSettings(m_settingsPanel->isHidden());
+    LivePlotForm::showSection(m_settingsHeader, m_settings.panel, m_settings.panel->isHidden());
 }
 
 // ---- recording ----

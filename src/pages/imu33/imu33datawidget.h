@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "imu33stream.h"
+#include "widgets/liveplotform.h"
 
 #include <QTimer>
 #include <QVariant>
@@ -51,9 +52,7 @@ private:
     void buildForm();
     QWidget* buildNumbers(QWidget* parent);
     QWidget* buildRecording(QWidget* parent);
-    QWidget* buildSettings(QWidget* parent);
     void buildPlots();
-    void showSettings(bool open);
 
     void refreshCurves();
     void refreshNumbers();
@@ -83,9 +82,6 @@ private:
     QPushButton* m_saveButton = nullptr;
     QLabel* m_pathLabel = nullptr;
     LockerButton* m_settingsHeader = nullptr;
-    QWidget* m_settingsPanel = nullptr;
-    QLabel* m_curveRateLabel = nullptr;
-    QLabel* m_textRateLabel = nullptr;
-    QLabel* m_holdLabel = nullptr;
+    LivePlotForm::SettingsPanel m_settings;
     std::unique_ptr<LayoutScaler> m_scaler;
 };
