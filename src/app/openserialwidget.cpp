@@ -320,6 +320,9 @@ void OpenSerialWidget::checkPlugOut() {
 
 void OpenSerialWidget::slot_clos_app() {
     g_appClosing = true;
+    // A search in progress runs in nested event loops, which return at once after the quit: it
+    // must end here or it would spin and keep the program from ending.
+    m_autoSearching = false;
     if (m_link && m_buttonConnect->property("isConnected").toBool()) {
         Q_EMIT SignalCloseSerial();
         LOG_INFO() << "send close serial signal";

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void customBaudRate_data();
     void customBaudRate();
     void autoSearchFindsTheModulesRate();
+    void closingTheProgramEndsAnAutoSearch();
     void plugOutClosesTheLink();
     void stream1000HzArrivesWithoutLoss();
     void readDataSequence_data();
@@ -211,6 +212,24 @@ void TestSerialLink::autoSearchFindsTheModulesRate() {
     QVERIFY(isConnected(*m_panel));
     QCOMPARE(SettingManager::instance().baudIndex(), kBaud115200Index);
     QVERIFY(g_portOpenRequested);
+}
+
+void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
+    SimOptions options;
+    options.baud = 1234; // no rate of the list is heard: the search goes on and on
+    startSimulator(options);
+    m_panel = std::make_unique<OpenSerialWidget>();
+    m_panel->portBox()->setCurrentIndex(m_panel->portBox()->findText(m_path + " # "));
+    m_panel->baudBox()->setCurrentIndex(m_panel->baudBox()->findText("Auto"));
+    bool clickReturned = false;
+    // The search runs inside the click; the program closes from inside the search's waits.
+    QTimer::singleShot(130, [&] {
+        m_panel->connectButton()->click();
+        clickReturned = true;
+    });
+    QTimer::singleShot(2000, [] { Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp(); });
+    QTRY_VERIFY_WITH_TIMEOUT(clickReturned, kTimeoutMs);
+    QVERIFY(!m_panel->isSearching());
 }
 
 void TestSerialLink::plugOutClosesTheLink() {
