@@ -40,6 +40,7 @@ private Q_SLOTS:
     void streamPrintsRows_data();
     void streamPrintsRows();
     void streamWithoutRecordsFails();
+    void tableReadReportsAFullDisk();
     void badUse_data();
     void badUse();
 
@@ -147,6 +148,14 @@ void TestCliLink::tableReadReportsWrongCrc() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QVERIFY(run.err.contains("CRC校验不通过"));
+}
+
+void TestCliLink::tableReadReportsAFullDisk() {
+    const QStringList link = startSimulator("serial");
+    QVERIFY(!link.isEmpty());
+    const CliRun run = runCli(QStringList{"table", "read", "--csv", "/dev/full"} + link);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write /dev/full"), qPrintable(run.err));
 }
 
 void TestCliLink::streamWithoutRecordsFails() {

@@ -29,10 +29,13 @@ int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QT
         return ExitOk;
     }
     QFile file(csvPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        file.write(text.toUtf8()) < 0) {
+    const QByteArray bytes = text.toUtf8();
+    // A full disk shows only when the buffered bytes are flushed.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
         err << cliTr("cannot write %1: %2").arg(csvPath, file.errorString()) << '\n';
-        return ExitUsage;
+        return ExitFailed;
     }
     return ExitOk;
 }
