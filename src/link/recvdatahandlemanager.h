@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/repeatgate.h"
 #include <QMutex>
 #include <QObject>
 #include <QVariant>
-#include <vector>
+
+#include <atomic>
+#include <deque>
 
 // Worker to pages: decoded messages and link events. Every page filters by id.
 class RecvDataHandleManager : public QObject {
@@ -17,13 +20,19 @@ public:
     // one per message keeps a fast stream from costing the worker more than its parsing.
     void postToPages(int id, const QVariant& var1 = QVariant(), const QVariant& var2 = QVariant());
 
+    // A window that falls behind a fast stream must not make the queue (and the delay) grow
+    // without end: past this many waiting display messages (records and raw bytes that pages only
+    // show) the oldest of them is dropped. Answers, events and link states are never dropped.
+    static constexpr int kMaxPendingDisplay = 10000;
+    quint64 droppedDisplayMessages() const { return m_dropped; }
+
 Q_SIGNALS:
     void SignalSendMessageToPage(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
     void SignalResetPage();
     void SignalCloseApp();
 
 private:
-    struct PageMessage {
+    struct Pending {
         int id;
         QVariant var1;
         QVariant var2;
@@ -33,5 +42,8 @@ private:
     void deliverPending();
 
     QMutex m_pendingMutex;
-    std::vector<PageMessage> m_pending; // moved, not copied, when it grows
+    std::deque<Pending> m_pending;
+    int m_pendingDisplay = 0;
+    std::atomic<quint64> m_dropped{0};
+    RepeatGate m_dropLog;
 };

@@ -1,0 +1,53 @@
+// The hand-over of page messages from a link worker: a window that falls behind loses only the
+// oldest display messages, never an answer, and the order holds.
+
+#include "core/protocolids.h"
+#include "link/recvdatahandlemanager.h"
+#include "support/testenvironment.h"
+
+#include <QtTest>
+
+class TestRecvDataHandleManager : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aWindowFallingBehindLosesOnlyTheOldestDisplayMessages();
+
+private:
+    TestEnvironment m_environment;
+};
+
+void TestRecvDataHandleManager::aWindowFallingBehindLosesOnlyTheOldestDisplayMessages() {
+    RecvDataHandleManager* hub = RecvDataHandleManager::instance();
+    constexpr int kLimit = RecvDataHandleManager::kMaxPendingDisplay;
+    constexpr int kRecords = 3 * kLimit;
+    QList<int> records;
+    QList<int> answers;
+    connect(hub, &RecvDataHandleManager::SignalSendMessageToPage, this,
+            [&](int id, const QVariant& var1, const QVariant&) {
+                if (id == PageMessage::AhrsRecord)
+                    records << var1.toInt();
+                else if (id == PageMessage::TableRead)
+                    answers << var1.toInt();
+            });
+    // Nothing is delivered while this loop runs: the window is busy.
+    for (int i = 0; i < kRecords; ++i) {
+        hub->postToPages(PageMessage::AhrsRecord, i, 0);
+        if (i % 1000 == 0)
+            hub->postToPages(PageMessage::TableRead, i, QString());
+    }
+    QTRY_COMPARE(records.size(), kLimit);
+    QCOMPARE(records.first(), kRecords - kLimit); // the newest ones stayed
+    QCOMPARE(records.last(), kRecords - 1);
+    QCOMPARE(answers.size(), kRecords / 1000);
+    for (int i = 0; i < answers.size(); ++i)
+        QCOMPARE(answers[i], i * 1000);
+    QCOMPARE(hub->droppedDisplayMessages(), quint64(kRecords - kLimit));
+
+    // Once the window keeps up again, nothing more is dropped.
+    hub->postToPages(PageMessage::AhrsRecord, -1, 0);
+    QTRY_COMPARE(records.last(), -1);
+    QCOMPARE(hub->droppedDisplayMessages(), quint64(kRecords - kLimit));
+}
+
+QTEST_GUILESS_MAIN(TestRecvDataHandleManager)
+#include "tst_recvdatahandlemanager.moc"
