@@ -104,6 +104,7 @@ private Q_SLOTS:
     void recordingStops_data();
     void recordingStops();
     void recordingFromTheSimulatorParsesBack();
+    void plotTimersRunOnlyWhileTheLinkIsOpen();
 
 private:
     QLabel* recordIcon(AHRSDataWidget& page) { return page.findChild<QLabel*>("label_record"); }
@@ -422,6 +423,25 @@ void TestAhrsDataWidget::recordingFromTheSimulatorParsesBack() {
     const quint64 firstSample = quint64(firstStamp) * kRate / 1000000;
     verifyFramesAreSamples(frames, DeviceMessage::AhrsData, firstSample,
                            [](quint64 sample) { return motion::ahrs(sample, kRate); });
+}
+
+void TestAhrsDataWidget::plotTimersRunOnlyWhileTheLinkIsOpen() {
+    AHRSDataWidget page;
+    auto running = [&page] {
+        return page.findChild<QTimer*>("autoRangeTimer")->isActive() &&
+               page.findChild<QTimer*>("holdCheckTimer")->isActive();
+    };
+    auto stopped = [&page] {
+        return !page.findChild<QTimer*>("autoRangeTimer")->isActive() &&
+               !page.findChild<QTimer*>("holdCheckTimer")->isActive();
+    };
+    send(record(1));
+    QVERIFY(running());
+    Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::PagesLinkClosed,
+                                                                      QVariant(), QVariant());
+    QVERIFY(stopped());
+    send(record(2)); // connected again
+    QVERIFY(running());
 }
 
 QTEST_MAIN(TestAhrsDataWidget)

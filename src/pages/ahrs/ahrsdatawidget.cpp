@@ -104,6 +104,11 @@ AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(pa
     buildForm();
     m_lastSaveDir = SettingManager::instance().ahrsDataSavePath();
 
+    // Children by name, so their running can be seen from outside.
+    m_autoRangeTimer.setParent(this);
+    m_autoRangeTimer.setObjectName("autoRangeTimer");
+    m_holdCheckTimer.setParent(this);
+    m_holdCheckTimer.setObjectName("holdCheckTimer");
     connect(&m_autoRangeTimer, &QTimer::timeout, this, &AHRSDataWidget::autoRange);
     connect(&m_holdCheckTimer, &QTimer::timeout, this, [this] { m_stream.releaseExpiredZooms(); });
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
@@ -255,8 +260,10 @@ void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant) {
         return;
 
     const AhrsStream::Update update = m_stream.take(var1.value<AhrsData>());
-    if (update.started) {
-        m_autoRangeTimer.start(kAutoRangeMs);
+    // The plots' timers run while records come: from the first one, and again after a link closed.
+    if (!m_holdCheckTimer.isActive()) {
+        if (m_settings.zoomHold->value() != 0)
+            m_autoRangeTimer.start(kAutoRangeMs);
         m_holdCheckTimer.start(kHoldCheckMs);
         LOG_DEBUG() << "开启任意缩放图表定时器";
     }
@@ -466,6 +473,9 @@ void AHRSDataWidget::startRecording() {
 }
 
 void AHRSDataWidget::onLinkClosed() {
+    // Nothing comes to range or hold any more.
+    m_autoRangeTimer.stop();
+    m_holdCheckTimer.stop();
     showRecordIcon(false);
     // The worker closes the file only while the flag reads clear.
     g_ahrsRecording = false;
