@@ -147,6 +147,9 @@ void WorkerThread::slot_open_serial_port() {
         m_serial_ptr->open(QIODevice::ReadWrite);
         LOG_DEBUG() << "m_serial_ptr->isOpen()---> " << m_serial_ptr->isOpen();
         if (!m_serial_ptr->isOpen() || !g_portOpenRequested) {
+            // Reported as failed, so nothing may hold the port: another program or a later open
+            // would find it busy.
+            m_serial_ptr->close();
             Q_EMIT SignalSerialIsOpen(SerialOpenFailed);
             return;
         }

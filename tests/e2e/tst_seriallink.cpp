@@ -6,6 +6,7 @@
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/linkworkerthread.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void tableEntryZeroNeedsItsOwnAnswer();
     void anotherCommandsAnswerDoesNotEndAWait();
     void recordingStartsAtOnceDuringATableWrite();
+    void anOpenReportedAsFailedLeavesThePortClosed();
 
 private:
     // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
@@ -521,6 +523,19 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
     g_ahrsRecording = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
     requestAbort = true;
+}
+
+void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {
+    startSimulator();
+    g_portName.set(m_path);
+    g_baudRateText.set("115200");
+    g_portOpenRequested = false; // the panel withdrew its request meanwhile
+    LinkWorkerThread link;
+    int state = -1;
+    connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+    link.start(&WorkerThread::slot_open_serial_port);
+    QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialOpenFailed), kTimeoutMs);
+    QVERIFY(!link.worker()->isSerialOpen());
 }
 
 QTEST_MAIN(TestSerialLink)
