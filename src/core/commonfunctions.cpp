@@ -14,10 +14,10 @@
 
 namespace CommonFunctions {
 
-void delayMs(int ms) {
+bool delayMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return loop.exec() != -1; // -1: the thread's event loop was told to quit
 }
 
 void exitIfAppClosing() {
@@ -38,8 +38,9 @@ WaitEnd waitUntil(const BoundedWait& wait, int& steps) {
         exitIfAppClosing();
         if (wait.aborted && wait.aborted())
             return WaitEnd::Aborted;
-        if (wait.pauseMs > 0)
-            delayMs(wait.pauseMs);
+        // A thread told to quit cannot wait any more: the wait ends as called off.
+        if (wait.pauseMs > 0 && !delayMs(wait.pauseMs))
+            return WaitEnd::Aborted;
         if (wait.step)
             wait.step();
         if (++steps > wait.maxSteps)

@@ -13,8 +13,9 @@ class QFile;
 namespace CommonFunctions {
 
 // Waits ms milliseconds in a local event loop, so the calling thread keeps handling its events
-// (serial bytes, timers, queued signals) meanwhile.
-void delayMs(int ms);
+// (serial bytes, timers, queued signals) meanwhile. False when the thread was told to quit: its
+// local loops then return at once, so a caller that loops on waits must stop instead of spinning.
+bool delayMs(int ms);
 
 // A sequence that waits for the module ends the process (logging "强制退出", exit code 10) once
 // the program is quitting: nothing it waits for will come.

@@ -18,6 +18,9 @@ using CommonFunctions::nowMs;
 
 namespace {
 
+// Between two sends of a command the module has not acknowledged yet.
+constexpr int kResendPauseMs = 5;
+
 const QString kParamConfigTitle = QStringLiteral("参数设置");
 
 float floatAt(const quint8* p) {
@@ -363,7 +366,8 @@ bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = nowMs() + timeoutMs;
     wait.met = [this, commandId, index] { return m_ack.answers(commandId, index); };
-    wait.step = [this, &command] { slot_send_cmd_longs(command, 1, 5); };
+    wait.pauseMs = kResendPauseMs;
+    wait.step = [this, &command] { slot_send_cmd_long(command); };
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }
 

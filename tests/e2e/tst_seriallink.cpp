@@ -68,6 +68,7 @@ private Q_SLOTS:
     void anotherCommandsAnswerDoesNotEndAWait();
     void recordingStartsAtOnceDuringATableWrite();
     void anOpenReportedAsFailedLeavesThePortClosed();
+    void aWaitingSequenceEndsWhenTheThreadStops();
 
 private:
     // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
@@ -536,6 +537,29 @@ void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {
     link.start(&WorkerThread::slot_open_serial_port);
     QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialOpenFailed), kTimeoutMs);
     QVERIFY(!link.worker()->isSerialOpen());
+}
+
+void TestSerialLink::aWaitingSequenceEndsWhenTheThreadStops() {
+    SimOptions options;
+    options.noAck = {Command::GetParameter}; // every get waits its full 3 s
+    startSimulator(options);
+    int gets = 0;
+    connect(m_sim.get(), &ModuleSimulator::commandReceived, this,
+            [&gets](quint16 id) { gets += id == Command::GetParameter; });
+    g_portName.set(m_path);
+    g_baudRateText.set("115200");
+    g_portOpenRequested = true;
+    LinkWorkerThread link;
+    int state = -1;
+    connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+    link.start(&WorkerThread::slot_open_serial_port);
+    QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialOpened), kTimeoutMs);
+
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
+    QTRY_VERIFY_WITH_TIMEOUT(gets > 0, kTimeoutMs);
+    // Told to quit, the thread ends within the bound: the sequence stops waiting instead of
+    // sending at full speed until its deadlines pass.
+    QVERIFY(link.stop());
 }
 
 QTEST_MAIN(TestSerialLink)
