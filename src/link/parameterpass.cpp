@@ -21,12 +21,14 @@ int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress&
         wait.deadlineMs = CommonFunctions::nowMs() + kValueTimeoutMs;
         wait.met = [index] { return g_lastAck.answers(Command::SetParameter, quint32(index)); };
         wait.aborted = [this] { return stopped(); };
-        // Sends before each pause: the first send goes out at once.
-        wait.step = [index, value] {
+        const auto send = [index, value] {
             SerialPortManager::instance()->sendLongCommand(Command::SetParameter, value, 0, quint32(index), 0,
                                                            0, 0);
-            CommonFunctions::delayMs(kResendPauseMs);
         };
+        // Sent at once, then again after each pause the module leaves unanswered.
+        send();
+        wait.pauseMs = kResendPauseMs;
+        wait.step = send;
         if (CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met) {
             ++acknowledged;
             if (progress)
