@@ -54,3 +54,17 @@ bool BootloaderPatterns::payloadIs(const quint8* payload, quint32 length, const 
     }
     return true;
 }
+
+quint32 BootloaderPatterns::canReplyIdFor(quint32 txId, quint32 otherwise) {
+    switch (txId) {
+    case 100:
+        return 100;
+    case 0x18EA9926:
+    case 0x18EA9D26:
+        return 0x19EF2699;
+    case 0x18EA9A26:
+        return 0x19EF269A;
+    default:
+        return otherwise;
+    }
+}

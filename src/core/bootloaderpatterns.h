@@ -39,4 +39,20 @@ QByteArray legacyResetFrame(int index);
 // Whether the six words of a long command's payload (24 bytes) are this pattern.
 bool payloadIs(const quint8* payload, quint32 length, const LongCommandValues& pattern);
 
+// The identifier switch of a module addressed on the CAN bus by 0x18EA9926: the host asks on
+// that identifier, claims on kCanClaimId, and the bootloader dialogue then runs on
+// kCanBootHostId (host to module) and kCanBootReplyId (module to host).
+constexpr quint32 kCanSwitchRequestId = 0x18EA9926;
+constexpr quint32 kCanSwitchReplyId = 0x18FFF299;
+constexpr quint32 kCanClaimId = 0x18FFF326;
+constexpr quint32 kCanBootHostId = 0x18EF9926;
+constexpr quint32 kCanBootReplyId = 0x18EF2699;
+// The single CAN frame sent on each of the first two identifiers.
+const QByteArray kCanSwitchRequest = QByteArray::fromHex("00ef00ffffffffff");
+const QByteArray kCanClaim = QByteArray::fromHex("994805ffffffffff");
+
+// The identifier a module answers a PCAN upgrade on, for the identifier the host transmits on;
+// `otherwise` for an identifier with no known answer.
+quint32 canReplyIdFor(quint32 txId, quint32 otherwise);
+
 } // namespace BootloaderPatterns

@@ -20,10 +20,6 @@ using FirmwareImage::Bootloader;
 
 namespace {
 
-constexpr int kBlockSize = 64;
-constexpr quint32 kNoOffset = 1000000;
-constexpr int kMaxResends = 100;
-constexpr int kAttempts = 3;
 constexpr qint32 kV1Baud = 256000;
 constexpr qint64 kSyncPatienceMs = 6000000;
 constexpr int kPendingLengthLimit = 150;
@@ -58,6 +54,8 @@ int UpdataSoftware::run() {
         return upload_talon();
     case UpgradeMode::Compatible:
         return upgradeCompatible();
+    case UpgradeMode::Pcan:
+        return upgradePcan();
     default:
         // The CAN-side runs come with the CAN bootloader dialogue; until then the page hears why.
         failureReport(QStringLiteral("不支持的升级模式：%1").arg(m_request.upgradeMode));
@@ -248,12 +246,7 @@ int UpdataSoftware::program() {
             LOG_INFO() << "固件文件读取错误";
             return -EIO;
         }
-        QByteArray payload(71, '\0');
-        payload.replace(0, data.size(), data);
-        qToLittleEndian(offset, payload.data() + 64);
-        qToLittleEndian(quint16(data.size()), payload.data() + 68);
-        const QByteArray frame =
-            frames::buildFrame(frames::kHostSync1, frames::kHostSync2, BootCommand::ProgramBlock, payload);
+        const QByteArray frame = programBlockFrame(offset, data);
         m_link.sendBytes(frame);
         delay(20);
         batchScan(10000);
@@ -275,6 +268,17 @@ int UpdataSoftware::program() {
         progressReport(transferProgress(), QStringLiteral("正在升级..."));
     }
     return Ok;
+}
+
+QByteArray UpdataSoftware::programBlockFrame(quint32 offset, const QByteArray& data) {
+    // 64 data bytes, u32 offset, u16 count of data bytes, a zero: 71 bytes.
+    QByteArray payload = data.leftJustified(kBlockSize, '\0', true);
+    char offsetBytes[4];
+    qToLittleEndian(offset, offsetBytes);
+    char countBytes[2];
+    qToLittleEndian(quint16(data.size()), countBytes);
+    payload.append(offsetBytes, 4).append(countBytes, 2).append('\0');
+    return frames::buildFrame(frames::kHostSync1, frames::kHostSync2, BootCommand::ProgramBlock, payload);
 }
 
 int UpdataSoftware::verify() {

@@ -6,6 +6,8 @@
 // Everything the page hears travels as page messages 809 (UpgradeProcessInformation, text).
 
 #include "core/firmwareimage.h"
+#include "core/frameparser.h"
+#include "core/frames.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "core/syncstringdetector.h"
@@ -48,6 +50,11 @@ public:
     int run();
 
 private:
+    static constexpr int kBlockSize = 64;
+    static constexpr quint32 kNoOffset = 1000000;
+    static constexpr int kMaxResends = 100;
+    static constexpr int kAttempts = 3;
+
     // The two runs of the serial port.
     int upload_talon();
     int upgradeCompatible();
@@ -91,6 +98,23 @@ private:
     // Sends the bytes and reads the 0x12 0x10 answer.
     int exchangeV1(const QByteArray& bytes, int timeoutMs);
 
+    // The 81-byte program-block frame of the framed dialogue for a block at offset.
+    static QByteArray programBlockFrame(quint32 offset, const QByteArray& data);
+
+    // The run over the PCAN adapter (updatasoftwarepcan.cpp): the framed dialogue in CAN frames
+    // on the request's channel, read back by the engine's own parser into its own reply slots.
+    int upgradePcan();
+    void switchCanIdentifiers();
+    // Cut into frames of 8 data bytes with the extended identifier m_canTxId.
+    void canSend(const QByteArray& bytes);
+    void canSendCommand(quint16 id);
+    // Reads the channel's queue until it is empty; frames from m_canRxId feed the parser.
+    void canDrain();
+    int canSync();
+    int canErase();
+    int canProgram();
+    int canVerify();
+
     int enterBootloader();
     bool openFirmware();
     // The file's image in memory, deciphered; never written anywhere.
@@ -110,4 +134,10 @@ private:
     qint64 m_bytesSent = 0;
     qint64 m_bytesTotal = 0;
     UpgradeProcessInformation m_report;
+
+    // The PCAN run's identifiers (the switch changes them), reply parser and reply slots.
+    quint32 m_canTxId = 0;
+    quint32 m_canRxId = 0;
+    FrameParser m_canParser{frames::kDeviceSync1, frames::kDeviceSync2};
+    UpgradeReplySlots m_canSlots;
 };

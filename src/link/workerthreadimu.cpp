@@ -9,6 +9,7 @@
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/protocolids.h"
+#include "core/upgradereplies.h"
 
 #include <QSerialPort>
 #include <QtEndian>
@@ -208,24 +209,8 @@ void WorkerThreadImu::DispatchFrame() {
 }
 
 void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint32 length) {
-    auto u32At = [&](quint32 offset) {
-        return offset + 4 <= length ? qFromLittleEndian<quint32>(payload + offset) : 0u;
-    };
-    switch (id) {
-    case DeviceMessage::BootReply:
-        m_replySlots.result = u32At(0);
-        m_replySlots.value = u32At(4);
+    if (UpgradeReplies::store(m_replySlots, id, payload, length) && id == DeviceMessage::BootReply)
         LOG_DEBUG() << "接收到的同步指令: " << m_replySlots.result;
-        break;
-    case DeviceMessage::BootCrcAck:
-        m_replySlots.crcAck = u32At(4);
-        break;
-    case DeviceMessage::Ack:
-        m_replySlots.ackOffset = u32At(4);
-        break;
-    default:
-        break;
-    }
 }
 
 void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {

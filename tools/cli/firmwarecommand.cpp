@@ -2,6 +2,7 @@
 #include "linksession.h"
 
 #include "core/appstate.h"
+#include "core/bootloaderpatterns.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwareinfo.h"
@@ -12,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 #include <optional>
 
@@ -67,15 +69,20 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const int modeAt = args.indexOf("--mode");
     if (modeAt >= 0) {
         const QString mode = args.value(modeAt + 1);
-        if (mode != "serial" && mode != "compat") {
-            err << cliTr("--mode wants serial or compat") << '\n';
+        const QMap<QString, UpgradeMode::Value> modes = {{"serial", UpgradeMode::Serial},
+                                                         {"compat", UpgradeMode::Compatible},
+                                                         {"pcan", UpgradeMode::Pcan}};
+        if (!modes.contains(mode)) {
+            err << cliTr("--mode wants serial, compat or pcan") << '\n';
             return ExitUsage;
         }
-        request.upgradeMode = mode == "serial" ? UpgradeMode::Serial : UpgradeMode::Compatible;
+        request.upgradeMode = modes.value(mode);
         args.erase(args.begin() + modeAt, args.begin() + modeAt + 2);
     }
     request.selfUpgradeAdapter = args.removeAll("--adapter") > 0;
-    if (args.size() != 1 || options.can ||
+    // The PCAN upgrade runs over a CAN link, every other mode over a serial one.
+    const bool pcan = request.upgradeMode == UpgradeMode::Pcan;
+    if (args.size() != 1 || options.can != pcan ||
         (request.selfUpgradeAdapter && request.upgradeMode != UpgradeMode::Serial)) {
         err << usageLine(upgradeCommand) << '\n';
         return ExitUsage;
@@ -84,6 +91,20 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     if (!QFile::exists(request.filePath)) {
         err << cliTr("%1: no such file").arg(request.filePath) << '\n';
         return ExitUsage;
+    }
+    if (pcan) {
+        // As the page does: the expected image CRC comes from the file name, the identifiers
+        // and the channel from the CAN link.
+        const std::optional<quint32> crc = FirmwareImage::crcFromName(request.filePath);
+        if (!crc) {
+            err << cliTr("文件名格式不正确") << '\n';
+            return ExitUsage;
+        }
+        request.expectedCrc = *crc;
+        request.pcanChannel = options.channel;
+        request.pcanBaudCode = options.bitrateCode;
+        request.canTxId = options.id;
+        request.canRxId = BootloaderPatterns::canReplyIdFor(options.id, options.id);
     }
 
     // Declared before the session, so reports that arrive while it closes still find them.
@@ -201,11 +222,12 @@ int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const CliCommand upgradeCommand = {"upgrade",
-                                   "[--mode serial|compat] [--adapter] [--key-file FILE] FIRMWARE LINK",
-                                   "upgrade the module's firmware over the serial link (LINK: --serial PORT "
-                                   "[--baud N]); one line per report",
-                                   runUpgrade};
+const CliCommand upgradeCommand = {
+    "upgrade", "[--mode serial|compat|pcan] [--adapter] [--key-file FILE] FIRMWARE LINK",
+    "upgrade the module's firmware (LINK: --serial PORT [--baud N]; for pcan "
+    "--can CHANNEL --id ID --plugin P and a FIRMWARE named <name>#CRC<crc>.firmware); "
+    "one line per report",
+    runUpgrade};
 const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
                                      "encipher a plain firmware image into a firmware file", runEncrypt};
 const CliCommand fwCrcCommand = {"fw-crc", "[--key-file FILE] FILE",

@@ -75,10 +75,10 @@ void CanBusPort::join() {
         m_rejoinTimer.start();
 }
 
-void CanBusPort::writeFramed(const QByteArray& frame) {
+void CanBusPort::writeFramed(const QByteArray& frame, quint32 id) {
     for (const QByteArray& piece : frames::cutForCan(frame)) {
         TPCANMsg message;
-        message.ID = frames::kTunnelCanId;
+        message.ID = id;
         message.MSGTYPE = 2;
         message.LEN = quint8(piece.size());
         std::memcpy(message.DATA, piece.constData(), size_t(piece.size()));
@@ -99,8 +99,12 @@ void CanBusPort::readFrames() {
     QByteArray bytes;
     while (m_device->framesAvailable()) {
         const QCanBusFrame frame = m_device->readFrame();
-        if (frame.frameType() == QCanBusFrame::DataFrame && frame.frameId() == m_hostId)
+        if (frame.frameType() != QCanBusFrame::DataFrame)
+            continue;
+        if (frame.frameId() == m_hostId)
             bytes.append(frame.payload().left(frames::kCanPieceSize));
+        else
+            Q_EMIT otherFrame(frame.frameId(), frame.payload());
     }
     if (!bytes.isEmpty())
         Q_EMIT received(bytes);

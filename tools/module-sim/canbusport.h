@@ -4,6 +4,7 @@
 // server hosted by the first process that joins it; when that process ends, the others
 // drop off. The port then joins again on its own, hosting the bus itself if need be.
 
+#include "core/frames.h"
 #include "core/payloadrecords.h"
 
 #include <QObject>
@@ -14,7 +15,8 @@ class QCanBusDevice;
 class CanBusPort : public QObject {
     Q_OBJECT
 public:
-    // Frames from the host carry hostId; the module answers through the tunnel id 200.
+    // Frames from the host carry hostId; the module answers through the tunnel id 200 (its
+    // bootloader through an identifier of its own).
     CanBusPort(const QString& interfaceName, quint32 hostId, QObject* parent = nullptr);
     ~CanBusPort() override;
 
@@ -22,15 +24,18 @@ public:
     void close();
     bool isConnected() const;
     QString interfaceName() const { return m_interface; }
+    void setHostId(quint32 id) { m_hostId = id; }
 
-    // A framed message, cut into 8-byte pieces on the tunnel id.
-    void writeFramed(const QByteArray& frame);
+    // A framed message, cut into 8-byte pieces on the tunnel id or the given one.
+    void writeFramed(const QByteArray& frame, quint32 id = frames::kTunnelCanId);
     void writeMessage(const TPCANMsg& message);
 
 Q_SIGNALS:
     void connected();
     // Data bytes of the host's frames, in order.
     void received(const QByteArray& bytes);
+    // A data frame on any other identifier.
+    void otherFrame(quint32 id, const QByteArray& payload);
 
 private:
     void onStateChanged(int state);

@@ -48,12 +48,22 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
       m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
                  options.stream != SimOptions::Stream::Off),
       m_table(m_defaults), m_faults(options.dropProbability, options.corruptProbability),
-      m_stream(options.stream), m_can(options.canInterface, options.canHostId), m_bootloader(options) {
-    connect(&m_bootloader, &SimBootloader::reply, this,
-            [this](const QByteArray& bytes) { m_pty.writeReply(bytes); });
+      m_stream(options.stream), m_can(options.canInterface, options.canHostId), m_bootloader(options),
+      m_canBootReplyId(options.canHostId) {
+    connect(&m_bootloader, &SimBootloader::reply, this, [this](const QByteArray& bytes) {
+        if (m_bootLink == Link::Serial)
+            m_pty.writeReply(bytes);
+        else
+            m_can.writeFramed(bytes, m_canBootReplyId);
+    });
     connect(&m_bootloader, &SimBootloader::rebooted, this, [this] {
         m_serialParser.reset();
         m_serialTail.clear();
+        // The application starts again on its own identifiers.
+        m_canParser.reset();
+        m_can.setHostId(m_options.canHostId);
+        m_canBootReplyId = m_options.canHostId;
+        m_canSwitchRequested = false;
         startStream();
         Q_EMIT bootloaderActive(false);
     });
@@ -61,6 +71,7 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
             [this](const QByteArray& bytes) { onBytes(Link::Serial, bytes); });
     connect(&m_can, &CanBusPort::received, this,
             [this](const QByteArray& bytes) { onBytes(Link::Can, bytes); });
+    connect(&m_can, &CanBusPort::otherFrame, this, &ModuleSimulator::onOtherCanFrame);
     connect(&m_can, &CanBusPort::connected, this, [this] {
         if (!m_canAnnounced) {
             m_canAnnounced = true;
@@ -92,7 +103,7 @@ QString ModuleSimulator::startSerial(QString* error) {
     if (m_options.unplugAfterSeconds > 0)
         m_unplugTimer.start(int(m_options.unplugAfterSeconds * 1000));
     if (m_options.bootloaderAtStart)
-        enterBootloader();
+        enterBootloader(Link::Serial);
     else
         startStream();
     return m_pty.devicePath();
@@ -138,10 +149,11 @@ void ModuleSimulator::unplugSerial() {
     }
 }
 
-void ModuleSimulator::enterBootloader() {
+void ModuleSimulator::enterBootloader(Link link) {
     // The application stops streaming while its bootloader runs.
     m_streamTimer.stop();
     m_calibTimer.stop();
+    m_bootLink = link;
     m_bootloader.enter();
     Q_EMIT bootloaderActive(true);
 }
@@ -156,16 +168,27 @@ bool ModuleSimulator::legacyResetSeen(const QByteArray& bytes) {
     return false;
 }
 
+void ModuleSimulator::onOtherCanFrame(quint32 id, const QByteArray& payload) {
+    using namespace BootloaderPatterns;
+    if (id == kCanSwitchRequestId && payload == kCanSwitchRequest) {
+        m_canSwitchRequested = true;
+    } else if (id == kCanClaimId && payload == kCanClaim && m_canSwitchRequested) {
+        m_can.setHostId(kCanBootHostId);
+        m_canBootReplyId = kCanBootReplyId;
+    }
+}
+
 void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
-    if (link == Link::Serial) {
+    if (link == Link::Serial)
         Q_EMIT serialBytesReceived(bytes);
-        if (m_bootloader.isActive()) {
-            m_bootloader.feed(bytes);
-            return;
-        }
+    if (m_bootloader.isActive() && m_bootLink == link) {
+        m_bootloader.feed(bytes);
+        return;
+    }
+    if (link == Link::Serial) {
         if (legacyResetSeen(bytes)) {
             m_serialTail.clear();
-            enterBootloader();
+            enterBootloader(Link::Serial);
             return;
         }
         findTextCommands(bytes);
@@ -175,7 +198,7 @@ void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
         if (parser.parseByte(quint8(bytes[i])) != FrameParser::FrameReady)
             continue;
         handleCommand(link, parser.id(), parser.payload(), parser.length());
-        if (link == Link::Serial && m_bootloader.isActive()) {
+        if (m_bootloader.isActive() && m_bootLink == link) {
             m_bootloader.feed(bytes.mid(i + 1));
             return;
         }
@@ -254,7 +277,13 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
     case BootCommand::EnterBootloader:
         if (link == Link::Serial &&
             BootloaderPatterns::payloadIs(payload, length, BootloaderPatterns::kUnlock))
-            enterBootloader();
+            enterBootloader(Link::Serial);
+        break;
+    case BootCommand::BatchAnnounce:
+        // On CAN the first announce pattern resets the module into its bootloader.
+        if (link == Link::Can &&
+            BootloaderPatterns::payloadIs(payload, length, BootloaderPatterns::kBatchFirst))
+            enterBootloader(Link::Can);
         break;
     case Command::Ack: // the host acknowledges our parameter messages; nothing to answer
     default:

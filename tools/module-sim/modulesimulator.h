@@ -74,7 +74,10 @@ private:
     void publishCalibration();
     void unplugSerial();
     void findTextCommands(const QByteArray& bytes);
-    void enterBootloader();
+    // The bootloader runs its dialogue on the link it was entered from.
+    void enterBootloader(Link link);
+    // The identifier switch of a module addressed as 0x18EA9926, made before its CAN bootloader.
+    void onOtherCanFrame(quint32 id, const QByteArray& payload);
     // Whether the serial bytes so far end a legacy reset frame.
     bool legacyResetSeen(const QByteArray& bytes);
 
@@ -90,6 +93,9 @@ private:
     FrameParser m_serialParser{0x55, 0xAA};
     FrameParser m_canParser{0x55, 0xAA};
     SimBootloader m_bootloader;
+    Link m_bootLink = Link::Serial;
+    quint32 m_canBootReplyId; // the CAN bootloader answers on this identifier
+    bool m_canSwitchRequested = false;
     QByteArray m_serialTail; // the last bytes, for the legacy reset frames
 
     QTimer m_streamTimer;

@@ -1,5 +1,6 @@
 #include "firmwareupgradeform.h"
 
+#include "core/bootloaderpatterns.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
@@ -12,21 +13,6 @@ namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("FirmwareUpgradeWidget", text);
-}
-
-// The receive identifier the module answers on for a transmit identifier of the PCAN panel.
-quint32 canRxIdFor(quint32 txId, quint32 previous) {
-    switch (txId) {
-    case 100:
-        return 100;
-    case 0x18EA9926:
-    case 0x18EA9D26:
-        return 0x19EF2699;
-    case 0x18EA9A26:
-        return 0x19EF269A;
-    default:
-        return previous;
-    }
 }
 
 } // namespace
@@ -62,7 +48,7 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
         start.request.pcanChannel = can.channel;
         start.request.pcanBaudCode = can.baudCode;
         start.request.canTxId = can.txId;
-        start.request.canRxId = canRxIdFor(can.txId, previous.canRxId);
+        start.request.canRxId = BootloaderPatterns::canReplyIdFor(can.txId, previous.canRxId);
         break;
     case Choice::Serial:
     case Choice::Compatible:
