@@ -106,6 +106,12 @@ void TestCliUpgrade::upgradeBadUse_data() {
     QTest::newRow("no file") << QStringList{"upgrade", "--serial", "/dev/null"};
     QTest::newRow("unknown mode") << QStringList{"upgrade",    "--mode",   "can",
                                                  "x.firmware", "--serial", "/dev/null"};
+    QTest::newRow("pcan over a serial link")
+        << QStringList{"upgrade", "--mode", "pcan", "x#CRC12.firmware", "--serial", "/dev/null"};
+    QTest::newRow("serial mode over a CAN link") << QStringList{
+        "upgrade", "--mode", "serial", "x.firmware", "--can", "0x51", "--plugin", "virtualcan"};
+    QTest::newRow("pcan without the CRC in the name")
+        << QStringList{"upgrade", "--mode", "pcan", "FILE", "--can", "0x51", "--plugin", "virtualcan"};
     QTest::newRow("adapter in compat mode")
         << QStringList{"upgrade", "--mode", "compat", "--adapter", "x.firmware", "--serial", "/dev/null"};
     QTest::newRow("key file without a key")
@@ -115,6 +121,10 @@ void TestCliUpgrade::upgradeBadUse_data() {
 
 void TestCliUpgrade::upgradeBadUse() {
     QFETCH(QStringList, args);
+    // An existing file, so the name is what is refused.
+    const QString existing = m_dir.filePath("imu.firmware");
+    QVERIFY(writeFile(existing, QByteArray(16, '\0')));
+    args.replaceInStrings("FILE", existing);
     const CliRun run = runCli(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!run.err.isEmpty());

@@ -68,9 +68,9 @@ void UpgradeRig::start(quint32 mode, const QString& firmwarePath) {
         WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
 }
 
-QList<UpgradeReport> UpgradeRig::reports() const {
+QList<UpgradeReport> UpgradeRig::reportsIn(const PageMessageLog& log) {
     QList<UpgradeReport> list;
-    for (const PageMessageLog::Message& message : m_log.withId(PageMessage::UpgradeProgress)) {
+    for (const PageMessageLog::Message& message : log.withId(PageMessage::UpgradeProgress)) {
         const auto info = message.var1.value<UpgradeProcessInformation>();
         list.append({info.finished, info.remaining, info.progress, info.status, message.var2.toString()});
     }

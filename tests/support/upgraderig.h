@@ -40,7 +40,9 @@ public:
     void start(quint32 mode, const QString& firmwarePath);
     // Waits until a report ends the run (progress 100, a cancel or a failure).
     bool waitForEnd(int timeoutMs = 120000);
-    QList<UpgradeReport> reports() const;
+    QList<UpgradeReport> reports() const { return reportsIn(m_log); }
+    // The reports (page message 809) a log holds, in order.
+    static QList<UpgradeReport> reportsIn(const PageMessageLog& log);
     bool anyText(const QString& text) const;
 
 private:
