@@ -107,12 +107,32 @@ template <typename T> T variantAs(const QVariant& value) {
     return value.canConvert<T>() ? value.value<T>() : T{};
 }
 
+// The worker message that switches a recording, so its page knows the failure is its own.
+int recordingMessage(RecordingFiles::Slot slot) {
+    switch (slot) {
+    case RecordingFiles::PeopleNav:
+        return WorkerMessage::PedestrianRecording;
+    case RecordingFiles::Assistant:
+        return WorkerMessage::AssistantRecording;
+    case RecordingFiles::Imu33:
+        return WorkerMessage::Imu33Recording;
+    default:
+        return WorkerMessage::MainRecording;
+    }
+}
+
 } // namespace
 
 WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
     connect(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU, this,
             &WorkerThreadImu::SendMessageToIMU);
     connect(this, &WorkerThread::SignalPcanDataToFile, this, &WorkerThreadImu::PCanWriteFile);
+    m_recordings.setFailureHandler(
+        [this](RecordingFiles::Slot slot, const QString& path, const QString& reason) {
+            LOG_WARN() << "recording stopped:" << path << reason;
+            postToPages(PageMessage::RecordingFailed, recordingMessage(slot),
+                        tr("记录文件写入失败，已停止记录：%1（%2）").arg(path, reason));
+        });
 }
 
 WorkerThreadImu::~WorkerThreadImu() {
