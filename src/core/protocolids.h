@@ -28,6 +28,7 @@ enum Id : int {
     AhrsRecordRepeat = 815, // AhrsData again, after 802
     ReceivedBytes = 817,    // the bytes of every serial read
     PedestrianRecord = 818, // PeopleNavPayload
+    RecordingFailed = 819,  // var1: the worker message id of the recording, var2: the text for the user
 };
 } // namespace PageMessage
 

@@ -2,15 +2,6 @@
 
 #include "core/ahrsrow.h"
 
-namespace {
-
-// The user confirmed replacing an existing file in the save dialog: start it empty.
-bool openForRecording(QFile& file) {
-    return file.isOpen() || file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
-} // namespace
-
 void RecordingFiles::switchRecording(Slot slot, bool on, const QString& path, bool withText) {
     Recording& recording = m_recordings[slot];
     if (!on) {
@@ -26,11 +17,9 @@ void RecordingFiles::switchRecording(Slot slot, bool on, const QString& path, bo
 }
 
 void RecordingFiles::writeRaw(const QByteArray& bytes) {
-    for (Recording& recording : m_recordings) {
-        if (!recording.raw || !recording.file || !openForRecording(*recording.file))
-            continue;
-        recording.file->write(bytes);
-        recording.file->flush();
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (m_recordings[slot].raw && open(Slot(slot)))
+            write(Slot(slot), bytes);
     }
 }
 
@@ -39,9 +28,36 @@ void RecordingFiles::writeRow(const AhrsData& record) {
     if (!recording.text || !recording.file)
         return;
     if (!recording.file->isOpen()) {
-        if (!openForRecording(*recording.file))
+        if (!open(Main))
             return;
-        recording.file->write(ahrsRowHeader());
+        write(Main, ahrsRowHeader());
     }
-    recording.file->write(ahrsRow(record));
+    if (recording.text)
+        write(Main, ahrsRow(record));
+}
+
+bool RecordingFiles::open(Slot slot) {
+    QFile& file = *m_recordings[slot].file;
+    // The user confirmed replacing an existing file in the save dialog: start it empty.
+    if (file.isOpen() || file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    fail(slot);
+    return false;
+}
+
+void RecordingFiles::write(Slot slot, const QByteArray& bytes) {
+    QFile& file = *m_recordings[slot].file;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(slot);
+}
+
+void RecordingFiles::fail(Slot slot) {
+    Recording& recording = m_recordings[slot];
+    const QString path = recording.file->fileName();
+    const QString reason = recording.file->errorString();
+    recording.file.reset();
+    recording.raw = false;
+    recording.text = false;
+    if (m_onFailure)
+        m_onFailure(slot, path, reason);
 }

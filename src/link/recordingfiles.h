@@ -2,27 +2,33 @@
 
 // The worker's recording files: the main one, which takes the raw byte stream and text rows
 // of measurement records, and three that take the raw byte stream only. A file is opened at
-// its first write.
+// its first write. A recording whose file cannot be opened or written stops at once and is
+// reported once, so data is never lost without the user knowing.
 
 #include "core/payloadrecords.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class RecordingFiles {
 public:
     // In the order raw bytes are written.
     enum Slot { Main, PeopleNav, Assistant, Imu33, SlotCount };
+    // Told the file and the system's reason when a recording failed and was stopped.
+    using FailureHandler = std::function<void(Slot slot, const QString& path, const QString& reason)>;
+
+    void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
 
     // On: a new file named path replaces the slot's file, raw bytes on, text rows as asked.
     // Off: the file is closed, raw bytes and text rows off.
     void switchRecording(Slot slot, bool on, const QString& path, bool withText);
-    // The bytes of one read, to every file recording raw bytes.
+    // The bytes of one read, to every file recording raw bytes, flushed.
     void writeRaw(const QByteArray& bytes);
-    // One text row of a measurement record, to the main file when it takes text rows; the
-    // header goes first when the file opens.
+    // One text row of a measurement record, to the main file when it takes text rows, flushed;
+    // the header goes first when the file opens.
     void writeRow(const AhrsData& record);
 
 private:
@@ -32,5 +38,11 @@ private:
         bool text = false;
     };
 
+    // Writes and flushes; on failure the recording is stopped and reported.
+    void write(Slot slot, const QByteArray& bytes);
+    bool open(Slot slot);
+    void fail(Slot slot);
+
     Recording m_recordings[SlotCount];
+    FailureHandler m_onFailure;
 };

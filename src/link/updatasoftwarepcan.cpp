@@ -45,11 +45,11 @@ void UpdataSoftware::canDrain() {
             continue;
         const int length = qMin<int>(message.LEN, 8);
         g_recvBytes += quint64(length);
-        for (int i = 0; i < length; ++i) {
-            if (m_canParser.parseByte(message.DATA[i]) == FrameParser::FrameReady)
+        m_canParser.feed(message.DATA, length, [this](FrameParser::Result result) {
+            if (result == FrameParser::FrameReady)
                 UpgradeReplies::store(m_canSlots, m_canParser.id(), m_canParser.payload(),
                                       m_canParser.length());
-        }
+        });
     }
     if (status == pcan::kQueueEmpty)
         return;

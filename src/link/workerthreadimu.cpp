@@ -108,12 +108,32 @@ template <typename T> T variantAs(const QVariant& value) {
     return value.canConvert<T>() ? value.value<T>() : T{};
 }
 
+// The worker message that switches a recording, so its page knows the failure is its own.
+int recordingMessage(RecordingFiles::Slot slot) {
+    switch (slot) {
+    case RecordingFiles::PeopleNav:
+        return WorkerMessage::PedestrianRecording;
+    case RecordingFiles::Assistant:
+        return WorkerMessage::AssistantRecording;
+    case RecordingFiles::Imu33:
+        return WorkerMessage::Imu33Recording;
+    default:
+        return WorkerMessage::MainRecording;
+    }
+}
+
 } // namespace
 
 WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
     connect(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU, this,
             &WorkerThreadImu::SendMessageToIMU);
     connect(this, &WorkerThread::SignalPcanDataToFile, this, &WorkerThreadImu::PCanWriteFile);
+    m_recordings.setFailureHandler(
+        [this](RecordingFiles::Slot slot, const QString& path, const QString& reason) {
+            LOG_WARN() << "recording stopped:" << path << reason;
+            postToPages(PageMessage::RecordingFailed, recordingMessage(slot),
+                        tr("记录文件写入失败，已停止记录：%1（%2）").arg(path, reason));
+        });
 }
 
 WorkerThreadImu::~WorkerThreadImu() {
@@ -126,18 +146,18 @@ void WorkerThreadImu::PrintParseState() {
 }
 
 void WorkerThreadImu::ParseByte(quint8 byte) {
-    if (m_parse.parseByte(byte) == FrameParser::FrameReady)
-        DispatchFrame();
+    parse(&byte, 1);
 }
 
 void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-    for (int used = 0, n = bytes.size(); used < n;) {
-        FrameParser::Result result;
-        used += m_parse.parse(data + used, n - used, &result);
+    parse(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+}
+
+void WorkerThreadImu::parse(const quint8* data, int count) {
+    m_parse.feed(data, count, [this](FrameParser::Result result) {
         if (result == FrameParser::FrameReady)
             DispatchFrame();
-    }
+    });
 }
 
 void WorkerThreadImu::notifyStatus(const QString& text) {

@@ -23,6 +23,9 @@ private Q_SLOTS:
     void textRowsOnlyInTheMainFileWithText_data();
     void textRowsOnlyInTheMainFileWithText();
     void switchingOnAgainStartsANewEmptyFile();
+    void failureIsReportedOnceAndStopsTheRecording_data();
+    void failureIsReportedOnceAndStopsTheRecording();
+    void rowsAreInTheFileBeforeTheRecordingStops();
 };
 
 void TestRecordingFiles::rawBytesUntilSwitchedOff_data() {
@@ -90,6 +93,61 @@ void TestRecordingFiles::switchingOnAgainStartsANewEmptyFile() {
     recordings.switchRecording(RecordingFiles::Assistant, true, path, false);
     recordings.writeRaw("second");
     QCOMPARE(contents(path), QByteArray("second"));
+}
+
+void TestRecordingFiles::failureIsReportedOnceAndStopsTheRecording_data() {
+    QTest::addColumn<QString>("path"); // relative paths go into a fresh temporary directory
+    QTest::addColumn<bool>("parentIsAFile");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing directory")
+        << "missing/raw.dat" << false << int(RecordingFiles::PeopleNav) << "No such file or directory";
+    QTest::newRow("directory is a file")
+        << "plain/raw.dat" << true << int(RecordingFiles::Main) << "Not a directory";
+    QTest::newRow("device full") << "/dev/full" << false << int(RecordingFiles::Assistant)
+                                 << "No space left on device";
+}
+
+void TestRecordingFiles::failureIsReportedOnceAndStopsTheRecording() {
+    QFETCH(QString, path);
+    QFETCH(bool, parentIsAFile);
+    QFETCH(int, slot);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    if (parentIsAFile) {
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    const QString file = path.startsWith('/') ? path : dir.filePath(path);
+
+    RecordingFiles recordings;
+    QStringList reports;
+    recordings.setFailureHandler(
+        [&](RecordingFiles::Slot failed, const QString& failedPath, const QString& why) {
+            QCOMPARE(int(failed), slot);
+            reports << failedPath + " | " + why;
+        });
+    recordings.switchRecording(RecordingFiles::Slot(slot), true, file, true);
+    for (int read = 0; read < 5; ++read) {
+        recordings.writeRaw(QByteArray(64, 'x'));
+        recordings.writeRow(AhrsData{});
+    }
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].startsWith(file + " | ") && reports[0].contains(reason), qPrintable(reports[0]));
+}
+
+// Rows reach the file as they are written, not when the recording is switched off.
+void TestRecordingFiles::rowsAreInTheFileBeforeTheRecordingStops() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rows.dat");
+    RecordingFiles recordings;
+    recordings.switchRecording(RecordingFiles::Main, true, path, true);
+    AhrsData record;
+    record.time_us = 5000;
+    recordings.writeRow(record);
+    QCOMPARE(contents(path), ahrsRowHeader() + ahrsRow(record));
+    recordings.writeRaw("raw");
+    QCOMPARE(contents(path), ahrsRowHeader() + ahrsRow(record) + "raw");
 }
 
 QTEST_GUILESS_MAIN(TestRecordingFiles)

@@ -251,9 +251,16 @@ void AHRSDataWidget::resizeEvent(QResizeEvent* event) {
 
 // ---- records ----
 
-void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant) {
+void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant var2) {
     if (id == PageMessage::PagesLinkClosed) {
         onLinkClosed();
+        return;
+    }
+    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::MainRecording) {
+        // The worker has stopped writing; the page shows recording as off and says why.
+        showRecordIcon(false);
+        g_ahrsRecording = false;
+        UserPrompts::warning(this, tr("警告"), var2.toString());
         return;
     }
     if (id != PageMessage::AhrsRecord)
