@@ -28,6 +28,8 @@ enum Id : int {
     AhrsRecordRepeat = 815, // AhrsData again, after 802
     ReceivedBytes = 817,    // the bytes of every serial read
     PedestrianRecord = 818, // PeopleNavPayload
+    BatchModules =
+        830, // a batch upgrade's bus IDs (QVariantList of uint) and whether each was upgraded (of bool)
 };
 } // namespace PageMessage
 

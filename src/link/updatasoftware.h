@@ -70,6 +70,8 @@ private:
     // Sends the text and scans the answer into m_talonCanUploadRev.
     void adapterExchange(const QByteArray& text);
     bool addBusId(quint32 id);
+    // Tells the pages the bus IDs found and which modules carry the new image so far.
+    void reportBusModules();
 
     // Pauses: a delay keeps the thread's events going, a sleep blocks it. Both end the process
     // when the program is quitting.
@@ -127,6 +129,7 @@ private:
     quint32 m_modulesFound = 0;
     BusIdReplyParser m_busIdParser;
     QVector<quint32> m_busIds; // at most kMaxBusIds, each once
+    QVector<bool> m_busUpgraded;
     // Bytes of the modules done before the current transfer (mode 0 sums them over the bus).
     qint64 m_bytesOfEarlierModules = 0;
     quint32 m_finished = 0;

@@ -54,6 +54,16 @@ bool UpdataSoftware::addBusId(quint32 id) {
     return true;
 }
 
+void UpdataSoftware::reportBusModules() {
+    QVariantList ids;
+    QVariantList upgraded;
+    for (int i = 0; i < m_busIds.size(); ++i) {
+        ids.append(m_busIds[i]);
+        upgraded.append(m_busUpgraded.value(i));
+    }
+    RecvDataHandleManager::instance()->postToPages(PageMessage::BatchModules, ids, upgraded);
+}
+
 void UpdataSoftware::setAdapterSendId(quint32 id) {
     LOG_INFO() << "设置USB转CAN中";
     const QByteArray command = "AT+CAN_BATCHFRAMEFORMAT=1,1," + QByteArray::number(id) + ",100,200\r\n";
@@ -96,6 +106,8 @@ void UpdataSoftware::discoverBus() {
         progressReport(0, QStringLiteral("获取总线ID数量中..."));
     }
     LOG_INFO() << QStringLiteral("总线ID数量为 %1个").arg(m_busIds.size());
+    m_busUpgraded.fill(false, m_busIds.size());
+    reportBusModules();
     sleep(1000);
 }
 
@@ -266,6 +278,8 @@ int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedC
         return CrcMismatch;
     }
     ++m_finished;
+    m_busUpgraded[index - 1] = true;
+    reportBusModules();
     progressReport(transferProgress(), QStringLiteral("正在升级..."));
     return Ok;
 }

@@ -1,3 +1,4 @@
+#include "batchanswers.h"
 #include "command.h"
 #include "linksession.h"
 
@@ -12,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 #include <optional>
 
@@ -67,12 +69,26 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const int modeAt = args.indexOf("--mode");
     if (modeAt >= 0) {
         const QString mode = args.value(modeAt + 1);
-        if (mode != "serial" && mode != "compat") {
-            err << cliTr("--mode wants serial or compat") << '\n';
+        const QMap<QString, quint32> modes = {{"serial", UpgradeMode::Serial},
+                                              {"compat", UpgradeMode::Compatible},
+                                              {"batch", UpgradeMode::Batch}};
+        if (!modes.contains(mode)) {
+            err << cliTr("--mode wants serial, compat or batch") << '\n';
             return ExitUsage;
         }
-        request.upgradeMode = mode == "serial" ? UpgradeMode::Serial : UpgradeMode::Compatible;
+        request.upgradeMode = modes.value(mode);
         args.erase(args.begin() + modeAt, args.begin() + modeAt + 2);
+    }
+    std::optional<quint32> expected;
+    const int expectAt = args.indexOf("--expect");
+    if (expectAt >= 0) {
+        bool valid = false;
+        expected = args.value(expectAt + 1).toUInt(&valid);
+        if (!valid || request.upgradeMode != UpgradeMode::Batch) {
+            err << cliTr("--expect wants a module count, with --mode batch") << '\n';
+            return ExitUsage;
+        }
+        args.erase(args.begin() + expectAt, args.begin() + expectAt + 2);
     }
     request.selfUpgradeAdapter = args.removeAll("--adapter") > 0;
     if (args.size() != 1 || options.can ||
@@ -91,6 +107,9 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     QString endText;
     QString lastText;
     LinkSession session(options);
+    std::optional<BatchAnswers> batch;
+    if (request.upgradeMode == UpgradeMode::Batch)
+        batch.emplace(expected, err);
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
                          if (id != PageMessage::UpgradeProgress || end)
@@ -119,8 +138,10 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         runEventsFor(20);
     }
     g_upgradeRunning = false;
+    // A batch run succeeds when every module it found was upgraded.
+    const bool allModules = !batch || batch->printModules(out, err);
     if (end->progress == 100 && end->status == UpgradeStatus::Running)
-        return ExitOk;
+        return allModules ? ExitOk : ExitFailed;
     if (endText.isEmpty())
         endText =
             end->status == UpgradeStatus::Cancelled ? QStringLiteral("取消升级") : QStringLiteral("升级失败");
@@ -201,11 +222,13 @@ int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const CliCommand upgradeCommand = {"upgrade",
-                                   "[--mode serial|compat] [--adapter] [--key-file FILE] FIRMWARE LINK",
-                                   "upgrade the module's firmware over the serial link (LINK: --serial PORT "
-                                   "[--baud N]); one line per report",
-                                   runUpgrade};
+const CliCommand upgradeCommand = {
+    "upgrade", "[--mode serial|compat|batch] [--expect N] [--adapter] [--key-file FILE] FIRMWARE LINK",
+    "upgrade the module's firmware over the serial link (LINK: --serial PORT "
+    "[--baud N]); one line per report; batch: every module on the CAN bus behind "
+    "a USB-CAN adapter (FIRMWARE named NAME#CRC<crc>.firmware), going on when "
+    "the modules found are N, then one line per module",
+    runUpgrade};
 const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
                                      "encipher a plain firmware image into a firmware file", runEncrypt};
 const CliCommand fwCrcCommand = {"fw-crc", "[--key-file FILE] FILE",
