@@ -73,8 +73,9 @@ void UpdataSoftware::setAdapterSendId(quint32 id) {
         m_link.sendBytes(command);
         QElapsedTimer clock;
         clock.start();
+        // A blocking 1 ms poll of the port: the thread's events stay held, as in a sleep.
         while (m_link.bytesAvailable() <= 0 && clock.elapsed() < kAdapterReplyWaitMs && !cancelled())
-            sleep(1);
+            m_link.waitForBytes(1);
         if (m_link.readBytes(qMin(m_link.bytesAvailable(), kAdapterReplyMax)).contains(idText)) {
             LOG_INFO() << "设置USB转CAN成功";
             return;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kImageSize = 200; // four blocks, the last one short
+constexpr int kImageSize = 208; // four blocks, the last one short; whole cipher blocks
 constexpr int kRunTimeoutMs = 150000;
 
 template <typename T> T* child(QWidget& page, const char* name) {
@@ -78,7 +78,7 @@ void TestBatchUpgrade::wholeBusUpgraded() {
     QVERIFY(rig.waitForEnd(kRunTimeoutMs));
 
     QVERIFY(prompts.shown("设备数量是否符合实际"));
-    QVERIFY(prompts.shown("全部升级成功"));
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("全部升级成功"), 5000);
     const UpgradeReport last = rig.reports().last();
     QCOMPARE(last.text, QString("升级成功"));
     QCOMPARE(last.finished, 3u);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kImageSize = 130;
+constexpr int kImageSize = 144; // whole cipher blocks, so the name's CRC is over the image itself
 constexpr int kRunTimeoutMs = 200000;
 
 SimOptions busOf(const QList<quint32>& ids) {

@@ -33,7 +33,7 @@ private:
 
 void TestCliBatch::initTestCase() {
     QVERIFY(m_dir.isValid());
-    const QByteArray plain = UpgradeRig::plainImage(150);
+    const QByteArray plain = UpgradeRig::plainImage(160);
     const quint32 crc = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize);
     QFile file(m_dir.filePath(QStringLiteral("imu#CRC%1.firmware").arg(crc)));
     QVERIFY(file.open(QIODevice::WriteOnly));
