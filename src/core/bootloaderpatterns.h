@@ -23,6 +23,9 @@ constexpr LongCommandValues kUnlock = {1209.5f, -77.25f, 0xB007, 0x10AD, 0x5A5A,
 constexpr LongCommandValues kBatchFirst = {88.5f, 187.25f, 0x88BB, 0x0001, 0x7E57, 0xA5A5};
 constexpr LongCommandValues kBatchSecond = {88.5f, 187.25f, 0x88BB, 0x0002, 0x7E57, 0x5A5A};
 
+// The text that, after the first batch pattern, opens the bootloaders on a CAN bus.
+constexpr char kBatchMagic[] = "SKXLCTFETBH_BXPEADCF";
+
 // The user-configuration command sent among the entry frames: command and parameter.
 constexpr quint8 kUserConfigCommand = 0x78;
 constexpr float kUserConfigParameter = 120.0f;

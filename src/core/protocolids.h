@@ -29,6 +29,8 @@ enum Id : int {
     ReceivedBytes = 817,    // the bytes of every serial read
     PedestrianRecord = 818, // PeopleNavPayload
     RecordingFailed = 819,  // var1: the worker message id of the recording, var2: the text for the user
+    BatchModules =
+        830, // a batch upgrade's bus IDs (QVariantList of uint) and whether each was upgraded (of bool)
 };
 } // namespace PageMessage
 

@@ -54,6 +54,10 @@ int UpdataSoftware::run() {
         return upload_talon();
     case UpgradeMode::Compatible:
         return upgradeCompatible();
+    case UpgradeMode::Batch:
+        return batchUpgrade();
+    case UpgradeMode::AdapterBitRate:
+        return setAdapterBitRate();
     case UpgradeMode::Pcan:
         return upgradePcan();
     default:
@@ -181,7 +185,12 @@ void UpdataSoftware::batchScan(int timeoutMs) {
     clock.start();
     while (m_link.bytesAvailable() <= 0 && clock.elapsed() < timeoutMs && !cancelled())
         m_link.waitForBytes(int(qBound<qint64>(1, timeoutMs - clock.elapsed(), 10)));
-    m_link.parseBytes(m_link.readBytes(m_link.bytesAvailable()));
+    const QByteArray chunk = m_link.readBytes(m_link.bytesAvailable());
+    m_link.parseBytes(chunk);
+    for (const char byte : chunk) {
+        if (const auto id = m_busIdParser.feed(quint8(byte)))
+            addBusId(*id);
+    }
 }
 
 // ---- Framed dialogue ----
@@ -191,7 +200,10 @@ void UpdataSoftware::sendCommand(quint16 id) {
 }
 
 int UpdataSoftware::replyWait(int timeoutMs) {
-    serialScan(timeoutMs);
+    if (m_request.upgradeMode == UpgradeMode::Batch)
+        batchScan(timeoutMs);
+    else
+        serialScan(timeoutMs);
     if (m_slots.result == BootCommand::kSuccess)
         return Ok;
     LOG_DEBUG() << "收到的同步指令：" << m_slots.result;
@@ -234,7 +246,7 @@ void UpdataSoftware::reboot() {
 int UpdataSoftware::program() {
     LOG_INFO() << "正在升级，请等待";
     m_slots.ackOffset = kNoOffset;
-    m_bytesSent = 0;
+    m_bytesSent = m_bytesOfEarlierModules;
     progressReport(0, QStringLiteral("开始升级..."));
     m_file.seek(0);
     for (quint32 offset = 0; !m_file.atEnd(); offset += kBlockSize) {

@@ -5,6 +5,7 @@
 // run, built and run by the protocol worker in its own thread, which it blocks meanwhile.
 // Everything the page hears travels as page messages 809 (UpgradeProcessInformation, text).
 
+#include "core/busidreplyparser.h"
 #include "core/firmwareimage.h"
 #include "core/frameparser.h"
 #include "core/frames.h"
@@ -15,6 +16,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
+#include <QVector>
 
 class UpdataSoftware : public QObject {
 public:
@@ -36,6 +38,10 @@ public:
         virtual UpgradeReplySlots* replySlots() = 0;
         virtual void setBaudRate(qint32 baud) = 0;
         virtual void restartTimers() = 0;
+        // Closes the port and opens it again at this baud (8N1, no flow control).
+        virtual bool reopen(qint32 baud) = 0;
+        // Closes the port; the connection panels hear of it.
+        virtual void closePort() = 0;
 
     protected:
         ~Link() = default;
@@ -58,6 +64,21 @@ private:
     // The two runs of the serial port.
     int upload_talon();
     int upgradeCompatible();
+
+    // The runs through a USB-CAN adapter on the serial port: every module on its CAN bus, and
+    // the adapter's own CAN bit rate.
+    int batchUpgrade();
+    int batchUpgradeModules();
+    int upgradeBusModule(int index, quint32 busId, quint32 expectedCrc);
+    int setAdapterBitRate();
+    // Points the adapter's CAN frames at this bus ID; repeats until the adapter confirms.
+    void setAdapterSendId(quint32 id);
+    void discoverBus();
+    // Sends the text and scans the answer into m_talonCanUploadRev.
+    void adapterExchange(const QByteArray& text);
+    bool addBusId(quint32 id);
+    // Tells the pages the bus IDs found and which modules carry the new image so far.
+    void reportBusModules();
 
     // Pauses: a delay keeps the thread's events going, a sleep blocks it. Both end the process
     // when the program is quitting.
@@ -130,6 +151,11 @@ private:
     bool m_quiet = false;
     QString m_talonCanUploadRev;
     quint32 m_modulesFound = 0;
+    BusIdReplyParser m_busIdParser;
+    QVector<quint32> m_busIds; // at most kMaxBusIds, each once
+    QVector<bool> m_busUpgraded;
+    // Bytes of the modules done before the current transfer (mode 0 sums them over the bus).
+    qint64 m_bytesOfEarlierModules = 0;
     quint32 m_finished = 0;
     qint64 m_bytesSent = 0;
     qint64 m_bytesTotal = 0;

@@ -544,3 +544,21 @@ void WorkerThreadImu::setBaudRate(qint32 baud) {
 void WorkerThreadImu::restartTimers() {
     startVersionTimers();
 }
+
+bool WorkerThreadImu::reopen(qint32 baud) {
+    if (!m_serial_ptr)
+        return false;
+    m_serial_ptr->close();
+    m_serial_ptr->setBaudRate(baud);
+    m_serial_ptr->setDataBits(QSerialPort::Data8);
+    m_serial_ptr->setParity(QSerialPort::NoParity);
+    m_serial_ptr->setStopBits(QSerialPort::OneStop);
+    m_serial_ptr->setFlowControl(QSerialPort::NoFlowControl);
+    const bool opened = m_serial_ptr->open(QIODevice::ReadWrite);
+    InitParseStatus();
+    return opened;
+}
+
+void WorkerThreadImu::closePort() {
+    slot_close_serial_port();
+}

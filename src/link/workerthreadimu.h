@@ -76,6 +76,8 @@ private:
     UpgradeReplySlots* replySlots() override { return &m_replySlots; }
     void setBaudRate(qint32 baud) override;
     void restartTimers() override;
+    bool reopen(qint32 baud) override;
+    void closePort() override;
 
     UpgradeReplySlots m_replySlots;
     VersionPayload m_version;

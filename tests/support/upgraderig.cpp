@@ -5,6 +5,7 @@
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
 #include "link/linkworkerthread.h"
+#include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
 #include <QFile>
@@ -58,14 +59,29 @@ bool UpgradeRig::open() {
     return opened && state == SerialOpened;
 }
 
-void UpgradeRig::start(quint32 mode, const QString& firmwarePath) {
+void UpgradeRig::start(quint32 mode, const QString& firmwarePath, quint32 baudRate) {
     UpLoadData request;
     request.upgradeMode = mode;
-    request.baudRate = 115200;
+    request.baudRate = baudRate;
     request.filePath = firmwarePath;
     m_log.clear();
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+}
+
+void UpgradeRig::answerBatchConfirm(int answer) {
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     m_sim.get(), [answer](int id, const QVariant&, const QVariant&) {
+                         if (id == PageMessage::BatchConfirm)
+                             g_batchConfirm = answer;
+                     });
+}
+
+quint32 UpgradeRig::mostModulesFound() const {
+    quint32 most = 0;
+    for (const UpgradeReport& report : reports())
+        most = qMax(most, report.finished + report.remaining);
+    return most;
 }
 
 QList<UpgradeReport> UpgradeRig::reportsIn(const PageMessageLog& log) {

@@ -37,7 +37,11 @@ public:
     QString devicePath() const { return m_path; }
 
     // Sends worker message 7 with this request.
-    void start(quint32 mode, const QString& firmwarePath);
+    void start(quint32 mode, const QString& firmwarePath, quint32 baudRate = 115200);
+    // Answers a batch run's question whether the modules found are right (1 yes, -1 no).
+    void answerBatchConfirm(int answer);
+    // The most modules a batch run reported found.
+    quint32 mostModulesFound() const;
     // Waits until a report ends the run (progress 100, a cancel or a failure).
     bool waitForEnd(int timeoutMs = 120000);
     QList<UpgradeReport> reports() const { return reportsIn(m_log); }

@@ -29,6 +29,7 @@ extern const CliCommand upgradeCommand;
 extern const CliCommand fwEncryptCommand;
 extern const CliCommand fwCrcCommand;
 extern const CliCommand fwInfoCommand;
+extern const CliCommand adapterBitrateCommand;
 
 const QVector<const CliCommand*>& commandTable();
 

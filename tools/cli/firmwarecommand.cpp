@@ -1,3 +1,4 @@
+#include "batchanswers.h"
 #include "command.h"
 #include "linksession.h"
 
@@ -71,13 +72,25 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         const QString mode = args.value(modeAt + 1);
         const QMap<QString, UpgradeMode::Value> modes = {{"serial", UpgradeMode::Serial},
                                                          {"compat", UpgradeMode::Compatible},
+                                                         {"batch", UpgradeMode::Batch},
                                                          {"pcan", UpgradeMode::Pcan}};
         if (!modes.contains(mode)) {
-            err << cliTr("--mode wants serial, compat or pcan") << '\n';
+            err << cliTr("--mode wants serial, compat, batch or pcan") << '\n';
             return ExitUsage;
         }
         request.upgradeMode = modes.value(mode);
         args.erase(args.begin() + modeAt, args.begin() + modeAt + 2);
+    }
+    std::optional<quint32> expected;
+    const int expectAt = args.indexOf("--expect");
+    if (expectAt >= 0) {
+        bool valid = false;
+        expected = args.value(expectAt + 1).toUInt(&valid);
+        if (!valid || request.upgradeMode != UpgradeMode::Batch) {
+            err << cliTr("--expect wants a module count, with --mode batch") << '\n';
+            return ExitUsage;
+        }
+        args.erase(args.begin() + expectAt, args.begin() + expectAt + 2);
     }
     request.selfUpgradeAdapter = args.removeAll("--adapter") > 0;
     // The PCAN upgrade runs over a CAN link, every other mode over a serial one.
@@ -112,6 +125,9 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     QString endText;
     QString lastText;
     LinkSession session(options);
+    std::optional<BatchAnswers> batch;
+    if (request.upgradeMode == UpgradeMode::Batch)
+        batch.emplace(expected, err);
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&](int id, const QVariant& var1, const QVariant& var2) {
                          if (id != PageMessage::UpgradeProgress || end)
@@ -140,8 +156,10 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         runEventsFor(20);
     }
     g_upgradeRunning = false;
+    // A batch run succeeds when every module it found was upgraded.
+    const bool allModules = !batch || batch->printModules(out, err);
     if (end->progress == 100 && end->status == UpgradeStatus::Running)
-        return ExitOk;
+        return allModules ? ExitOk : ExitFailed;
     if (endText.isEmpty())
         endText =
             end->status == UpgradeStatus::Cancelled ? QStringLiteral("取消升级") : QStringLiteral("升级失败");
@@ -223,10 +241,11 @@ int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 } // namespace
 
 const CliCommand upgradeCommand = {
-    "upgrade", "[--mode serial|compat|pcan] [--adapter] [--key-file FILE] FIRMWARE LINK",
+    "upgrade", "[--mode serial|compat|batch|pcan] [--expect N] [--adapter] [--key-file FILE] FIRMWARE LINK",
     "upgrade the module's firmware (LINK: --serial PORT [--baud N]; for pcan "
-    "--can CHANNEL --id ID --plugin P and a FIRMWARE named <name>#CRC<crc>.firmware); "
-    "one line per report",
+    "--can CHANNEL --id ID --plugin P); one line per report; batch and pcan take a FIRMWARE named "
+    "NAME#CRC<crc>.firmware; batch: every module on the CAN bus behind a USB-CAN adapter, going on "
+    "when the modules found are N, then one line per module",
     runUpgrade};
 const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
                                      "encipher a plain firmware image into a firmware file", runEncrypt};

@@ -69,6 +69,11 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     });
     connect(&m_pty, &PtyPort::received, this,
             [this](const QByteArray& bytes) { onBytes(Link::Serial, bytes); });
+    if (options.adapter) {
+        m_adapter = std::make_unique<SimAdapter>(options);
+        connect(m_adapter.get(), &SimAdapter::reply, this,
+                [this](const QByteArray& bytes) { m_pty.writeReply(bytes); });
+    }
     connect(&m_can, &CanBusPort::received, this,
             [this](const QByteArray& bytes) { onBytes(Link::Can, bytes); });
     connect(&m_can, &CanBusPort::otherFrame, this, &ModuleSimulator::onOtherCanFrame);
@@ -104,7 +109,7 @@ QString ModuleSimulator::startSerial(QString* error) {
         m_unplugTimer.start(int(m_options.unplugAfterSeconds * 1000));
     if (m_options.bootloaderAtStart)
         enterBootloader(Link::Serial);
-    else
+    else if (!m_adapter)
         startStream();
     return m_pty.devicePath();
 }
@@ -181,6 +186,10 @@ void ModuleSimulator::onOtherCanFrame(quint32 id, const QByteArray& payload) {
 void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
     if (link == Link::Serial)
         Q_EMIT serialBytesReceived(bytes);
+    if (link == Link::Serial && m_adapter) {
+        m_adapter->feed(bytes);
+        return;
+    }
     if (m_bootloader.isActive() && m_bootLink == link) {
         m_bootloader.feed(bytes);
         return;

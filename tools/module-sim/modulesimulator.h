@@ -9,12 +9,14 @@
 #include "faultinjector.h"
 #include "parametertable.h"
 #include "ptyport.h"
+#include "simadapter.h"
 #include "simbootloader.h"
 #include "simoptions.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
 class ModuleSimulator : public QObject {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
     bool isCanConnected() const { return m_can.isConnected(); }
     const ParameterTable& parameters() const { return m_table; }
     const SimBootloader& bootloader() const { return m_bootloader; }
+    // The USB-CAN adapter the serial side is with --adapter, else null.
+    const SimAdapter* adapter() const { return m_adapter.get(); }
 
 Q_SIGNALS:
     // A long command arrived from the host, before it is handled.
@@ -97,6 +101,7 @@ private:
     quint32 m_canBootReplyId; // the CAN bootloader answers on this identifier
     bool m_canSwitchRequested = false;
     QByteArray m_serialTail; // the last bytes, for the legacy reset frames
+    std::unique_ptr<SimAdapter> m_adapter;
 
     QTimer m_streamTimer;
     QElapsedTimer m_streamClock;

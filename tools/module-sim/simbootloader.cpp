@@ -64,6 +64,12 @@ void SimBootloader::enter() {
     }
 }
 
+void SimBootloader::enterFramed() {
+    m_announceTimer.stop();
+    m_parser.reset();
+    m_state = State::Framed;
+}
+
 void SimBootloader::announce() {
     Q_EMIT reply(QByteArray(FirmwareImage::uploaderText(kindOf(m_options.uploaderType))));
 }

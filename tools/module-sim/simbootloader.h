@@ -19,6 +19,8 @@ public:
 
     // Starts the bootloader the options choose, with its flash as it was.
     void enter();
+    // Starts the framed dialogue at once, as a module on a CAN bus does after the batch magic.
+    void enterFramed();
     bool isActive() const { return m_state != State::Off; }
     void feed(const QByteArray& bytes);
 

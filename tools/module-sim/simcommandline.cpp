@@ -80,6 +80,21 @@ SimCommandLine::SimCommandLine() {
         {"wrong-crc", "Answer the image CRC request with a wrong CRC."},
         {"erase-failures", "Fail the first <N> erase commands.", "N", "0"},
         {"never-sync", "Never answer the bootloader's sync command."},
+        {"adapter",
+         "The pseudo-terminal is a USB-CAN adapter (AT+CG, AT+CAN_BAUD, AT+ET, AT+CAN_BATCHFRAMEFORMAT) with "
+         "a CAN bus of modules behind it; implies --serial."},
+        {"bus-ids", "Bus IDs of the modules behind --adapter, comma-separated (default 11,12,13).", "IDS",
+         "11,12,13"},
+        {"adapter-bitrate", "CAN bit rate the adapter starts with (default 500000).", "N", "500000"},
+        {"bus-erase-failing", "The bus module <ID> fails every erase; may be given more than once.", "ID"},
+        {"bus-wrong-crc", "The bus module <ID> answers a wrong image CRC; may be given more than once.",
+         "ID"},
+        {"bus-silent",
+         "The bus module <ID> never answers its bootloader's sync; may be given more than once.", "ID"},
+        {"bus-bad-sum", "Each bus-ID query also gets a reply with a wrong sum."},
+        {"bus-duplicate", "The first bus module answers each bus-ID query twice."},
+        {"bus-extra-ids", "<N> further IDs (1000, 1001, ...) answer the bus-ID query, and nothing else.", "N",
+         "0"},
         {"trace", "Print \"command: <ID>\" on standard output for every command received."},
     });
 }
@@ -195,6 +210,31 @@ bool SimCommandLine::parse(const QStringList& arguments) {
         o.stream = SimOptions::Stream::Pedestrian;
     else if (m_parser.isSet("no-stream"))
         o.stream = SimOptions::Stream::Off;
+
+    o.adapter = m_parser.isSet("adapter");
+    o.serial = o.serial || o.adapter;
+    const auto idList = [&](const QStringList& texts, const char* name, auto& target) {
+        for (const QString& text : texts) {
+            bool valid = false;
+            const uint id = text.toUInt(&valid);
+            if (!valid)
+                return fail(QStringLiteral("--%1 wants bus IDs, whole numbers").arg(name));
+            target << quint32(id);
+        }
+        return true;
+    };
+    o.busIds.clear();
+    if (!idList(m_parser.value("bus-ids").split(',', Qt::SkipEmptyParts), "bus-ids", o.busIds) ||
+        !idList(m_parser.values("bus-erase-failing"), "bus-erase-failing", o.busEraseFailing) ||
+        !idList(m_parser.values("bus-wrong-crc"), "bus-wrong-crc", o.busWrongCrc) ||
+        !idList(m_parser.values("bus-silent"), "bus-silent", o.busSilent))
+        return false;
+    o.busBadSumReply = m_parser.isSet("bus-bad-sum");
+    o.busDuplicateReply = m_parser.isSet("bus-duplicate");
+    o.adapterBitRate = quint32(whole("adapter-bitrate", 1, 100000000));
+    o.busExtraIds = int(whole("bus-extra-ids", 0, 100000));
+    if (!ok)
+        return false;
 
     if (!o.serial && !o.can)
         return fail("choose a transport: --serial, --can or both");

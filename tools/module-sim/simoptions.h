@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -55,6 +56,18 @@ struct SimOptions {
     bool wrongCrc = false;     // the image CRC is answered wrong
     int eraseFailures = 0;     // the first N erases fail
     bool neverSync = false;    // sync commands are never answered
+
+    // USB-CAN adapter: the serial side is an adapter with a CAN bus of modules behind it, each
+    // with its own bootloader and flash.
+    bool adapter = false;
+    QList<quint32> busIds = {11, 12, 13};
+    quint32 adapterBitRate = 500000; // the adapter's CAN bit rate
+    QSet<quint32> busEraseFailing;   // modules whose every erase fails
+    QSet<quint32> busWrongCrc;       // modules that answer a wrong image CRC
+    QSet<quint32> busSilent;         // modules found on the bus whose bootloader never syncs
+    bool busBadSumReply = false;     // each bus-ID query also gets a reply with a wrong sum
+    bool busDuplicateReply = false;  // the first module answers each bus-ID query twice
+    int busExtraIds = 0;             // further IDs that answer only the bus-ID query
 
     // Diagnostics.
     bool traceCommands = false; // announce every command received

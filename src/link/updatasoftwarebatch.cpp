@@ -1,0 +1,333 @@
+// The engine's runs through a USB-CAN adapter on the serial port: mode 0 upgrades every module
+// on the adapter's CAN bus one after the other, mode 3 sets the adapter's CAN bit rate.
+
+#include "updatasoftware.h"
+
+#include "recvdatahandlemanager.h"
+
+#include "core/appstate.h"
+#include "core/bootloaderpatterns.h"
+#include "core/log.h"
+#include "core/protocolids.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr qint32 kAdapterBaud = 115200;
+// The adapter's send ID during bus discovery, and the broadcast ID that reaches every module.
+constexpr quint32 kDiscoveryId = 100;
+constexpr quint32 kBroadcastId = 255;
+constexpr int kMaxBusIds = 128;
+constexpr int kDiscoveryPasses = 3;
+constexpr int kAnnouncesPerPass = 30;
+constexpr int kBusIdQueries = 100;
+constexpr int kEraseAttempts = 3;
+constexpr int kEraseRepeats = 3;
+constexpr int kCrcRequests = 10;
+constexpr int kAdapterReplyWaitMs = 200;
+constexpr qint64 kAdapterReplyMax = 2048;
+const QByteArray kAdapterOk = QByteArrayLiteral("OK\r\n");
+
+// The image CRC carried in a batch file name: the decimal number after "#CRC" up to the next ".".
+bool crcFromFileName(const QString& path, quint32* crc) {
+    const int mark = path.indexOf(QLatin1String("#CRC"));
+    if (mark < 0)
+        return false;
+    const QString rest = path.mid(mark + 4);
+    const int dot = rest.indexOf('.');
+    if (dot < 0)
+        return false;
+    bool ok = false;
+    *crc = rest.left(dot).toUInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+// ---- Mode 0: every module on the CAN bus ----
+
+bool UpdataSoftware::addBusId(quint32 id) {
+    if (m_busIds.contains(id) || m_busIds.size() >= kMaxBusIds)
+        return false;
+    m_busIds.append(id);
+    return true;
+}
+
+void UpdataSoftware::reportBusModules() {
+    QVariantList ids;
+    QVariantList upgraded;
+    for (int i = 0; i < m_busIds.size(); ++i) {
+        ids.append(m_busIds[i]);
+        upgraded.append(m_busUpgraded.value(i));
+    }
+    RecvDataHandleManager::instance()->postToPages(PageMessage::BatchModules, ids, upgraded);
+}
+
+void UpdataSoftware::setAdapterSendId(quint32 id) {
+    LOG_INFO() << "设置USB转CAN中";
+    const QByteArray command = "AT+CAN_BATCHFRAMEFORMAT=1,1," + QByteArray::number(id) + ",100,200\r\n";
+    const QByteArray idText = QByteArray::number(id);
+    while (!cancelled()) {
+        LOG_DEBUG() << command << "============" << command.size();
+        m_link.sendBytes(command);
+        QElapsedTimer clock;
+        clock.start();
+        // A blocking 1 ms poll of the port: the thread's events stay held, as in a sleep.
+        while (m_link.bytesAvailable() <= 0 && clock.elapsed() < kAdapterReplyWaitMs && !cancelled())
+            m_link.waitForBytes(1);
+        if (m_link.readBytes(qMin(m_link.bytesAvailable(), kAdapterReplyMax)).contains(idText)) {
+            LOG_INFO() << "设置USB转CAN成功";
+            return;
+        }
+        LOG_INFO() << "设置USB转CAN失败";
+        sleep(100);
+    }
+}
+
+void UpdataSoftware::discoverBus() {
+    const QByteArray announce = BootloaderPatterns::batchFrame(BootloaderPatterns::kBatchFirst);
+    for (int pass = 0; pass < kDiscoveryPasses; ++pass) {
+        for (int i = 0; i < kAnnouncesPerPass; ++i) {
+            m_link.sendBytes(announce);
+            sleep(50);
+            m_link.sendBytes(BootloaderPatterns::kBatchMagic);
+            sleep(50);
+        }
+    }
+    sleep(50);
+    LOG_INFO() << "获取总线ID数量中";
+    progressReport(0, QStringLiteral("获取总线ID数量中..."));
+    m_busIdParser.reset();
+    for (int i = 0; i < kBusIdQueries && !cancelled(); ++i) {
+        sendCommand(BootCommand::BusIdQuery);
+        sleep(20);
+        batchScan(100);
+        m_modulesFound = quint32(m_busIds.size());
+        progressReport(0, QStringLiteral("获取总线ID数量中..."));
+    }
+    LOG_INFO() << QStringLiteral("总线ID数量为 %1个").arg(m_busIds.size());
+    m_busUpgraded.fill(false, m_busIds.size());
+    reportBusModules();
+    sleep(1000);
+}
+
+int UpdataSoftware::batchUpgrade() {
+    const int result = batchUpgradeModules();
+    // Whatever the ending, the adapter's port is closed and the file let go.
+    m_link.closePort();
+    m_file.close();
+    return result;
+}
+
+int UpdataSoftware::batchUpgradeModules() {
+    m_modulesFound = 0;
+    m_finished = 0;
+    m_busIds.clear();
+    g_batchConfirm = 0;
+    if (!m_link.reopen(kAdapterBaud)) {
+        failureReport(QStringLiteral("串口打开失败"));
+        return Failed;
+    }
+    sleep(1000);
+    for (int i = 0; i < 2; ++i)
+        setAdapterSendId(kDiscoveryId);
+    if (!cancelled()) {
+        sleep(500);
+        discoverBus();
+    }
+
+    RecvDataHandleManager::instance()->postToPages(PageMessage::BatchConfirm, QVariant(), QVariant());
+    while (g_batchConfirm != 1) {
+        if (cancelled()) {
+            cancelReport();
+            return Ok;
+        }
+        if (g_batchConfirm == -1) {
+            m_modulesFound = 0;
+            m_finished = 0;
+            g_batchConfirm = 0;
+            cancelReport();
+            return Failed;
+        }
+        sleep(1000);
+    }
+
+    m_bytesSent = 0;
+    m_bytesOfEarlierModules = 0;
+    sleep(1000);
+    quint32 expectedCrc = 0;
+    if (!crcFromFileName(m_request.filePath, &expectedCrc)) {
+        LOG_INFO() << "文件名不对";
+        failureReport(QStringLiteral("文件名不对"));
+        return Failed;
+    }
+
+    for (int i = 0; i < m_busIds.size(); ++i) {
+        const int ret = upgradeBusModule(i + 1, m_busIds[i], expectedCrc);
+        if (ret != Ok || cancelled())
+            return ret;
+        m_bytesOfEarlierModules += m_file.size();
+    }
+
+    if (m_busIds.isEmpty()) {
+        progressReport(0, QStringLiteral("没有设备升级"));
+        failureReport(QStringLiteral("没有设备升级"));
+        return Ok;
+    }
+    LOG_INFO() << "正在设置USB转CANID为广播帧";
+    sleep(1000);
+    setAdapterSendId(kBroadcastId);
+    sleep(2000);
+    sleep(20);
+    reboot();
+    reboot();
+    sleep(20);
+    if (m_finished == 0) {
+        // Every module was left out: nothing on the bus carries the new image.
+        failureReport(QStringLiteral("没有设备升级成功"));
+        return Failed;
+    }
+    LOG_INFO() << "全部升級成功";
+    progressReport(100, QStringLiteral("升级成功"));
+    return Ok;
+}
+
+// Ok also for a module left out after its erase attempts; any other result ends the run, its
+// report sent.
+int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedCrc) {
+    const QString settingText = QStringLiteral("正在设置第[%1]个USB转CAN发送ID").arg(index);
+    progressReport(transferProgress(), settingText);
+    LOG_INFO() << settingText;
+    sleep(100);
+    for (int i = 0; i < 2; ++i)
+        setAdapterSendId(busId);
+    if (cancelled()) {
+        cancelReport();
+        return Ok;
+    }
+    sleep(1500);
+
+    const bool sizeKnown = m_bytesTotal > 0;
+    progressReport(transferProgress(), sizeKnown ? QStringLiteral("等待bootloader同步,若不同步请重启")
+                                                 : QStringLiteral("等待bootloader同步，若不同步请重启"));
+    while (sync() != Ok) {
+        if (cancelled()) {
+            cancelReport();
+            return Ok;
+        }
+        sleep(100);
+    }
+    progressReport(transferProgress(), QStringLiteral("bootloader同步成功"));
+    if (!m_request.filePath.endsWith(QLatin1String(".firmware"))) {
+        LOG_INFO() << "文件命名错误";
+        failureReport(QStringLiteral("文件命名错误"));
+        return Failed;
+    }
+    if (!openFirmware()) {
+        failureReport(QStringLiteral("固件文件打开失败"));
+        return FileProblem;
+    }
+    m_bytesTotal = m_file.size() * qint64(m_modulesFound);
+
+    bool erased = false;
+    for (int attempt = 0; attempt < kEraseAttempts && !erased; ++attempt) {
+        if (attempt > 0 && sync() != Ok) {
+            failureReport(QStringLiteral("bootloader无响应"));
+            return NoAnswer;
+        }
+        progressReport(transferProgress(), QStringLiteral("开始擦除"));
+        erased = erase() == Ok;
+        for (int repeat = 0; repeat < kEraseRepeats && !erased && !cancelled(); ++repeat)
+            erased = erase() == Ok;
+        if (cancelled()) {
+            cancelReport();
+            return Ok;
+        }
+        if (!erased)
+            progressReport(transferProgress(), QStringLiteral("擦除失败，重新开始"));
+    }
+    if (!erased) {
+        LOG_INFO() << "bus module left out after its erase attempts:" << busId;
+        return Ok;
+    }
+
+    progressReport(transferProgress(), QStringLiteral("擦除成功"));
+    const int ret = program();
+    if (cancelled()) {
+        cancelReport();
+        return Ok;
+    }
+    if (ret != Ok) {
+        LOG_INFO() << "烧写失败，请重新升级";
+        progressReport(99, QStringLiteral("烧写失败，请重新升级"));
+        failureReport();
+        return ret;
+    }
+
+    m_slots.crcAck = 0;
+    for (int i = 0; i < kCrcRequests; ++i) {
+        sleep(20);
+        sendCommand(BootCommand::GetCrc);
+    }
+    sleep(1000);
+    batchScan(1000);
+    LOG_INFO() << "crc = " << expectedCrc << " crc32_ack = " << m_slots.crcAck;
+    if (m_slots.crcAck != expectedCrc) {
+        progressReport(99, QStringLiteral("校验失败，请重新升级"));
+        failureReport();
+        return CrcMismatch;
+    }
+    ++m_finished;
+    m_busUpgraded[index - 1] = true;
+    reportBusModules();
+    progressReport(transferProgress(), QStringLiteral("正在升级..."));
+    return Ok;
+}
+
+// ---- Mode 3: the adapter's CAN bit rate ----
+
+void UpdataSoftware::adapterExchange(const QByteArray& text) {
+    m_link.sendBytes(text);
+    serialScan(2000);
+}
+
+int UpdataSoftware::setAdapterBitRate() {
+    serialScan(2000);
+    progressReport(0, QStringLiteral("开始设置CAN波特率"));
+    adapterExchange("AT+CG\r\n");
+    if (!m_talonCanUploadRev.contains(kAdapterOk)) {
+        progressReport(0, QStringLiteral("进入CAN配置模式失败"));
+        return Failed;
+    }
+
+    progressReport(0, QStringLiteral("查询当前波特率"));
+    adapterExchange("AT+CAN_BAUD=?\r\n");
+    const QString wanted = QString::number(m_request.baudRate);
+    if (!m_talonCanUploadRev.contains(QLatin1String("CAN_BAUD"))) {
+        progressReport(0, QStringLiteral("查询CAN波特率失败"));
+    } else {
+        const QString afterColon = m_talonCanUploadRev.section(':', 1);
+        const QString current = afterColon.left(afterColon.indexOf('\r'));
+        LOG_INFO() << "当前波特率:" << current;
+        if (current == wanted) {
+            progressReport(0, QStringLiteral("当前波特率不用重新设置"));
+        } else {
+            adapterExchange("AT+CAN_BAUD=" + wanted.toUtf8() + "\r\n");
+            if (!m_talonCanUploadRev.contains(kAdapterOk)) {
+                progressReport(0, QStringLiteral("设置CAN波特率失败"));
+                return Failed;
+            }
+            LOG_INFO() << "设置波特率成功";
+        }
+    }
+
+    progressReport(0, QStringLiteral("退出CAN设置模式"));
+    adapterExchange("AT+ET\r\n");
+    if (m_talonCanUploadRev.contains(kAdapterOk)) {
+        progressReport(0, QStringLiteral("退出CAN设置模式成功"));
+        return Ok;
+    }
+    progressReport(0, QStringLiteral("退出CAN设置模式失败"));
+    return Failed;
+}

@@ -1,0 +1,67 @@
+#include "command.h"
+#include "linksession.h"
+
+#include "core/payloadrecords.h"
+#include "core/protocolids.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+
+namespace {
+
+// The adapter's AT dialogue takes at most five exchanges of 2 s each.
+constexpr int kBitRateRunTimeoutMs = 30000;
+
+const QString kLeftConfiguration = QStringLiteral("退出CAN设置模式成功");
+const QString kQueryFailed = QStringLiteral("查询CAN波特率失败");
+// The texts a bit-rate run ends with.
+const QStringList kEndings = {kLeftConfiguration, QStringLiteral("退出CAN设置模式失败"),
+                              QStringLiteral("进入CAN配置模式失败"), QStringLiteral("设置CAN波特率失败")};
+
+int runAdapterBitrate(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QStringList args = arguments;
+    LinkOptions options;
+    if (!takeLinkOptions(args, options, err))
+        return ExitUsage;
+    bool valid = false;
+    const quint32 rate = args.value(0).toUInt(&valid);
+    if (args.size() != 1 || !valid || rate == 0 || options.can) {
+        err << usageLine(adapterBitrateCommand) << '\n';
+        return ExitUsage;
+    }
+
+    QStringList texts;
+    LinkSession session(options);
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &session, [&](int id, const QVariant&, const QVariant& var2) {
+                         if (id != PageMessage::UpgradeProgress)
+                             return;
+                         texts << var2.toString();
+                         out << texts.last() << '\n';
+                         out.flush();
+                     });
+    if (!session.open(err))
+        return ExitUsage;
+    UpLoadData request;
+    request.upgradeMode = UpgradeMode::AdapterBitRate;
+    request.baudRate = rate;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+    if (!session.waitUntil([&texts] { return !texts.isEmpty() && kEndings.contains(texts.last()); },
+                           kBitRateRunTimeoutMs)) {
+        err << cliTr("the adapter did not finish its dialogue within 30 s") << '\n';
+        return ExitFailed;
+    }
+    // A rate that could not be read back is not known to be held.
+    if (texts.last() == kLeftConfiguration && !texts.contains(kQueryFailed))
+        return ExitOk;
+    err << cliTr("the adapter does not hold %1").arg(rate) << '\n';
+    return ExitFailed;
+}
+
+} // namespace
+
+const CliCommand adapterBitrateCommand = {
+    "adapter-bitrate", "RATE LINK",
+    "set the CAN bit rate of the USB-CAN adapter on the serial link (LINK: --serial PORT); exit 0 when the "
+    "adapter holds RATE",
+    runAdapterBitrate};
