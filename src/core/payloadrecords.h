@@ -196,7 +196,8 @@ enum SerialState {
     SerialClosed = 2,
     CanOpened = 3,
     CanClosed = 5,
-    CanOpenFailed = 6
+    CanOpenFailed = 6,
+    CanLost = 7 // the adapter or bus went away under an open link; the link closed
 };
 
 Q_DECLARE_METATYPE(AhrsData)
