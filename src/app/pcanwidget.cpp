@@ -152,7 +152,7 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
     case CanLost:
         closeLostLink();
         break;
-    case 4:
+    case PortBusy:
         setConnectedLook(false);
         UserPrompts::critical(this, tr("错误"), tr("串口不存在或已经被占用 "));
         break;

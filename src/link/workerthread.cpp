@@ -8,6 +8,7 @@
 #include "core/commonfunctions.h"
 #include "core/frames.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "platform/portlatency.h"
 
 #include <QSerialPort>
@@ -82,8 +83,8 @@ void WorkerThread::stopVersionTimers() {
 }
 
 void WorkerThread::onVersionQueryTick() {
-    sendLongFrame(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0));
-    m_lastCmdId = 1;
+    sendLongFrame(frames::buildLongCommand(Command::Version, 0, 0, 0, 0, 0, 0));
+    m_lastCmdId = Command::Version;
     if (m_timerTransport == Transport::Can)
         LOG_DEBUG() << "发送版本信息 ";
     else
@@ -404,5 +405,6 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
         return;
     g_dataSeen = true;
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
-    RecvDataHandleManager::instance()->postToPages(802, QVariant::fromValue(m_canData.record()), 0);
+    RecvDataHandleManager::instance()->postToPages(PageMessage::AhrsRecord,
+                                                   QVariant::fromValue(m_canData.record()), 0);
 }
