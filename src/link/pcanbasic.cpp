@@ -28,7 +28,10 @@ struct Channel {
     // When the device stopped being heard: its connection dropped or it reported a connection,
     // read or write error. -1 while it is well.
     qint64 troubleSinceMs = -1;
-    // Last, so it goes first: its error reports write the field above.
+    // When frames last reached the device: those already held when the trouble began do not
+    // count as hearing it again.
+    qint64 lastArrivalMs = -1;
+    // Last, so it goes first: its reports write the fields above.
     std::unique_ptr<QCanBusDevice> device;
 };
 
@@ -157,6 +160,8 @@ TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
                                  error == QCanBusDevice::ConnectionError)
                                  markTrouble(*watched);
                          });
+        QObject::connect(device.get(), &QCanBusDevice::framesReceived, device.get(),
+                         [watched] { watched->lastArrivalMs = nowMs(); });
     }
     QMutexLocker lock(&c.mutex);
     if (!device) {
@@ -213,8 +218,9 @@ TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
         const QCanBusFrame frame = device->readFrame();
         if (!frame.isValid() || frame.frameType() != QCanBusFrame::DataFrame)
             continue;
-        // Heard again: a rejoin onto a bus with nobody else on it does not count.
-        entry->troubleSinceMs = -1;
+        // Heard again; a rejoin onto a bus with nobody else on it is not.
+        if (entry->lastArrivalMs > entry->troubleSinceMs)
+            entry->troubleSinceMs = -1;
         *message = TPCANMsg{};
         message->ID = frame.frameId();
         message->MSGTYPE = frame.hasExtendedFrameFormat() ? kMessageExtended : 0;
