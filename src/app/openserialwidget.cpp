@@ -290,10 +290,11 @@ void OpenSerialWidget::slot_update_serial_open_status(SerialState state) {
     LOG_DEBUG() << "SignalSerialIsOpen: " << int(state);
     if (state == SerialOpened) {
         m_plugOutTimer->start(kPlugOutIntervalMs);
-        SerialPortManager::instance()->bindWorker(worker);
+        SerialPortManager::instance()->linkOpened(worker);
         setConnectedLook(true);
     } else if (state == SerialOpenFailed || state == SerialClosed) {
         m_plugOutTimer->stop();
+        SerialPortManager::instance()->linkClosed(worker);
         setConnectedLook(false);
         if (m_autoSearching) {
             m_buttonConnect->setText(tr("断开"));

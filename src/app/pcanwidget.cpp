@@ -3,9 +3,11 @@
 #include "widgets/commonwidgets.h"
 #include "widgets/userprompts.h"
 
+#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/protocolids.h"
+#include "link/canadapterprobe.h"
 #include "link/linkworkerthread.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
@@ -24,6 +26,7 @@
 namespace {
 constexpr int kDebounceMs = 125;
 const QString kNoAdapter = QStringLiteral("未检测到 USB-CAN 设备");
+const QString kAdapterLost = QStringLiteral("USB-CAN 设备已经被拔出");
 } // namespace
 
 pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
@@ -31,7 +34,9 @@ pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
     m_comboBoxPcanId->addItem(tr("AHRS系列 "), 100);
     for (const pcan::BaudEntry& entry : pcan::kBaudEntries)
         m_comboBoxPcanBaud->addItem(entry.text, entry.code);
-    refillAdapters();
+    showAdapters(pcan::probeChannels());
+    m_probe = new CanAdapterProbe(this);
+    connect(m_probe, &CanAdapterProbe::finished, this, &pCanWidget::showAdapters);
     m_comboBoxPcanName->installEventFilter(this);
     m_btnConnectPcan->setProperty("isConnected", false);
     connect(m_btnConnectPcan, &QPushButton::clicked, this, &pCanWidget::on_btn_connect_pcan_clicked);
@@ -65,26 +70,12 @@ void pCanWidget::buildForm() {
 }
 
 QStringList pCanWidget::probeAdapters() {
-    QStringList adapters;
-    for (TPCANHandle handle : pcan::kUsbChannels) {
-        // A channel our own link holds is present; probing must not release it.
-        if (pcan::isOpen(handle)) {
-            adapters << QStringLiteral("PCAN-USB#%1").arg(handle);
-            continue;
-        }
-        const TPCANStatus status = pcan::initialize(handle, pcan::kBaud1M);
-        LOG_DEBUG() << handle << "------------" << status;
-        if (status == pcan::kOk) {
-            adapters << QStringLiteral("PCAN-USB#%1").arg(handle);
-            pcan::uninitialize(handle);
-        }
-    }
-    return adapters;
+    return CanAdapterProbe::adapterNames(pcan::probeChannels());
 }
 
-void pCanWidget::refillAdapters() {
+void pCanWidget::showAdapters(const QList<TPCANHandle>& channels) {
     const QString previous = m_comboBoxPcanName->currentText();
-    QStringList adapters = probeAdapters();
+    QStringList adapters = CanAdapterProbe::adapterNames(channels);
     if (adapters.isEmpty())
         adapters << kNoAdapter;
     m_comboBoxPcanName->clear();
@@ -105,8 +96,9 @@ void pCanWidget::SetAdjustToContentOfComboBox(QComboBox* comboBox) {
 }
 
 bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The list is refilled when the probe's thread reports.
     if (watched == m_comboBoxPcanName && event->type() == QEvent::MouseButtonPress)
-        refillAdapters();
+        m_probe->start();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -146,26 +138,44 @@ void pCanWidget::setConnectedLook(bool connected) {
 }
 
 void pCanWidget::slot_update_pcan_open_status(SerialState status) {
+    SerialPortManager* hub = SerialPortManager::instance();
     switch (int(status)) {
     case CanOpened:
+        m_labelTip->clear();
         setConnectedLook(true);
-        if (!SerialPortManager::instance()->worker())
-            SerialPortManager::instance()->bindWorker(m_link->worker());
+        hub->linkOpened(m_link->worker());
         break;
     case CanClosed:
         setConnectedLook(false);
+        hub->linkClosed(m_link->worker());
         break;
-    case 4:
+    case CanLost:
+        closeLostLink();
+        break;
+    case PortBusy:
         setConnectedLook(false);
         UserPrompts::critical(this, tr("错误"), tr("串口不存在或已经被占用 "));
         break;
     case CanOpenFailed:
         setConnectedLook(false);
+        hub->linkClosed(m_link->worker());
         UserPrompts::critical(this, tr("错误"), tr("关闭的串口不存在 "));
         break;
     default:
         break;
     }
+}
+
+// As a pulled serial adapter: the pages reset and hear that the link closed.
+void pCanWidget::closeLostLink() {
+    setConnectedLook(false);
+    SerialPortManager::instance()->linkClosed(m_link->worker());
+    g_ahrsRecording = false;
+    auto* hub = RecvDataHandleManager::instance();
+    Q_EMIT hub->SignalResetPage();
+    Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
+    m_labelTip->setText(kAdapterLost);
+    LOG_INFO() << kAdapterLost;
 }
 
 void pCanWidget::closeOnAppExit() {

@@ -4,6 +4,7 @@
 // chooses channel, device identifier and bit rate, and opens or closes the CAN link.
 
 #include "core/payloadrecords.h"
+#include "link/pcanbasic.h"
 
 #include <QWidget>
 #include <memory>
@@ -11,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class CanAdapterProbe;
 class LinkWorkerThread;
 
 class pCanWidget : public QWidget {
@@ -42,7 +44,8 @@ protected:
 
 private:
     void buildForm();
-    void refillAdapters();
+    void showAdapters(const QList<TPCANHandle>& channels);
+    void closeLostLink();
     void closeOnAppExit();
     void setConnectedLook(bool connected);
 
@@ -51,6 +54,7 @@ private:
     QComboBox* m_comboBoxPcanBaud = nullptr;
     QPushButton* m_btnConnectPcan = nullptr;
     QLabel* m_labelTip = nullptr;
+    CanAdapterProbe* m_probe = nullptr;
     // Created at the first connect and kept until the program ends.
     std::unique_ptr<LinkWorkerThread> m_link;
     qint64 m_lastClickMs = 0;

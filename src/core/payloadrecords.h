@@ -195,8 +195,10 @@ enum SerialState {
     SerialOpenFailed = 1,
     SerialClosed = 2,
     CanOpened = 3,
+    PortBusy = 4, // not reported by the link worker; the CAN panel still answers it
     CanClosed = 5,
-    CanOpenFailed = 6
+    CanOpenFailed = 6,
+    CanLost = 7 // the adapter or bus went away under an open link; the link closed
 };
 
 Q_DECLARE_METATYPE(AhrsData)

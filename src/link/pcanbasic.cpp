@@ -1,5 +1,7 @@
 #include "pcanbasic.h"
 
+#include "core/log.h"
+
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCoreApplication>
@@ -18,10 +20,25 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
 
+// One open channel, taken by its owner before the device connects (the device is null until
+// then; it is set under the table's lock). The device lives in the owner's thread, and so do
+// its error reports, the only other writer of troubleSinceMs.
+struct Channel {
+    QThread* owner = nullptr;
+    // When the device stopped being heard: its connection dropped or it reported a connection,
+    // read or write error. -1 while it is well.
+    qint64 troubleSinceMs = -1;
+    // When frames last reached the device: those already held when the trouble began do not
+    // count as hearing it again.
+    qint64 lastArrivalMs = -1;
+    // Last, so it goes first: its reports write the fields above.
+    std::unique_ptr<QCanBusDevice> device;
+};
+
 struct Channels {
     QMutex mutex;
     QString plugin = QStringLiteral("peakcan");
-    QMap<TPCANHandle, QCanBusDevice*> open;
+    QMap<TPCANHandle, std::shared_ptr<Channel>> open;
 };
 
 Channels& channels() {
@@ -29,10 +46,21 @@ Channels& channels() {
     return instance;
 }
 
-QCanBusDevice* openDevice(TPCANHandle channel) {
+// The channel once its device is connected; null while it is closed or still opening.
+std::shared_ptr<Channel> openChannel(TPCANHandle channel) {
     Channels& c = channels();
     QMutexLocker lock(&c.mutex);
-    return c.open.value(channel, nullptr);
+    std::shared_ptr<Channel> entry = c.open.value(channel);
+    return entry && entry->device ? entry : nullptr;
+}
+
+qint64 nowMs() {
+    return QDeadlineTimer::current().deadline();
+}
+
+void markTrouble(Channel& channel) {
+    if (channel.troubleSinceMs < 0)
+        channel.troubleSinceMs = nowMs();
 }
 
 int bitRateOf(TPCANBaudrate code) {
@@ -54,6 +82,36 @@ bool waitConnected(QCanBusDevice* device) {
     return device->state() == QCanBusDevice::ConnectedState;
 }
 
+// Connects a new device for channel; null when the plugin or the interface is missing or the
+// device does not connect.
+std::unique_ptr<QCanBusDevice> connectDevice(TPCANHandle channel, int bitRate, TPCANStatus* status) {
+    const QString pluginName = plugin();
+    QString error;
+    const QList<QCanBusDeviceInfo> interfaces = QCanBus::instance()->availableDevices(pluginName, &error);
+    if (!error.isEmpty() && interfaces.isEmpty()) {
+        *status = kNoDriver;
+        return nullptr;
+    }
+    const int index = channel - kUsbChannels[0];
+    if (index >= interfaces.size()) {
+        *status = kIllHardware;
+        return nullptr;
+    }
+    std::unique_ptr<QCanBusDevice> device(
+        QCanBus::instance()->createDevice(pluginName, interfaces.at(index).name(), &error));
+    if (!device) {
+        *status = kNoDriver;
+        return nullptr;
+    }
+    device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(bitRate));
+    if (!device->connectDevice() || !waitConnected(device.get())) {
+        *status = kIllHardware;
+        return nullptr;
+    }
+    *status = kOk;
+    return device;
+}
+
 } // namespace
 
 void setPlugin(const QString& name) {
@@ -69,79 +127,100 @@ QString plugin() {
 }
 
 bool isOpen(TPCANHandle channel) {
-    return openDevice(channel) != nullptr;
+    Channels& c = channels();
+    QMutexLocker lock(&c.mutex);
+    return c.open.contains(channel);
 }
 
 TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
     if (channel < kUsbChannels[0] || channel > kUsbChannels[3])
         return kIllHandle;
-    if (isOpen(channel))
-        return kInitialize;
     const int bitRate = bitRateOf(baud);
     if (bitRate == 0)
         return kIllHardware;
 
-    const QString pluginName = plugin();
-    QString error;
-    const QList<QCanBusDeviceInfo> interfaces = QCanBus::instance()->availableDevices(pluginName, &error);
-    if (!error.isEmpty() && interfaces.isEmpty())
-        return kNoDriver;
-    const int index = channel - kUsbChannels[0];
-    if (index >= interfaces.size())
-        return kIllHardware;
-
-    std::unique_ptr<QCanBusDevice> device(
-        QCanBus::instance()->createDevice(pluginName, interfaces.at(index).name(), &error));
-    if (!device)
-        return kNoDriver;
-    device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(bitRate));
-    if (!device->connectDevice() || !waitConnected(device.get()))
-        return kIllHardware;
-
+    // The channel is taken before it is connected, in the same step as the check, so two
+    // threads opening it at once cannot both get it.
+    auto entry = std::make_shared<Channel>();
+    entry->owner = QThread::currentThread();
     Channels& c = channels();
+    {
+        QMutexLocker lock(&c.mutex);
+        if (c.open.contains(channel))
+            return kInitialize;
+        c.open.insert(channel, entry);
+    }
+    TPCANStatus status = kOk;
+    std::unique_ptr<QCanBusDevice> device = connectDevice(channel, bitRate, &status);
+    if (device) {
+        Channel* watched = entry.get();
+        QObject::connect(device.get(), &QCanBusDevice::errorOccurred, device.get(),
+                         [watched](QCanBusDevice::CanBusError error) {
+                             if (error == QCanBusDevice::ReadError || error == QCanBusDevice::WriteError ||
+                                 error == QCanBusDevice::ConnectionError)
+                                 markTrouble(*watched);
+                         });
+        QObject::connect(device.get(), &QCanBusDevice::framesReceived, device.get(),
+                         [watched] { watched->lastArrivalMs = nowMs(); });
+    }
     QMutexLocker lock(&c.mutex);
-    c.open.insert(channel, device.release());
+    if (!device) {
+        c.open.remove(channel);
+        return status;
+    }
+    entry->device = std::move(device);
     return kOk;
 }
 
 TPCANStatus uninitialize(TPCANHandle channel) {
-    QCanBusDevice* device = nullptr;
+    std::shared_ptr<Channel> entry;
     {
         Channels& c = channels();
         QMutexLocker lock(&c.mutex);
-        device = c.open.take(channel);
+        entry = c.open.value(channel);
+        // Only the thread that opened a channel releases it: a probe from another thread must
+        // leave a link's channel alone, and a device is deleted in its own thread.
+        if (!entry || !entry->device || entry->owner != QThread::currentThread())
+            return kIllHandle;
+        c.open.remove(channel);
     }
-    if (!device)
-        return kIllHandle;
-    device->disconnectDevice();
-    delete device;
+    entry->device->disconnectDevice();
+    entry->device.reset();
     return kOk;
 }
 
 TPCANStatus reset(TPCANHandle channel) {
-    QCanBusDevice* device = openDevice(channel);
-    if (!device)
+    const std::shared_ptr<Channel> entry = openChannel(channel);
+    if (!entry)
         return kIllHandle;
-    device->clear(QCanBusDevice::AllDirections);
+    entry->device->clear(QCanBusDevice::AllDirections);
     return kOk;
 }
 
 TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
-    QCanBusDevice* device = openDevice(channel);
-    if (!device)
+    const std::shared_ptr<Channel> entry = openChannel(channel);
+    if (!entry)
         return kIllHandle;
+    QCanBusDevice* device = entry->device.get();
     // A network-backed bus can drop its connection (the virtual bus ends with the process
-    // that hosted it); an adapter stays put. Rejoin, and read nothing meanwhile.
-    if (device->state() == QCanBusDevice::UnconnectedState) {
-        device->connectDevice();
-        return kQueueEmpty;
+    // that hosted it), an adapter can be pulled. Rejoin and read nothing meanwhile; a device
+    // not heard again within the bound is gone.
+    if (device->state() != QCanBusDevice::ConnectedState) {
+        markTrouble(*entry);
+        if (device->state() == QCanBusDevice::UnconnectedState)
+            device->connectDevice();
     }
+    if (entry->troubleSinceMs >= 0 && nowMs() - entry->troubleSinceMs >= kDeviceLostMs)
+        return kIllHardware;
     if (device->state() != QCanBusDevice::ConnectedState)
         return kQueueEmpty;
     while (device->framesAvailable() > 0) {
         const QCanBusFrame frame = device->readFrame();
         if (!frame.isValid() || frame.frameType() != QCanBusFrame::DataFrame)
             continue;
+        // Heard again; a rejoin onto a bus with nobody else on it is not.
+        if (entry->lastArrivalMs > entry->troubleSinceMs)
+            entry->troubleSinceMs = -1;
         *message = TPCANMsg{};
         message->ID = frame.frameId();
         message->MSGTYPE = frame.hasExtendedFrameFormat() ? kMessageExtended : 0;
@@ -154,13 +233,27 @@ TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
 }
 
 TPCANStatus write(TPCANHandle channel, const TPCANMsg& message) {
-    QCanBusDevice* device = openDevice(channel);
-    if (!device)
+    const std::shared_ptr<Channel> entry = openChannel(channel);
+    if (!entry)
         return kIllHandle;
     QCanBusFrame frame(message.ID,
                        QByteArray(reinterpret_cast<const char*>(message.DATA), qMin<int>(message.LEN, 8)));
     frame.setExtendedFrameFormat(message.MSGTYPE & kMessageExtended);
-    return device->writeFrame(frame) ? kOk : kBusError;
+    return entry->device->writeFrame(frame) ? kOk : kBusError;
+}
+
+QList<TPCANHandle> probeChannels() {
+    QList<TPCANHandle> present;
+    for (TPCANHandle handle : kUsbChannels) {
+        const TPCANStatus status = initialize(handle, kBaud1M);
+        LOG_DEBUG() << handle << "------------" << status;
+        // Open elsewhere (a link, another probe) is present too, and stays as it is.
+        if (status == kOk || status == kInitialize)
+            present << handle;
+        if (status == kOk)
+            uninitialize(handle);
+    }
+    return present;
 }
 
 TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text) {

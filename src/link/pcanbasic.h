@@ -4,7 +4,7 @@
 // library (open, release, reset, read, write, error text), with the library's status
 // values, over Qt SerialBus. The plugin is chosen at run time: "peakcan" (the adapter
 // vendor's library), "socketcan", or "virtualcan" (a loopback bus over TCP on this machine).
-// A channel is used only from the thread that opened it.
+// A channel is used only from the thread that opened it, and only that thread releases it.
 
 #include "core/payloadrecords.h"
 
@@ -35,6 +35,10 @@ constexpr TPCANBaudrate kBaud125K = 0x031C;
 
 constexpr quint8 kMessageExtended = 0x02;
 
+// A device that has not been heard for this long since its connection dropped or it reported
+// an error is gone: read() then reports kIllHardware.
+constexpr int kDeviceLostMs = 2000;
+
 struct BaudEntry {
     const char* text;
     TPCANBaudrate code;
@@ -49,16 +53,24 @@ constexpr BaudEntry kBaudEntries[] = {{"PCAN_BAUD_1M", kBaud1M, 1000000},
 void setPlugin(const QString& plugin);
 QString plugin();
 
+// kInitialize when the channel is open or being opened already.
 TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud);
+// kIllHandle when the channel is not open or another thread opened it.
 TPCANStatus uninitialize(TPCANHandle channel);
 // The operation made just before release when the link closes: drops queued frames.
 TPCANStatus reset(TPCANHandle channel);
+// kIllHardware once the device has been gone for kDeviceLostMs.
 TPCANStatus read(TPCANHandle channel, TPCANMsg* message);
 TPCANStatus write(TPCANHandle channel, const TPCANMsg& message);
 // 0 when a text was delivered for the status.
 TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text);
 
-// True while this process holds the channel open.
+// True while this process holds the channel open (or is opening it).
 bool isOpen(TPCANHandle channel);
+
+// The channels with an adapter behind them: each free one is opened at 1 Mbit/s and released
+// again; one held open elsewhere in this process is listed and left alone. Runs a local event
+// loop while a network-backed device connects, so call it away from the GUI's event handlers.
+QList<TPCANHandle> probeChannels();
 
 } // namespace pcan

@@ -32,7 +32,47 @@ void SerialPortManager::setExtraPorts(const QStringList& paths) {
 void SerialPortManager::bindWorker(WorkerThread* worker) {
     if (m_worker || !worker)
         return;
+    serve(worker);
+}
+
+void SerialPortManager::linkOpened(WorkerThread* worker) {
+    if (!m_openLinks.contains(worker))
+        m_openLinks.append(worker);
+    serve(worker);
+}
+
+void SerialPortManager::linkClosed(WorkerThread* worker) {
+    m_openLinks.removeAll(worker);
+    m_openLinks.removeAll(nullptr);
+    // A closed link keeps serving while no other is open: its recordings are switched off there.
+    if (m_worker == worker && !m_openLinks.isEmpty())
+        serve(m_openLinks.last());
+}
+
+bool SerialPortManager::servesPageRequests(const WorkerThread* worker) const {
+    const WorkerThread* serving = m_pageWorker.load();
+    return !serving || serving == worker;
+}
+
+void SerialPortManager::serve(WorkerThread* worker) {
+    if (!worker || m_worker == worker)
+        return;
+    if (WorkerThread* previous = m_worker) {
+        disconnect(this, nullptr, previous, nullptr);
+        QMetaObject::invokeMethod(
+            previous, [previous] { previous->endRecordings(); }, Qt::QueuedConnection);
+    }
     m_worker = worker;
+    m_pageWorker = worker;
+    // Once it is gone, every worker hears the pages again until the next one is bound.
+    disconnect(m_servedGone);
+    m_servedGone = connect(
+        worker, &QObject::destroyed, this,
+        [this, worker] {
+            const WorkerThread* gone = worker;
+            m_pageWorker.compare_exchange_strong(gone, nullptr);
+        },
+        Qt::DirectConnection);
     // Disconnect first so a pair is never connected twice.
     auto rebind = [this](auto signal, auto slot) {
         disconnect(this, signal, m_worker, slot);

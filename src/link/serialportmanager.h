@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 
 class WorkerThread;
 
 // Forwards raw sends and ready-made long commands to the bound link worker, and holds
-// the link settings of the CAN channel. The first worker bound stays bound for the run.
+// the link settings of the CAN channel. The bound worker is also the one that runs the pages'
+// requests: the worker whose link opened last, until its link closes while another is open.
+// A worker that stops serving ends its recordings, whose "off" would now go elsewhere.
 // Buffers always cross to the worker's thread as copies (QByteArray): a raw pointer in a
 // queued call could outlive the caller's buffer.
 class SerialPortManager : public QObject {
@@ -23,8 +27,14 @@ public:
     // Paths of virtual serial ports (a simulator's pseudo-terminal) that count as ports.
     void setExtraPorts(const QStringList& paths);
 
+    // Binds worker when no worker is bound.
     void bindWorker(WorkerThread* worker);
     WorkerThread* worker() const;
+    // From the connection panels, as their links open and close.
+    void linkOpened(WorkerThread* worker);
+    void linkClosed(WorkerThread* worker);
+    // Whether worker runs page requests: it is bound, or none is. Safe from any thread.
+    bool servesPageRequests(const WorkerThread* worker) const;
 
     void sendByte(quint8 c);
     void sendBytes(const QByteArray& bytes);
@@ -54,9 +64,14 @@ Q_SIGNALS:
 
 private:
     SerialPortManager() = default;
+    void serve(WorkerThread* worker);
 
     quint32 m_baudRate = 0;
     QPointer<WorkerThread> m_worker; // lets a later worker bind once this one is gone
+    // The bound worker, for the workers' own threads; compared, never followed.
+    std::atomic<const WorkerThread*> m_pageWorker{nullptr};
+    QMetaObject::Connection m_servedGone;
+    QList<QPointer<WorkerThread>> m_openLinks;
     quint16 m_canChannel = 0;
     quint16 m_canBaudCode = 0;
     quint32 m_canTxId = 0;

@@ -8,6 +8,7 @@
 #include "core/commonfunctions.h"
 #include "core/frames.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "platform/portlatency.h"
 
 #include <QSerialPort>
@@ -82,8 +83,8 @@ void WorkerThread::stopVersionTimers() {
 }
 
 void WorkerThread::onVersionQueryTick() {
-    sendLongFrame(frames::buildLongCommand(1, 0, 0, 0, 0, 0, 0));
-    m_lastCmdId = 1;
+    sendLongFrame(frames::buildLongCommand(Command::Version, 0, 0, 0, 0, 0, 0));
+    m_lastCmdId = Command::Version;
     if (m_timerTransport == Transport::Can)
         LOG_DEBUG() << "发送版本信息 ";
     else
@@ -291,9 +292,11 @@ void WorkerThread::PCan_Send(uint8_t* p, uint count) {
         message.MSGTYPE = pcan::kMessageExtended;
         message.LEN = quint8(piece.size());
         std::copy(piece.cbegin(), piece.cend(), reinterpret_cast<char*>(message.DATA));
-        pcan::write(m_canChannel, message);
+        // Only what went out counts; the rest of a frame the bus refused is not worth sending.
+        if (pcan::write(m_canChannel, message) != pcan::kOk)
+            return;
+        g_sentBytes += quint64(piece.size());
     }
-    g_sentBytes += count;
 }
 
 bool WorkerThread::openCanChannel() {
@@ -351,6 +354,12 @@ void WorkerThread::slot_open_pcan_port() {
 void WorkerThread::slot_close_pcan_port() {
     pcan::reset(m_canChannel);
     LOG_DEBUG() << "slot_close_pcan_port 关闭pcan ";
+    releaseCanChannel();
+    Q_EMIT SignalPCanIsOpen(CanClosed);
+    qDebug() << "close ";
+}
+
+void WorkerThread::releaseCanChannel() {
     if (m_versionQueryTimer && m_versionQueryTimer->isActive()) {
         m_versionQueryTimer->stop();
         LOG_DEBUG() << "关闭查询版本的信息定时器 ";
@@ -364,8 +373,6 @@ void WorkerThread::slot_close_pcan_port() {
     pcan::uninitialize(m_canChannel);
     m_canOpen = false;
     m_versionReceived = true;
-    Q_EMIT SignalPCanIsOpen(CanClosed);
-    qDebug() << "close ";
 }
 
 void WorkerThread::readCAN() {
@@ -373,6 +380,14 @@ void WorkerThread::readCAN() {
     TPCANStatus status;
     while ((status = pcan::read(m_canChannel, &message)) == pcan::kOk)
         handleCANMessage(message);
+    if (status == pcan::kIllHardware) {
+        // The adapter or the bus has been gone for the layer's bound: the link ends here,
+        // as a serial link ends when its adapter is pulled.
+        LOG_INFO() << "CAN device lost, closing the link";
+        releaseCanChannel();
+        Q_EMIT SignalPCanIsOpen(CanLost);
+        return;
+    }
     if (status != pcan::kQueueEmpty)
         qDebug().noquote() << "CAN read error:" << QStringLiteral("0x%1").arg(status, 0, 16);
 }
@@ -390,5 +405,6 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
         return;
     g_dataSeen = true;
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
-    RecvDataHandleManager::instance()->postToPages(802, QVariant::fromValue(m_canData.record()), 0);
+    RecvDataHandleManager::instance()->postToPages(PageMessage::AhrsRecord,
+                                                   QVariant::fromValue(m_canData.record()), 0);
 }

@@ -25,6 +25,8 @@ public:
     virtual void ParseByte(quint8 byte) = 0;
     virtual UpgradeReplySlots* ReplySlots() = 0;
     virtual void PrintParseState() = 0;
+    // Closes every recording file; called in the worker's thread when it stops serving pages.
+    virtual void endRecordings() = 0;
 
     // Back to hunting for a frame start.
     void InitParseStatus();
@@ -91,6 +93,8 @@ private:
     void onVersionQueryTick();
     void onVersionTimeoutTick();
     bool openCanChannel();
+    // Stops the CAN timers and releases the channel.
+    void releaseCanChannel();
     void readAndDiscardPending();
 
     QMutex m_writeMutex;

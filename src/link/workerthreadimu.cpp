@@ -3,6 +3,7 @@
 #include "notifymsgmanager.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
+#include "serialportmanager.h"
 
 #include "core/appstate.h"
 #include "core/calibpublish.h"
@@ -295,6 +296,9 @@ bool startsWaitingSequence(int id) {
 } // namespace
 
 void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
+    // Every worker hears the pages; only the one serving them answers.
+    if (!SerialPortManager::instance()->servesPageRequests(this))
+        return;
     LOG_DEBUG() << "SendMessageToIMU MessageId:" << id;
     if (!startsWaitingSequence(id)) {
         runMessage(id, var1, var2);
@@ -427,6 +431,11 @@ void WorkerThreadImu::writeData(const ImuParamData& data) {
     for (const auto& [index, position] : order)
         setParameter(data.values[position], index);
     notifyStatus(storeToFlash(3000, 100) ? "状态：存储参数到flash成功" : "状态：存储参数到flash失败");
+}
+
+void WorkerThreadImu::endRecordings() {
+    for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot)
+        m_recordings.switchRecording(RecordingFiles::Slot(slot), false, QString(), false);
 }
 
 void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {

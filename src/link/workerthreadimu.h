@@ -25,6 +25,7 @@ public:
     void parseBytes(const QByteArray& bytes) override;
     UpgradeReplySlots* ReplySlots() override { return &m_replySlots; }
     void PrintParseState() override;
+    void endRecordings() override;
 
 public Q_SLOTS:
     void slot_on_read_data() override;

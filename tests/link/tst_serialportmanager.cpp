@@ -1,4 +1,5 @@
-// The port hub: binding the first worker only, and the port list with virtual ports.
+// The port hub: binding the first worker only, the worker that serves the pages as links open
+// and close, and the port list with virtual ports.
 
 #include "link/serialportmanager.h"
 #include "link/workerthreadimu.h"
@@ -11,6 +12,8 @@ class TestSerialPortManager : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void firstWorkerStaysBound();
+    void theLinkOpenedLastServes_data();
+    void theLinkOpenedLastServes();
     void extraPortsListedWhileTheyExist();
 };
 
@@ -30,6 +33,44 @@ void TestSerialPortManager::firstWorkerStaysBound() {
     QVERIFY(!hub->worker());
     hub->bindWorker(&second);
     QCOMPARE(hub->worker(), static_cast<WorkerThread*>(&second));
+}
+
+void TestSerialPortManager::theLinkOpenedLastServes_data() {
+    // Steps on workers 0 (serial) and 1 (CAN): "+N" its link opened, "-N" closed.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("serving");
+    QTest::newRow("CAN used first, then serial") << QStringList{"+1", "-1", "+0"} << 0;
+    QTest::newRow("both open, the later serves") << QStringList{"+1", "+0"} << 0;
+    QTest::newRow("the serving one closes, the open one takes over") << QStringList{"+1", "+0", "-0"} << 1;
+    QTest::newRow("closed alone, it keeps serving") << QStringList{"+0", "-0"} << 0;
+    QTest::newRow("back and forth") << QStringList{"+0", "-0", "+1", "-1", "+0"} << 0;
+    QTest::newRow("the other closes, nothing changes") << QStringList{"+0", "+1", "-0"} << 1;
+}
+
+void TestSerialPortManager::theLinkOpenedLastServes() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, serving);
+    SerialPortManager* hub = SerialPortManager::instance();
+    auto bystander = std::make_unique<WorkerThreadImu>();
+    {
+        WorkerThreadImu workers[2];
+        for (const QString& step : steps) {
+            WorkerThread* worker = &workers[step.mid(1).toInt()];
+            if (step.startsWith('+'))
+                hub->linkOpened(worker);
+            else
+                hub->linkClosed(worker);
+        }
+        QCOMPARE(hub->worker(), static_cast<WorkerThread*>(&workers[serving]));
+        QVERIFY(hub->servesPageRequests(&workers[serving]));
+        QVERIFY(!hub->servesPageRequests(&workers[1 - serving]));
+        QVERIFY(!hub->servesPageRequests(bystander.get()));
+        hub->linkClosed(&workers[0]);
+        hub->linkClosed(&workers[1]);
+    }
+    // Once the serving worker is gone, the rest hear the pages until the next is bound.
+    QVERIFY(!hub->worker());
+    QVERIFY(hub->servesPageRequests(bystander.get()));
 }
 
 void TestSerialPortManager::extraPortsListedWhileTheyExist() {

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
-#include "link/pcanbasic.h"
+#include "link/canadapterprobe.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -34,8 +34,6 @@ constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
 const QString kRunText = QStringLiteral("取消升级");
 const QString kIdleText = QStringLiteral("升级");
-constexpr quint16 kPcanChannels[] = {0x51, 0x52, 0x53, 0x54};
-constexpr quint16 kPcanProbeBaudCode = 0x0014;
 
 template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
     auto* widget = new W(parent);
@@ -75,6 +73,8 @@ FirmwareUpgradeWidget::FirmwareUpgradeWidget(QWidget* parent) : QWidget(parent) 
             &FirmwareUpgradeWidget::slot_display_updata_data);
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalResetPage, this,
             &FirmwareUpgradeWidget::ResetCurrentPage);
+    m_pcanProbe = new CanAdapterProbe(this);
+    connect(m_pcanProbe, &CanAdapterProbe::finished, this, &FirmwareUpgradeWidget::showPcanChannels);
     m_pcanName->installEventFilter(this);
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -398,20 +398,15 @@ void FirmwareUpgradeWidget::on_btn_get_message_clicked() {
 }
 
 bool FirmwareUpgradeWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The list is refilled when the probe's thread reports.
     if (watched == m_pcanName && event->type() == QEvent::MouseButtonPress)
-        fillPcanChannels();
+        m_pcanProbe->start();
     return QWidget::eventFilter(watched, event);
 }
 
-void FirmwareUpgradeWidget::fillPcanChannels() {
+void FirmwareUpgradeWidget::showPcanChannels(const QList<TPCANHandle>& channels) {
     m_pcanName->clear();
-    for (const quint16 channel : kPcanChannels) {
-        const TPCANStatus status = pcan::initialize(channel, kPcanProbeBaudCode);
-        LOG_DEBUG() << channel << "------------" << status;
-        if (status == pcan::kOk)
-            m_pcanName->addItem(QStringLiteral("PCAN-USB#%1").arg(channel));
-        pcan::uninitialize(channel);
-    }
+    m_pcanName->addItems(CanAdapterProbe::adapterNames(channels));
     if (m_pcanName->count() == 0)
         m_pcanName->addItem(tr("未检测到设备"));
     SetAdjustToContentOfComboBox(m_pcanName);

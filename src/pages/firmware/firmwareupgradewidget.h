@@ -5,11 +5,13 @@
 // second and third sub-pages. The rules live in FirmwareUpgradeForm; this is their view.
 
 #include "firmwareupgradeform.h"
+#include "link/pcanbasic.h"
 
 #include <QVariant>
 #include <QWidget>
 #include <memory>
 
+class CanAdapterProbe;
 class LayoutScaler;
 class QCheckBox;
 class QComboBox;
@@ -55,7 +57,7 @@ private:
     FirmwareUpgradeForm::Choice choice() const;
     void showProgress(const UpgradeProcessInformation& info, const QString& text);
     void endRun();
-    void fillPcanChannels();
+    void showPcanChannels(const QList<TPCANHandle>& channels);
 
     UpLoadData m_request;
     QString m_cryptDir; // where the last file to encrypt was chosen
@@ -75,6 +77,7 @@ private:
     QLabel* m_notFinished = nullptr;
     QLabel* m_prompt = nullptr;
     QComboBox* m_pcanName = nullptr;
+    CanAdapterProbe* m_pcanProbe = nullptr;
     QLineEdit* m_crcPath = nullptr;
     QTextEdit* m_crcName = nullptr;
     QLineEdit* m_cryptPath = nullptr;
