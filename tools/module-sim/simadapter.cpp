@@ -57,14 +57,16 @@ const SimBootloader& SimAdapter::module(int index) const {
 
 void SimAdapter::feed(const QByteArray& bytes) {
     takeText(bytes);
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (m_parser.parseByte(quint8(bytes[i])) != FrameParser::FrameReady)
-            continue;
-        const QByteArray payload(reinterpret_cast<const char*>(m_parser.payload()), int(m_parser.length()));
-        const QByteArray frame =
-            frames::buildFrame(frames::kHostSync1, frames::kHostSync2, m_parser.id(), payload);
-        onFrame(m_parser.id(), frame, m_parser.payload(), m_parser.length());
-    }
+    m_parser.feed(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
+                  [this](FrameParser::Result result) {
+                      if (result != FrameParser::FrameReady)
+                          return;
+                      const QByteArray payload(reinterpret_cast<const char*>(m_parser.payload()),
+                                               int(m_parser.length()));
+                      const QByteArray frame =
+                          frames::buildFrame(frames::kHostSync1, frames::kHostSync2, m_parser.id(), payload);
+                      onFrame(m_parser.id(), frame, m_parser.payload(), m_parser.length());
+                  });
 }
 
 void SimAdapter::takeText(const QByteArray& bytes) {
