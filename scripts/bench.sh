@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds (optimised) and runs the benchmarks; each prints its own figures.
 # Usage: scripts/bench.sh [NAME...]   (names of bench/bench_*.cpp without the prefix; default: all
-# but the 10-minute link soak, which runs when named: scripts/bench.sh link_soak)
+# but the 10-minute soaks, which run when named: scripts/bench.sh link_soak window_soak)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build-release}
@@ -13,7 +13,7 @@ if [ ${#names[@]} -eq 0 ]; then
   for source in "$root"/bench/bench_*.cpp; do
     name=$(basename "$source" .cpp)
     name=${name#bench_}
-    [ "$name" = link_soak ] && continue
+    case $name in *_soak) continue ;; esac
     names+=("$name")
   done
 fi

@@ -14,6 +14,8 @@ LinkWorkerThread::~LinkWorkerThread() {
 
 void LinkWorkerThread::start(OpenSlot open) {
     m_thread = new QThread;
+    // The system's name of the thread, so a profiler or /proc tells the link apart.
+    m_thread->setObjectName(QStringLiteral("LinkWorker"));
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::started, m_worker, open);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 #include <csignal>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void withheldAcknowledge();
     void lossyLine_data();
     void lossyLine();
+    void sentLogTellsWhatBecameOfEachFrame();
     void unplugClosesTheDevice();
     void stopsOnSignal_data();
     void stopsOnSignal();
@@ -464,6 +466,50 @@ void TestModuleSim::lossyLine() {
     QCOMPARE(bench.host.frames.frames().size(), 0);
     QCOMPARE(bench.host.bytesReceived > 0, bytesArrive);
     QCOMPARE(bench.host.frames.crcErrors() > 0, bytesArrive);
+}
+
+void TestModuleSim::sentLogTellsWhatBecameOfEachFrame() {
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("sent.log");
+    constexpr int kRateHz = 500;
+    Bench bench;
+    QVERIFY(bench.start(
+        {"--rate", QString::number(kRateHz), "--drop", "0.1", "--corrupt", "0.1", "--sent-log", logPath}));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.host.frames.count(DeviceMessage::AhrsData) > 500, kTimeoutMs);
+    bench.simulator.reset(); // ends the log
+    QTest::qWait(200);       // what is still on the line arrives
+    QVector<quint32> received;
+    for (const FrameCollector::Frame& frame : bench.host.frames.frames()) {
+        if (frame.id == DeviceMessage::AhrsData)
+            received.append(qFromLittleEndian<quint32>(frame.payload.constData()));
+    }
+
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QMap<QByteArray, int> fates;
+    QVector<quint32> intactWhileReceiving;
+    quint64 sample = 0;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        QCOMPARE(fields.size(), 3);
+        // One line for every sample in turn, whatever became of it.
+        const quint32 stamp = fields[0].toUInt();
+        QCOMPARE(stamp, quint32(sample++ * 1000000u / kRateHz));
+        QCOMPARE(fields[1].toUShort(), quint16(DeviceMessage::AhrsData));
+        ++fates[fields[2]];
+        if (fields[2] == "intact" && stamp >= received.first() && stamp <= received.last())
+            intactWhileReceiving.append(stamp);
+    }
+    QVERIFY(fates.value("dropped") > 0);
+    QVERIFY(fates.value("corrupted") > 0);
+    for (const QByteArray& fate : fates.keys())
+        QVERIFY2(QByteArrayList({"intact", "corrupted", "dropped", "unsent"}).contains(fate),
+                 fate.constData());
+    QVERIFY(bench.host.frames.crcErrors() > 0);
+    // Every intact frame sent while the host listened arrived, once and in order; nothing else did.
+    QCOMPARE(received, intactWhileReceiving);
 }
 
 void TestModuleSim::unplugClosesTheDevice() {

@@ -13,9 +13,10 @@ bool FaultInjector::pass() {
     return !chance(m_drop);
 }
 
-void FaultInjector::maybeCorrupt(quint8* bytes, int size, int from) {
+bool FaultInjector::maybeCorrupt(quint8* bytes, int size, int from) {
     if (size <= from || !chance(m_corrupt))
-        return;
+        return false;
     const int at = from + int(QRandomGenerator::global()->bounded(size - from));
     bytes[at] ^= quint8(1u << QRandomGenerator::global()->bounded(8));
+    return true;
 }

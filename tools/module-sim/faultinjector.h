@@ -12,8 +12,8 @@ public:
     // Decides for one outgoing frame: false means the frame is lost.
     bool pass();
     // Flips one bit of one byte from `from` on (the sync stays intact, so the receiver
-    // finds the frame and fails its check), with the corrupt probability.
-    void maybeCorrupt(quint8* bytes, int size, int from);
+    // finds the frame and fails its check), with the corrupt probability; true when it did.
+    bool maybeCorrupt(quint8* bytes, int size, int from);
 
 private:
     bool chance(double probability);

@@ -100,7 +100,8 @@ ModuleSimulator::~ModuleSimulator() {
 
 QString ModuleSimulator::startSerial(QString* error) {
     QString why;
-    if (!m_pty.open(m_options.baud, &why)) {
+    if ((!m_options.sentLogPath.isEmpty() && !m_sentLog.open(m_options.sentLogPath, &why)) ||
+        !m_pty.open(m_options.baud, &why)) {
         if (error)
             *error = why;
         return QString();
@@ -412,10 +413,14 @@ void ModuleSimulator::sendReply(Link link, QByteArray frame) {
 }
 
 void ModuleSimulator::sendStreamFrame(QByteArray frame, bool tunnelOnCan) {
-    if (!m_faults.pass())
+    if (!m_faults.pass()) {
+        m_sentLog.record(frame, SentLog::Dropped);
         return;
-    m_faults.maybeCorrupt(reinterpret_cast<quint8*>(frame.data()), frame.size(), 2);
-    m_pty.writeStream(frame);
+    }
+    const QByteArray built = frame;
+    const bool corrupted = m_faults.maybeCorrupt(reinterpret_cast<quint8*>(frame.data()), frame.size(), 2);
+    const bool written = m_pty.writeStream(frame);
+    m_sentLog.record(built, !written ? SentLog::Unsent : corrupted ? SentLog::Corrupted : SentLog::Intact);
     if (tunnelOnCan)
         m_can.writeFramed(frame);
 }

@@ -9,6 +9,7 @@
 #include "faultinjector.h"
 #include "parametertable.h"
 #include "ptyport.h"
+#include "sentlog.h"
 #include "simadapter.h"
 #include "simbootloader.h"
 #include "simoptions.h"
@@ -110,4 +111,5 @@ private:
     QByteArray m_textTail;          // serial bytes that may begin a text command
     QTimer m_calibTimer;
     QTimer m_unplugTimer;
+    SentLog m_sentLog;
 };

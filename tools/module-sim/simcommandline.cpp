@@ -96,6 +96,11 @@ SimCommandLine::SimCommandLine() {
         {"bus-extra-ids", "<N> further IDs (1000, 1001, ...) answer the bus-ID query, and nothing else.", "N",
          "0"},
         {"trace", "Print \"command: <ID>\" on standard output for every command received."},
+        {"sent-log",
+         "Write a line \"<stamp> <message id> <fate>\" to <FILE> for every serial stream frame: stamp = its "
+         "first four payload bytes (little-endian), fate = intact, corrupted, dropped or unsent (line backed "
+         "up).",
+         "FILE"},
     });
 }
 
@@ -156,6 +161,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     if (m_parser.isSet("announce-uploader"))
         o.announceUploaderMs = int(whole("announce-uploader", 0, 3600000));
     o.traceCommands = m_parser.isSet("trace");
+    o.sentLogPath = m_parser.value("sent-log");
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     o.bootloaderAtStart = m_parser.isSet("bootloader-at-start");
@@ -240,5 +246,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
         return fail("choose a transport: --serial, --can or both");
     if (o.unplugAfterSeconds > 0 && !o.serial)
         return fail("--unplug-after needs --serial");
+    if (!o.sentLogPath.isEmpty() && !o.serial)
+        return fail("--sent-log needs --serial");
     return true;
 }

@@ -71,4 +71,5 @@ struct SimOptions {
 
     // Diagnostics.
     bool traceCommands = false; // announce every command received
+    QString sentLogPath;        // what became of every serial stream frame (SentLog); empty: none
 };
