@@ -585,7 +585,14 @@ void SerialPortAssistantWidget::on_btn_clear_send_clicked() {
 
 // ---- receiving ----
 
-void SerialPortAssistantWidget::slot_display_recv_data(int id, QVariant var1, QVariant) {
+void SerialPortAssistantWidget::slot_display_recv_data(int id, QVariant var1, QVariant var2) {
+    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::AssistantRecording) {
+        // The worker has stopped writing; the page shows recording as off and says why.
+        g_assistantRecording = false;
+        m_saveData->setChecked(false);
+        UserPrompts::warning(this, tr("警告"), var2.toString());
+        return;
+    }
     if (id != PageMessage::ReceivedBytes || g_currentToolTitle.get() != pageTitle())
         return;
     m_receive.append(var1.toByteArray());

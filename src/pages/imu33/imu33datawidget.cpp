@@ -197,7 +197,14 @@ void Imu33DataWidget::resizeEvent(QResizeEvent* event) {
 
 // ---- records ----
 
-void Imu33DataWidget::slot_display_ahrs_array_value(int id, QVariant var1, QVariant) {
+void Imu33DataWidget::slot_display_ahrs_array_value(int id, QVariant var1, QVariant var2) {
+    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::Imu33Recording) {
+        // The worker has stopped writing; the page shows recording as off and says why.
+        g_imu33Recording = false;
+        showRecordImage(false);
+        UserPrompts::warning(this, tr("警告"), var2.toString());
+        return;
+    }
     if (id != PageMessage::ArrayRecord)
         return;
     const Imu33Stream::Update update = m_stream.take(var1.value<AhrsArrayData>());

@@ -146,7 +146,14 @@ void PeopleNavMainWidget::resizeEvent(QResizeEvent* event) {
 
 // ---- records ----
 
-void PeopleNavMainWidget::slot_display_people_nav_value(int id, QVariant var1, QVariant) {
+void PeopleNavMainWidget::slot_display_people_nav_value(int id, QVariant var1, QVariant var2) {
+    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::PedestrianRecording) {
+        // The worker has stopped writing; the page shows recording as off and says why.
+        g_peopleNavRecording = false;
+        m_saveButton->setText(tr("保存数据文件"));
+        UserPrompts::warning(this, tr("警告"), var2.toString());
+        return;
+    }
     if (id != PageMessage::PedestrianRecord)
         return;
     const PedestrianTrack::Update update = m_track.take(var1.value<PeopleNavPayload>());
