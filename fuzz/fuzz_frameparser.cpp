@@ -67,16 +67,17 @@ std::vector<Event> byteByByte(const fuzz::ExactBytes& input, quint8 sync1, quint
     return events;
 }
 
-// Each piece in its own exactly sized block: the parser may not read past a piece.
+// Each piece ends where its block ends: the parser may not read past a piece.
 std::vector<Event> inPieces(const fuzz::ExactBytes& input, quint8 sync1, fuzz::Draw* draw) {
     FrameParser& parser = parserFor(sync1, draw ? 2 : 1);
+    fuzz::PieceBlock block(input.size());
     std::vector<Event> events;
     for (quint32 start = 0; start < input.size();) {
         const quint32 length = draw ? draw->pieceLength(input.size() - start) : input.size() - start;
-        const fuzz::ExactBytes piece(input.data() + start, length);
+        const quint8* piece = block.place(input.data() + start, length);
         for (quint32 used = 0; used < length;) {
             FrameParser::Result result;
-            const int taken = parser.parse(piece.data() + used, int(length - used), &result);
+            const int taken = parser.parse(piece + used, int(length - used), &result);
             fuzz::check(taken > 0 && used + quint32(taken) <= length, "parse uses bytes of its piece");
             used += quint32(taken);
             if (result != FrameParser::Pending)

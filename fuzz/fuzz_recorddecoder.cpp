@@ -44,13 +44,13 @@ Decoded decode(const fuzz::ExactBytes& input, Feeding feeding, fuzz::Draw& draw)
     Decoded decoded{};
     {
         RecordDecoder decoder(path, RecordDecoder::Ahrs);
+        // Each piece ends where its block ends: the decoder may not read past a piece.
+        fuzz::PieceBlock block(input.size());
         for (quint32 start = 0; start < input.size();) {
             const quint32 length = feeding == Feeding::Whole   ? input.size()
                                    : feeding == Feeding::Bytes ? 1
                                                                : draw.pieceLength(input.size() - start);
-            // Each piece in its own exactly sized block: the decoder may not read past it.
-            const fuzz::ExactBytes piece(input.data() + start, length);
-            decoder.feed(piece.data(), piece.size());
+            decoder.feed(block.place(input.data() + start, length), length);
             if (feeding == Feeding::Pieces && (draw.next() & 3) == 0)
                 decoder.flush();
             start += length;
@@ -91,10 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Decoded whole = decode(input, Feeding::Whole, draw);
     fuzz::check(decode(input, Feeding::Pieces, draw) == whole, "pieces decode as the whole input");
     fuzz::check(decode(input, Feeding::Bytes, draw) == whole, "single bytes decode as the whole input");
-    // The stream decoder cuts at 1000-byte report points, so shorter inputs reach it in one
-    // piece, as the whole-input decode had them; one in eight still goes through it for its
-    // outcome, sparing most short inputs its 1 MiB read block.
-    if (input.size() > 1000 || (draw.next() & 7) == 0)
+    // One input in four, chosen by the input, also goes through the stream decoder: its 1 MiB
+    // read block would otherwise take most of the run's time.
+    if ((draw.next() & 3) == 0)
         fuzz::check(decodeStream(input) == whole, "the stream decoder decodes as the whole input");
     return 0;
 }

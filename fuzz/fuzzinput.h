@@ -46,6 +46,24 @@ private:
     std::unique_ptr<quint8[]> m_bytes;
 };
 
+// Pieces of an input, each copied to the very end of one heap block as long as the input, so
+// reading one byte past a piece runs into the block's end, as with a block of the piece's own
+// size, without an allocation per piece.
+class PieceBlock {
+public:
+    explicit PieceBlock(quint32 capacity)
+        : m_capacity(capacity), m_bytes(new quint8[capacity ? capacity : 1]) {}
+    const quint8* place(const quint8* piece, quint32 length) {
+        quint8* start = m_bytes.get() + (m_capacity - length);
+        std::memcpy(start, piece, length);
+        return start;
+    }
+
+private:
+    quint32 m_capacity;
+    std::unique_ptr<quint8[]> m_bytes;
+};
+
 // Deterministic numbers drawn from a seed (splitmix64): cut points and choices that follow
 // from the input, so a crash replays from its file alone.
 class Draw {
