@@ -44,6 +44,7 @@ cmake --build "$build" -j "$(nproc)" --target $(printf 'fuzz_%s ' $targets)
 # A small quarantine and short allocation stacks: several times the executions a second, and
 # a use after free is still caught within the last 16 MiB freed.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=8}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
 for target in $targets; do
