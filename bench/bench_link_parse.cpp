@@ -78,12 +78,8 @@ int main(int argc, char* argv[]) {
         int frames = 0;
         QElapsedTimer timer;
         timer.start();
-        const auto* data = reinterpret_cast<const quint8*>(stream.constData());
-        for (int used = 0; used < stream.size();) {
-            FrameParser::Result result;
-            used += parser.parse(data + used, stream.size() - used, &result);
-            frames += result == FrameParser::FrameReady;
-        }
+        parser.feed(reinterpret_cast<const quint8*>(stream.constData()), stream.size(),
+                    [&](FrameParser::Result result) { frames += result == FrameParser::FrameReady; });
         const double seconds = timer.nsecsElapsed() / 1e9;
         std::printf("frame parser alone:  %.1f MB/s (%d frames)\n", stream.size() / 1e6 / seconds, frames);
     }

@@ -1,59 +1,136 @@
 #include "frameparser.h"
 
 #include "crc.h"
+#include "frames.h"
 #include "log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// Room for the largest frame the length check lets through, header and CRC included.
+constexpr quint32 kBufferSize = FrameParser::kPayloadCapacity + frames::kHeaderSize + frames::kCrcSize;
+
 // The note on a line written after equal ones were held back.
 QString heldBackNote(quint32 heldBack) {
     return heldBack == 0 ? QString() : QStringLiteral("(%1 more like it in the last second)").arg(heldBack);
 }
+
 } // namespace
 
 FrameParser::FrameParser(quint8 sync1, quint8 sync2, const Clock& clock)
-    : m_sync1(sync1), m_sync2(sync2), m_payload(new quint8[kPayloadCapacity]()), m_longFrameLog(clock),
-      m_crcErrorLog(clock) {}
+    : FrameParser(sync1, sync2, WrongSecondSync::Rescanned, clock) {}
+
+FrameParser::FrameParser(quint8 sync1, quint8 sync2, WrongSecondSync wrongSecondSync, const Clock& clock)
+    : m_sync1(sync1), m_sync2(sync2), m_wrongSecondSync(wrongSecondSync), m_buffer(new quint8[kBufferSize]()),
+      m_longFrameLog(clock), m_crcErrorLog(clock) {}
+
+void FrameParser::reset() {
+    m_state = ParseState::Sync1;
+    m_start = m_scan = m_end = 0;
+}
 
 int FrameParser::parse(const quint8* data, int count, Result* result) {
-    *result = Pending;
     int used = 0;
-    while (used < count) {
+    for (;;) {
+        const bool rescanning = m_scan < m_end;
+        if (m_state == ParseState::Sync1) {
+            if (rescanning) {
+                const void* sync = std::memchr(m_buffer.get() + m_scan, m_sync1, m_end - m_scan);
+                if (!sync) {
+                    m_start = m_scan = m_end = 0;
+                    continue;
+                }
+                m_start = quint32(static_cast<const quint8*>(sync) - m_buffer.get());
+                m_scan = m_start + 1;
+            } else {
+                if (used == count)
+                    break;
+                const void* sync = std::memchr(data + used, m_sync1, size_t(count - used));
+                if (!sync) {
+                    used = count;
+                    break;
+                }
+                used = int(static_cast<const quint8*>(sync) - data) + 1;
+                m_start = m_scan = m_end = 0;
+                keep(&m_sync1, 1);
+            }
+            m_runningCrc = crc32Update(1, m_sync1);
+            m_state = ParseState::Sync2;
+            continue;
+        }
         if (m_state == ParseState::Payload) {
-            const quint32 run = qMin(m_length - m_index, quint32(count - used));
-            std::memcpy(m_payload.get() + m_index, data + used, run);
-            m_runningCrc = crc32Update(m_runningCrc, data + used, run);
-            m_index += run;
-            used += int(run);
+            // Payload bytes are most of the line: as many as there are, in one step.
+            const quint8* run;
+            quint32 length;
+            if (rescanning) {
+                run = m_buffer.get() + m_scan;
+                length = std::min(m_length - m_index, m_end - m_scan);
+                m_scan += length;
+            } else {
+                if (used == count)
+                    break;
+                length = std::min(m_length - m_index, quint32(count - used));
+                run = keep(data + used, length);
+                used += int(length);
+            }
+            m_runningCrc = crc32Update(m_runningCrc, run, length);
+            m_index += length;
             if (m_index == m_length)
                 m_state = ParseState::Crc0;
             continue;
         }
-        *result = parseFrameEdge(data[used++]);
+        quint8 byte;
+        if (rescanning) {
+            byte = m_buffer[m_scan++];
+        } else {
+            if (used == count)
+                break;
+            byte = data[used++];
+            keep(&byte, 1);
+        }
+        *result = parseFrameEdge(byte);
         if (*result != Pending)
-            break;
+            return used;
     }
+    *result = Pending;
     return used;
+}
+
+quint8* FrameParser::keep(const quint8* bytes, quint32 count) {
+    if (m_end + count > kBufferSize) {
+        // The frame in progress moves to the front; it always fits (see kBufferSize).
+        std::memmove(m_buffer.get(), m_buffer.get() + m_start, m_end - m_start);
+        m_scan -= m_start;
+        m_end -= m_start;
+        m_start = 0;
+    }
+    quint8* at = m_buffer.get() + m_end;
+    std::memcpy(at, bytes, count);
+    m_end += count;
+    m_scan = m_end;
+    return at;
+}
+
+void FrameParser::lookBack() {
+    m_scan = m_start + 1;
+    m_state = ParseState::Sync1;
 }
 
 FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
     switch (m_state) {
-    case ParseState::Sync1:
-        if (byte == m_sync1) {
-            m_runningCrc = crc32Update(1, byte);
-            m_state = ParseState::Sync2;
-        }
-        return Pending;
     case ParseState::Sync2:
         if (byte == m_sync2) {
             m_runningCrc = crc32Update(m_runningCrc, byte);
             m_state = ParseState::IdLow;
-        } else if (byte == m_sync1) {
-            m_runningCrc = crc32Update(1, byte);
-        } else {
-            m_state = ParseState::Sync1;
+            return Pending;
         }
+        secondSyncFailed();
+        if (m_wrongSecondSync == WrongSecondSync::Rescanned)
+            lookBack();
+        else
+            m_state = ParseState::Sync1;
         return Pending;
     case ParseState::IdLow:
         m_idLow = byte;
@@ -72,11 +149,11 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
         return Pending;
     case ParseState::LengthHigh:
         m_length = quint32(byte) * 256 + m_lengthLow;
-        if (m_length > 100 && m_longFrameLog.pass(m_length))
-            LOG_DEBUG() << "m_parse.length = " << m_length << heldBackNote(m_longFrameLog.heldBack());
+        lengthRead();
         m_runningCrc = crc32Update(m_runningCrc, byte);
         if (m_length == 0 || m_length >= kPayloadCapacity) {
-            m_state = ParseState::Sync1;
+            lengthRejected();
+            lookBack();
         } else {
             m_index = 0;
             m_state = ParseState::Payload;
@@ -88,20 +165,33 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
         m_crcBytes[m_state - ParseState::Crc0] = byte;
         ++m_state;
         return Pending;
-    case ParseState::Crc3: {
-        m_state = ParseState::Sync1;
+    case ParseState::Crc3:
         m_receivedCrc = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 | quint32(m_crcBytes[2]) << 16 |
                         quint32(byte) << 24;
-        if (m_receivedCrc == m_runningCrc)
+        if (m_receivedCrc == m_runningCrc) {
+            m_payloadAt = m_start + frames::kHeaderSize;
+            m_start = m_scan;
+            m_state = ParseState::Sync1;
             return FrameReady;
-        if (m_crcErrorLog.pass(0)) {
-            qDebug().noquote() << "crc校验失败" << m_receivedCrc << "\t" << m_runningCrc;
-            LOG_DEBUG() << "crc校验失败" << heldBackNote(m_crcErrorLog.heldBack());
         }
+        crcFailed();
+        lookBack();
         return CrcError;
-    }
     default:
         m_state = ParseState::Sync1;
         return Pending;
+    }
+}
+
+void FrameParser::lengthRead() {
+    if (m_length > 100 && m_longFrameLog.pass(m_length)) {
+        LOG_DEBUG() << "m_parse.length = " << m_length << heldBackNote(m_longFrameLog.heldBack());
+    }
+}
+
+void FrameParser::crcFailed() {
+    if (m_crcErrorLog.pass(0)) {
+        qDebug().noquote() << "crc校验失败" << m_receivedCrc << "\t" << m_runningCrc;
+        LOG_DEBUG() << "crc校验失败" << heldBackNote(m_crcErrorLog.heldBack());
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// Byte-wise receive state machine that cuts a byte stream into CRC-checked frames.
-// No look-back: after a bad second sync byte, a zero length or a bad CRC, hunting
-// restarts with the next byte. The module's frames start AA 55; the simulator parses
-// the host's frames (55 AA) with the same machine.
+// Receive state machine that cuts a byte stream into CRC-checked frames.
+// Look-back: when a frame is rejected (its CRC fails, its length is 0 or more than the buffer
+// takes, or its second sync byte is wrong), hunting resumes at the byte after that frame's
+// first sync byte, over the bytes already received. A corrupted length field therefore costs
+// only its own frame, never the intact frames it seemed to cover. The module's frames start
+// AA 55; the simulator parses the host's frames (55 AA) with the same machine.
 
 #include "crc.h"
 #include "protocolids.h"
@@ -19,42 +21,63 @@ public:
     static constexpr quint32 kPayloadCapacity = 100000;
 
     explicit FrameParser(quint8 sync1 = 0xAA, quint8 sync2 = 0x55, const Clock& clock = Clock::system());
+    virtual ~FrameParser() = default;
+    FrameParser(const FrameParser&) = delete;
+    FrameParser& operator=(const FrameParser&) = delete;
 
-    // Feed one byte. FrameReady means a frame with a good CRC completed on this byte;
-    // its id, length and payload stay readable until the next frame overwrites them.
-    Result parseByte(quint8 byte) {
-        // Payload bytes are most of the line: handle them inline.
-        if (m_state == ParseState::Payload) {
-            m_payload[m_index++] = byte;
-            m_runningCrc = crc32Update(m_runningCrc, byte);
-            if (m_index == m_length)
-                m_state = ParseState::Crc0;
-            return Pending;
-        }
-        return parseFrameEdge(byte);
-    }
-
-    // Feeds bytes until a frame completes or the bytes run out; returns how many were used
-    // and sets *result as parseByte would for the last of them. The same machine as
-    // parseByte, with a payload taken in one step instead of byte by byte.
+    // Feeds bytes until a frame completes (FrameReady) or is rejected by its CRC (CrcError), or
+    // until the bytes run out with nothing received left to rescan (Pending); returns how many of
+    // the given bytes were used. Call again with the rest until Pending — also when no bytes are
+    // left, since the bytes of a rejected frame can hold whole frames. After FrameReady the
+    // frame's id, length and payload stay readable until the next call.
     int parse(const quint8* data, int count, Result* result);
 
-    // Back to hunting for a sync; index, length and CRC cells are set again by each frame.
-    void reset() { m_state = ParseState::Sync1; }
+    // Feeds all the bytes, calling onResult(result) for every frame that completes or fails its
+    // CRC, in stream order.
+    template <typename OnResult> void feed(const quint8* data, int count, OnResult&& onResult) {
+        Result result;
+        int used = 0;
+        do {
+            used += parse(data + used, count - used, &result);
+            if (result != Pending)
+                onResult(result);
+        } while (result != Pending);
+    }
+
+    // Back to hunting for a sync; bytes kept for a rescan are dropped. Index, length and CRC
+    // cells are set again by each frame.
+    void reset();
 
     quint8 state() const { return m_state; }
     quint16 id() const { return quint16(m_id); }
     quint32 length() const { return m_length; }
-    const quint8* payload() const { return m_payload.get(); }
+    const quint8* payload() const { return m_buffer.get() + m_payloadAt; }
     quint32 receivedCrc() const { return m_receivedCrc; }
     quint32 runningCrc() const { return m_runningCrc; }
 
+protected:
+    // A wrong second sync byte rejects the frame like a bad CRC does (the live link: AA AA 55
+    // starts a frame at the second AA), or is dropped together with the first (recorded data).
+    enum class WrongSecondSync { Rescanned, Dropped };
+    FrameParser(quint8 sync1, quint8 sync2, WrongSecondSync wrongSecondSync, const Clock& clock);
+
+    // What is logged; the live link's lines by default.
+    virtual void lengthRead();
+    virtual void crcFailed();
+    virtual void secondSyncFailed() {}
+    virtual void lengthRejected() {}
+
 private:
-    // Every state but the payload: sync, id, length and CRC bytes.
+    // Every state but hunting and the payload: sync 2, id, length and CRC bytes.
     Result parseFrameEdge(quint8 byte);
+    // Hunting resumes at the byte after the rejected frame's first sync byte.
+    void lookBack();
+    // Keeps bytes of the frame in progress for a later rescan; returns where they now are.
+    quint8* keep(const quint8* bytes, quint32 count);
 
     const quint8 m_sync1;
     const quint8 m_sync2;
+    const WrongSecondSync m_wrongSecondSync;
     quint8 m_state = ParseState::Sync1;
     quint32 m_index = 0;
     quint32 m_id = 0;
@@ -64,7 +87,13 @@ private:
     quint8 m_idLow = 0;
     quint8 m_lengthLow = 0;
     quint8 m_crcBytes[3] = {};
-    std::unique_ptr<quint8[]> m_payload;
+    // Bytes received since the frame in progress began: [m_start, m_end). Those before m_scan
+    // have been parsed; those after it are being rescanned after a rejected frame.
+    std::unique_ptr<quint8[]> m_buffer;
+    quint32 m_start = 0;
+    quint32 m_scan = 0;
+    quint32 m_end = 0;
+    quint32 m_payloadAt = 0;
     // Long frames and CRC failures can come a thousand times a second: log them once a second.
     RepeatGate m_longFrameLog;
     RepeatGate m_crcErrorLog;

@@ -1,6 +1,6 @@
 #include "recorddecoder.h"
 
-#include "crc.h"
+#include "frameparser.h"
 #include "log.h"
 #include "numbertext.h"
 #include "payloadrecords.h"
@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 namespace {
 
@@ -125,93 +124,35 @@ int percentOf(quint64 bytesRead, quint64 fileSize) {
 
 } // namespace
 
+// The receive machine with the decoder's own rule for a wrong second sync byte and its own
+// log lines.
+class RecordDecoder::Frames : public FrameParser {
+public:
+    Frames() : FrameParser(kSync1, kSync2, WrongSecondSync::Dropped, Clock::system()) {}
+
+private:
+    void lengthRead() override {}
+    void crcFailed() override {
+        LOG_DEBUG() << QStringLiteral("失败%1,%2,%3").arg(receivedCrc()).arg(runningCrc()).arg(length());
+    }
+    void secondSyncFailed() override { LOG_DEBUG() << "sync failed"; }
+    void lengthRejected() override { LOG_DEBUG() << "length failed"; }
+};
+
 RecordDecoder::RecordDecoder(const QString& outputPath, quint16 decodeType)
-    : m_decodeType(decodeType), m_output(outputPath), m_payload(new quint8[kPayloadCapacity]()) {}
+    : m_decodeType(decodeType), m_output(outputPath), m_frames(std::make_unique<Frames>()) {}
 
 RecordDecoder::~RecordDecoder() {
     close();
 }
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
-    const quint8* p = data;
-    const quint8* const end = data + count;
-    while (p < end) {
-        switch (m_state) {
-        case ParseState::Sync1: {
-            const void* sync = std::memchr(p, kSync1, size_t(end - p));
-            if (!sync)
-                return;
-            p = static_cast<const quint8*>(sync) + 1;
-            m_runningCrc = crc32Update(1, kSync1);
-            m_state = ParseState::Sync2;
-            break;
-        }
-        case ParseState::Sync2:
-            if (*p == kSync2) {
-                m_runningCrc = crc32Update(m_runningCrc, *p);
-                m_state = ParseState::IdLow;
-            } else {
-                LOG_DEBUG() << "sync failed";
-                m_state = ParseState::Sync1;
-            }
-            ++p;
-            break;
-        case ParseState::IdLow:
-            m_idLow = *p;
-            m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = ParseState::IdHigh;
-            break;
-        case ParseState::IdHigh:
-            m_id = quint16(*p * 256 + m_idLow);
-            m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = ParseState::LengthLow;
-            break;
-        case ParseState::LengthLow:
-            m_lengthLow = *p;
-            m_runningCrc = crc32Update(m_runningCrc, *p++);
-            m_state = ParseState::LengthHigh;
-            break;
-        case ParseState::LengthHigh:
-            m_length = quint32(*p) * 256 + m_lengthLow;
-            m_runningCrc = crc32Update(m_runningCrc, *p++);
-            if (m_length >= 1 && m_length < kPayloadCapacity) {
-                m_index = 0;
-                m_state = ParseState::Payload;
-            } else {
-                LOG_DEBUG() << "length failed";
-                m_state = ParseState::Sync1;
-            }
-            break;
-        case ParseState::Payload: {
-            // The payload in one piece: as many of its bytes as this call holds.
-            const quint32 take = std::min(m_length - m_index, quint32(end - p));
-            std::memcpy(m_payload.get() + m_index, p, take);
-            m_runningCrc = crc32Update(m_runningCrc, p, take);
-            m_index += take;
-            p += take;
-            if (m_index == m_length)
-                m_state = ParseState::Crc0;
-            break;
-        }
-        case ParseState::Crc0:
-        case ParseState::Crc1:
-        case ParseState::Crc2:
-            m_crcBytes[m_state - ParseState::Crc0] = *p++;
-            ++m_state;
-            break;
-        default: // ParseState::Crc3, the last CRC byte
-            m_state = ParseState::Sync1;
-            const quint32 received = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 |
-                                     quint32(m_crcBytes[2]) << 16 | quint32(*p++) << 24;
-            if (received == m_runningCrc) {
-                frameDone();
-            } else {
-                ++m_errorCount;
-                LOG_DEBUG() << QStringLiteral("失败%1,%2,%3").arg(received).arg(m_runningCrc).arg(m_length);
-            }
-            break;
-        }
-    }
+    m_frames->feed(data, int(count), [this](FrameParser::Result result) {
+        if (result == FrameParser::FrameReady)
+            frameDone();
+        else
+            ++m_errorCount;
+    });
 }
 
 void RecordDecoder::frameDone() {
@@ -221,7 +162,7 @@ void RecordDecoder::frameDone() {
     if (!m_headerWritten) {
         // The first good frame only chooses the header; its own values are not written.
         if (openOutput()) {
-            m_rows = m_id == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
+            m_rows = m_frames->id() == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
             m_headerWritten = true;
         }
         return;
@@ -230,7 +171,7 @@ void RecordDecoder::frameDone() {
 }
 
 void RecordDecoder::writeFrame() {
-    switch (m_id) {
+    switch (m_frames->id()) {
     case DeviceMessage::AhrsData:
         appendAhrsRow(false);
         break;
@@ -250,7 +191,7 @@ void RecordDecoder::writeFrame() {
 // Fields are read at fixed offsets; bytes beyond a short payload read as zero, never as a
 // previous frame's leftovers.
 void RecordDecoder::appendAhrsRow(bool withMag) {
-    const AhrsMagRecord r = recordFromBytes<AhrsMagRecord>(m_payload.get(), m_length);
+    const AhrsMagRecord r = recordFromBytes<AhrsMagRecord>(m_frames->payload(), m_frames->length());
     char line[32 * numbertext::kMaxLength];
     RowWriter w{line};
     w.u(r.ahrs.time_us);
@@ -265,7 +206,7 @@ void RecordDecoder::appendAhrsRow(bool withMag) {
 }
 
 void RecordDecoder::appendGpsUwbRow() {
-    const GpsUwbRecord r = recordFromBytes<GpsUwbRecord>(m_payload.get(), m_length);
+    const GpsUwbRecord r = recordFromBytes<GpsUwbRecord>(m_frames->payload(), m_frames->length());
     char line[160 * numbertext::kMaxLength];
     RowWriter w{line};
     w.u(r.time_us);

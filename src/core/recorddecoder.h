@@ -12,14 +12,13 @@
 #include <memory>
 #include <string>
 
-// Cuts recorded bytes into CRC-checked frames and writes one text row per recognised frame.
-// Unlike the live receive parser, a second 0xAA after a sync byte does not restart the frame:
-// it is dropped with the sync, so AA AA 55 ... loses that frame.
+// Cuts recorded bytes into CRC-checked frames with the receive machine's look-back, so a
+// recording decodes into the frames the live link found, and writes one text row per recognised
+// frame. Unlike the live link, a second 0xAA after a sync byte does not restart the frame: it is
+// dropped with the sync, so AA AA 55 ... loses that frame.
 class RecordDecoder {
 public:
     enum DecodeType : quint16 { Ahrs = 0 }; // the only type the dialog offers
-
-    static constexpr quint32 kPayloadCapacity = 100000;
 
     // The output file is created only when the first good frame arrives.
     RecordDecoder(const QString& outputPath, quint16 decodeType);
@@ -35,11 +34,14 @@ public:
     void close();
 
     quint32 okCount() const { return m_okCount; }
+    // Frames rejected by their CRC.
     quint32 errorCount() const { return m_errorCount; }
     // Why rows were lost (the output could not be opened or written); empty when none were.
     QString outputError() const { return m_outputError; }
 
 private:
+    class Frames;
+
     void frameDone();
     void writeFrame();
     bool openOutput();
@@ -54,16 +56,7 @@ private:
     quint32 m_errorCount = 0;
     QString m_outputError;
     std::string m_rows; // rows not yet handed to the file
-
-    quint8 m_state = ParseState::Sync1;
-    quint8 m_idLow = 0;
-    quint8 m_lengthLow = 0;
-    quint8 m_crcBytes[3] = {};
-    quint16 m_id = 0;
-    quint32 m_index = 0;
-    quint32 m_length = 0;
-    quint32 m_runningCrc = 0;
-    std::unique_ptr<quint8[]> m_payload;
+    std::unique_ptr<Frames> m_frames;
 };
 
 // "<destDir>/output_<name>.txt", name being the source's file name up to its last "."

@@ -125,18 +125,18 @@ void WorkerThreadImu::PrintParseState() {
 }
 
 void WorkerThreadImu::ParseByte(quint8 byte) {
-    if (m_parse.parseByte(byte) == FrameParser::FrameReady)
-        DispatchFrame();
+    parse(&byte, 1);
 }
 
 void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-    for (int used = 0, n = bytes.size(); used < n;) {
-        FrameParser::Result result;
-        used += m_parse.parse(data + used, n - used, &result);
+    parse(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+}
+
+void WorkerThreadImu::parse(const quint8* data, int count) {
+    m_parse.feed(data, count, [this](FrameParser::Result result) {
         if (result == FrameParser::FrameReady)
             DispatchFrame();
-    }
+    });
 }
 
 void WorkerThreadImu::notifyStatus(const QString& text) {

@@ -32,7 +32,8 @@ public Q_SLOTS:
     void PCanWriteFile(AhrsData ahrsdata, int16_t index);
 
 private:
-    // Frames: the dispatcher routes each to its handler.
+    // Frames: the parser cuts them out, the dispatcher routes each to its handler.
+    void parse(const quint8* data, int count);
     void DispatchFrame();
     void storeUpgradeReply(quint16 id, const quint8* payload, quint32 length);
     void onAhrsFrame(const quint8* payload, quint32 length);

@@ -19,6 +19,56 @@ QByteArray deviceFrame(quint16 id, int payloadSize) {
     return frames::buildDeviceFrame(id, payloadOf(payloadSize));
 }
 
+// A measurement frame told apart from its neighbours by its number.
+QByteArray numberedFrame(int number) {
+    QByteArray payload = payloadOf(44);
+    payload[0] = char(number);
+    payload[1] = char(number >> 8);
+    return frames::buildDeviceFrame(2, payload);
+}
+
+QByteArrayList numberedFrames(int first, int count) {
+    QByteArrayList list;
+    for (int i = first; i < first + count; ++i)
+        list << numberedFrame(i);
+    return list;
+}
+
+QByteArray withLength(QByteArray frame, quint16 length) {
+    frame[4] = char(length & 0xFF);
+    frame[5] = char(length >> 8);
+    return frame;
+}
+
+QByteArray withFlip(QByteArray bytes, int at, quint8 mask) {
+    bytes[at] = char(bytes[at] ^ mask);
+    return bytes;
+}
+
+// Every frame that completes, rebuilt from the parser's fields, and the count of CRC failures.
+struct Parsed {
+    QByteArrayList frames;
+    int crcErrors = 0;
+};
+
+void feedInto(FrameParser& parser, Parsed& parsed, const QByteArray& bytes) {
+    parser.feed(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
+                [&](FrameParser::Result result) {
+                    if (result == FrameParser::CrcError) {
+                        ++parsed.crcErrors;
+                        return;
+                    }
+                    parsed.frames << frames::buildDeviceFrame(
+                        parser.id(),
+                        QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length())));
+                });
+}
+
+void feedAll(FrameParser& parser, const QByteArray& bytes) {
+    Parsed ignored;
+    feedInto(parser, ignored, bytes);
+}
+
 } // namespace
 
 class TestFrameParser : public QObject {
@@ -27,6 +77,7 @@ private Q_SLOTS:
     void init();
     void stream_data();
     void stream();
+    void cleanRecordingGivesEveryFrameUnchanged();
     void longPayloadIsLogged();
     void crcErrorIsLogged();
     void repeatedLinesAreWrittenOncePerSecond();
@@ -83,49 +134,87 @@ void TestFrameParser::stream_data() {
     QByteArray badCrc = version;
     badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 0x80);
     QTest::newRow("bad CRC byte, then a good frame") << badCrc + ahrs << QByteArrayList{ahrs} << 1;
+
+    // Look-back: the bytes of a rejected frame are hunted through again.
+    const QByteArrayList ten = numberedFrames(1, 10);
+    QTest::newRow("corrupted length: the frames it covered are found")
+        << withLength(ten[0], 44 + 4 * 54) + ten.mid(1).join() << ten.mid(1) << 1;
+    QTest::newRow("corrupted length ending inside a frame")
+        << withLength(ten[0], 44 + 2 * 54 + 20) + ten.mid(1).join() << ten.mid(1) << 1;
+    const QByteArrayList many = numberedFrames(1, 1300);
+    QTest::newRow("length corrupted to 65535")
+        << withLength(many[0], 65535) + many.mid(1).join() << many.mid(1) << 1;
+    QTest::newRow("flipped CRC: the next frame right behind it")
+        << withFlip(ten[0], ten[0].size() - 2, 0x10) + ten[1] << ten.mid(1, 1) << 1;
+    const QByteArray carrier = frames::buildDeviceFrame(7, QByteArray::fromHex("0102") + ahrs);
+    QTest::newRow("intact frame carrying a frame in its payload: only the carrier")
+        << carrier + version << QByteArrayList{carrier, version} << 0;
+    QTest::newRow("rejected frame carrying a frame: the carried one is found")
+        << withFlip(carrier, carrier.size() - 1, 0x01) + version << QByteArrayList{ahrs, version} << 1;
+    // AA 55 in the payload begins a false frame of id 7, length 2, that fails its CRC in turn.
+    const QByteArray falseSync =
+        frames::buildDeviceFrame(9, QByteArray::fromHex("00AA5507000200010203040506") + payloadOf(20));
+    QTest::newRow("sync pattern inside a rejected payload")
+        << withFlip(falseSync, 3 + frames::kHeaderSize, 0x40) + ten[2] + ten[3] << ten.mid(2, 2) << 2;
+    QTest::newRow("sync pattern inside an intact payload")
+        << falseSync + ten[2] << QByteArrayList{falseSync, ten[2]} << 0;
+    // AA 55 AA 55 00 00: a zero length read across the header of a frame with id 0.
+    const QByteArray idZero = frames::buildDeviceFrame(0, payloadOf(12));
+    QTest::newRow("zero length: the frame inside its header is found")
+        << QByteArray::fromHex("AA55") + idZero << QByteArrayList{idZero} << 0;
 }
 
-// Byte by byte, as reads of one byte each deliver them, and in blocks of several sizes,
-// as larger reads do: every way of feeding finds the same frames.
+// Byte by byte, as reads of one byte each deliver them, in blocks of several sizes, as larger
+// reads do, and split in two at every position: every way of feeding finds the same frames.
 void TestFrameParser::stream() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArrayList, accepted);
     QFETCH(int, crcErrors);
 
-    for (const int block : {1, 7, 64, int(bytes.size())}) {
+    auto check = [&](const QList<int>& cuts, const char* how) {
         FrameParser parser;
-        QByteArrayList frames;
-        int errors = 0;
-        auto take = [&](FrameParser::Result result) {
-            if (result == FrameParser::FrameReady)
-                frames.append(frames::buildDeviceFrame(
-                    parser.id(),
-                    QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length()))));
-            errors += result == FrameParser::CrcError;
-        };
-        const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
-        for (int offset = 0; offset < bytes.size(); offset += block) {
-            const int count = qMin(block, int(bytes.size()) - offset);
-            if (block == 1) {
-                take(parser.parseByte(data[offset]));
-                continue;
-            }
-            for (int used = 0; used < count;) {
-                FrameParser::Result result;
-                used += parser.parse(data + offset + used, count - used, &result);
-                take(result);
-            }
+        Parsed parsed;
+        int from = 0;
+        for (const int cut : cuts + QList<int>{int(bytes.size())}) {
+            feedInto(parser, parsed, bytes.mid(from, cut - from));
+            from = cut;
         }
-        QCOMPARE(frames, accepted);
-        QCOMPARE(errors, crcErrors);
+        QVERIFY2(parsed.frames == accepted, how);
+        QVERIFY2(parsed.crcErrors == crcErrors,
+                 qPrintable(QStringLiteral("%1: %2 CRC errors").arg(how).arg(parsed.crcErrors)));
         QCOMPARE(parser.state(), quint8(0));
+    };
+    check({}, "at once");
+    for (const int block : {1, 7, 64}) {
+        QList<int> cuts;
+        for (int at = block; at < bytes.size(); at += block)
+            cuts << at;
+        check(cuts, qPrintable(QStringLiteral("blocks of %1").arg(block)));
     }
+    if (bytes.size() <= 4096) {
+        for (int at = 0; at <= bytes.size(); ++at)
+            check({at}, qPrintable(QStringLiteral("split at %1").arg(at)));
+    }
+}
+
+// A recording of the simulator's clean stream (AHRS, array and pedestrian frames back to back):
+// every frame comes out exactly as it was sent, none more.
+void TestFrameParser::cleanRecordingGivesEveryFrameUnchanged() {
+    QFile file(QFINDTESTDATA("data/cleanstream.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray recording = file.readAll();
+    FrameParser parser;
+    Parsed parsed;
+    for (int at = 0; at < recording.size(); at += 4096)
+        feedInto(parser, parsed, recording.mid(at, 4096));
+    QCOMPARE(parsed.frames.size(), 843);
+    QCOMPARE(parsed.crcErrors, 0);
+    QVERIFY(parsed.frames.join() == recording);
 }
 
 void TestFrameParser::longPayloadIsLogged() {
     FrameParser parser;
-    for (char byte : deviceFrame(31001, 101))
-        parser.parseByte(quint8(byte));
+    feedAll(parser, deviceFrame(31001, 101));
     const auto lines = logLines();
     QCOMPARE(int(lines.size()), 1);
     const QString line = QString::fromStdString(lines.front()).trimmed();
@@ -136,8 +225,7 @@ void TestFrameParser::crcErrorIsLogged() {
     QByteArray frame = deviceFrame(2, 44);
     frame[8] = char(frame[8] ^ 1);
     FrameParser parser;
-    for (char byte : frame)
-        parser.parseByte(quint8(byte));
+    feedAll(parser, frame);
     const auto lines = logLines();
     QCOMPARE(int(lines.size()), 1);
     QVERIFY(QString::fromStdString(lines.front()).contains("crc校验失败"));
@@ -152,8 +240,7 @@ void TestFrameParser::repeatedLinesAreWrittenOncePerSecond() {
     broken[20] = char(broken[20] ^ 1);
     auto feedSecond = [&] {
         for (int i = 0; i < 1000; ++i) {
-            for (char byte : i % 10 == 0 ? broken : deviceFrame(1, 932))
-                parser.parseByte(quint8(byte));
+            feedAll(parser, i % 10 == 0 ? broken : deviceFrame(1, 932));
             clock.advanceMs(1);
         }
     };

@@ -27,10 +27,10 @@ void TestFrames::longCommandFields() {
     const QByteArray frame = frames::buildLongCommand(14, 1.5f, -2.0f, 21, 0xABCD, 0xFFFFFFFF, 7);
     QCOMPARE(frame.size(), frames::kLongCommandSize);
     FrameParser module(frames::kHostSync1, frames::kHostSync2);
-    FrameParser::Result result = FrameParser::Pending;
-    for (char byte : frame)
-        result = module.parseByte(quint8(byte));
-    QCOMPARE(result, FrameParser::FrameReady);
+    QList<FrameParser::Result> results;
+    module.feed(reinterpret_cast<const quint8*>(frame.constData()), frame.size(),
+                [&](FrameParser::Result result) { results.append(result); });
+    QCOMPARE(results, QList<FrameParser::Result>{FrameParser::FrameReady});
     QCOMPARE(module.id(), quint16(14));
     QCOMPARE(module.length(), 24u);
     const QByteArray params = QByteArray::fromHex("0000C03F000000C015000000CDAB0000FFFFFFFF07000000");

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void decode_data();
     void decode();
     void piecesGiveTheSameResultAsSingleBytes();
+    void cleanRecordingDecodesAsBefore();
     void failuresAreLogged();
     void reportsComeAtThousandBytes();
     void stopTakesEffectBeforeTheNextByte();
@@ -294,6 +295,17 @@ void TestRecordDecoder::decode_data() {
     QTest::newRow("largest payload accepted")
         << frame(2, a1) + frame(0x0109, u1 + QByteArray(65535 - u1.size(), 'x'))
         << kShortHeader + gpsUwbRow(u1) << 2 << 0;
+    // Look-back: the bytes of a rejected frame are decoded again, as the live link does.
+    QByteArray longer = frame(2, a2);
+    longer[4] = char(44 + 54 + 10); // covers the next frame and part of the one after
+    QTest::newRow("corrupted length: the frames it covered are decoded")
+        << frame(2, a1) + longer + frame(2, a3) + frame(3, m1) + frame(2, a1)
+        << kShortHeader + ahrsRow(a3) + ahrsRow(m1) + ahrsRow(a1) << 4 << 1;
+    const QByteArray carrier = frame(7, QByteArray::fromHex("0102") + frame(2, a2));
+    QTest::newRow("rejected frame carrying a frame: the carried one is decoded")
+        << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a2) << 2 << 1;
+    QTest::newRow("intact frame carrying a frame: only the carrier")
+        << frame(2, a1) + carrier + frame(2, a3) << kShortHeader + ahrsRow(a3) << 3 << 0;
     // A short payload never shows the previous frame's bytes.
     QByteArray shortAhrs = a2.left(20);
     shortAhrs.append(QByteArray(24, '\0'));
@@ -361,6 +373,20 @@ void TestRecordDecoder::piecesGiveTheSameResultAsSingleBytes() {
     QCOMPARE(whole.okCount, ok);
     QCOMPARE(whole.errorCount, errors);
     QCOMPARE(readFile(whole.outputPath), readFile(bytewisePath));
+}
+
+// A recording of the simulator's clean stream decodes byte for byte into the rows it always gave.
+void TestRecordDecoder::cleanRecordingDecodesAsBefore() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/cleanstream.dat"), dir.filePath("cleanstream.dat")));
+    std::atomic<bool> stop{false};
+    const DecodeOutcome outcome =
+        decodeRecordedFile(dir.filePath("cleanstream.dat"), dir.path(), RecordDecoder::Ahrs, stop);
+    QCOMPARE(outcome.okCount, 843u);
+    QCOMPARE(outcome.errorCount, 0u);
+    const QByteArray decoded = readFile(outcome.outputPath);
+    QVERIFY(decoded.count('\n') > 600);
+    QVERIFY(decoded == readFile(QFINDTESTDATA("data/cleanstream-decoded.txt")));
 }
 
 void TestRecordDecoder::failuresAreLogged() {

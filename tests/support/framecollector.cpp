@@ -1,19 +1,15 @@
 #include "framecollector.h"
 
 void FrameCollector::feed(const QByteArray& bytes) {
-    for (const char byte : bytes) {
-        switch (m_parser.parseByte(quint8(byte))) {
-        case FrameParser::FrameReady:
+    m_parser.feed(
+        reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), [this](FrameParser::Result result) {
+            if (result == FrameParser::CrcError) {
+                ++m_crcErrors;
+                return;
+            }
             m_frames.append({m_parser.id(), QByteArray(reinterpret_cast<const char*>(m_parser.payload()),
                                                        int(m_parser.length()))});
-            break;
-        case FrameParser::CrcError:
-            ++m_crcErrors;
-            break;
-        case FrameParser::Pending:
-            break;
-        }
-    }
+        });
 }
 
 void FrameCollector::clear() {

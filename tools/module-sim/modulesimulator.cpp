@@ -171,15 +171,19 @@ void ModuleSimulator::onBytes(Link link, const QByteArray& bytes) {
         findTextCommands(bytes);
     }
     FrameParser& parser = link == Link::Serial ? m_serialParser : m_canParser;
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (parser.parseByte(quint8(bytes[i])) != FrameParser::FrameReady)
+    const auto* data = reinterpret_cast<const quint8*>(bytes.constData());
+    FrameParser::Result result;
+    int used = 0;
+    do {
+        used += parser.parse(data + used, bytes.size() - used, &result);
+        if (result != FrameParser::FrameReady)
             continue;
         handleCommand(link, parser.id(), parser.payload(), parser.length());
         if (link == Link::Serial && m_bootloader.isActive()) {
-            m_bootloader.feed(bytes.mid(i + 1));
+            m_bootloader.feed(bytes.mid(used));
             return;
         }
-    }
+    } while (result != FrameParser::Pending);
 }
 
 void ModuleSimulator::findTextCommands(const QByteArray& bytes) {

@@ -76,10 +76,11 @@ void SimBootloader::feed(const QByteArray& bytes) {
         takeMagic(bytes);
         break;
     case State::Framed:
-        for (const char byte : bytes) {
-            if (m_parser.parseByte(quint8(byte)) == FrameParser::FrameReady)
-                onFrame(m_parser.id(), m_parser.payload(), m_parser.length());
-        }
+        m_parser.feed(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
+                      [this](FrameParser::Result result) {
+                          if (result == FrameParser::FrameReady)
+                              onFrame(m_parser.id(), m_parser.payload(), m_parser.length());
+                      });
         break;
     case State::Raw:
         for (const char byte : bytes)
