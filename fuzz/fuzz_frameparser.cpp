@@ -1,6 +1,6 @@
-// The receive frame parser: byte by byte, in one call per frame and in pieces cut anywhere,
-// the same bytes give the same frames and the same CRC failures, and every frame it hands
-// out carries a CRC that matches its bytes.
+// The receive frame parser: byte by byte, all at once and in pieces cut anywhere, the same
+// bytes give the same frames and the same CRC failures (rescans of rejected frames included),
+// and every frame it hands out carries a CRC that matches its bytes.
 
 #include "fuzzinput.h"
 
@@ -54,35 +54,22 @@ FrameParser& parserFor(quint8 sync1, int feeding) {
     return parser;
 }
 
-std::vector<Event> byteByByte(const fuzz::ExactBytes& input, quint8 sync1, quint8 sync2) {
-    FrameParser& parser = parserFor(sync1, 0);
-    std::vector<Event> events;
-    for (quint32 i = 0; i < input.size(); ++i) {
-        const FrameParser::Result result = parser.parseByte(input.data()[i]);
-        if (result == FrameParser::FrameReady)
-            expectSoundFrame(parser, sync1, sync2);
-        if (result != FrameParser::Pending)
-            events.push_back(eventOf(result, parser));
-    }
-    return events;
-}
+enum Feeding { ByteByByte, Whole, Pieces };
 
 // Each piece ends where its block ends: the parser may not read past a piece.
-std::vector<Event> inPieces(const fuzz::ExactBytes& input, quint8 sync1, fuzz::Draw* draw) {
-    FrameParser& parser = parserFor(sync1, draw ? 2 : 1);
+std::vector<Event> fed(const fuzz::ExactBytes& input, quint8 sync1, quint8 sync2, Feeding feeding,
+                       fuzz::Draw& draw) {
+    FrameParser& parser = parserFor(sync1, feeding);
     fuzz::PieceBlock block(input.size());
     std::vector<Event> events;
     for (quint32 start = 0; start < input.size();) {
-        const quint32 length = draw ? draw->pieceLength(input.size() - start) : input.size() - start;
-        const quint8* piece = block.place(input.data() + start, length);
-        for (quint32 used = 0; used < length;) {
-            FrameParser::Result result;
-            const int taken = parser.parse(piece + used, int(length - used), &result);
-            fuzz::check(taken > 0 && used + quint32(taken) <= length, "parse uses bytes of its piece");
-            used += quint32(taken);
-            if (result != FrameParser::Pending)
-                events.push_back(eventOf(result, parser));
-        }
+        const quint32 left = input.size() - start;
+        const quint32 length = feeding == ByteByByte ? 1 : feeding == Whole ? left : draw.pieceLength(left);
+        parser.feed(block.place(input.data() + start, length), int(length), [&](FrameParser::Result result) {
+            if (result == FrameParser::FrameReady)
+                expectSoundFrame(parser, sync1, sync2);
+            events.push_back(eventOf(result, parser));
+        });
         start += length;
     }
     return events;
@@ -103,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quint8 sync1 = hostFrames ? 0x55 : 0xAA;
     const quint8 sync2 = hostFrames ? 0xAA : 0x55;
 
-    const std::vector<Event> reference = byteByByte(input, sync1, sync2);
-    fuzz::check(inPieces(input, sync1, nullptr) == reference, "whole input gives the byte-wise frames");
-    fuzz::check(inPieces(input, sync1, &draw) == reference, "pieces give the byte-wise frames");
+    const std::vector<Event> reference = fed(input, sync1, sync2, ByteByByte, draw);
+    fuzz::check(fed(input, sync1, sync2, Whole, draw) == reference, "whole input gives the byte-wise frames");
+    fuzz::check(fed(input, sync1, sync2, Pieces, draw) == reference, "pieces give the byte-wise frames");
     return 0;
 }
