@@ -58,7 +58,7 @@ for target in $targets; do
       cat "$log"
       exit 1
     fi
-    tail -1 "$log"
+    grep -a '^Done' "$log"
     continue
   fi
   scratch=$build/corpus/$target
