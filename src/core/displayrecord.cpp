@@ -19,8 +19,12 @@ QStringList DisplayRecord::readDisplayList() const {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
+    return displayListFromJson(file.readAll());
+}
+
+QStringList DisplayRecord::displayListFromJson(const QByteArray& json) {
     QStringList names;
-    const QJsonArray display = QJsonDocument::fromJson(file.readAll()).object().value("display").toArray();
+    const QJsonArray display = QJsonDocument::fromJson(json).object().value("display").toArray();
     for (const QJsonValue& entry : display) {
         const QString name = entry.toString();
         if (!name.isEmpty()) {

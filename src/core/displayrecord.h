@@ -15,6 +15,8 @@ public:
     // The page class names stored in the file, in order; empty when the file is missing or
     // damaged.
     QStringList readDisplayList() const;
+    // The page class names a display.json body holds: the non-empty strings of its "display" array.
+    static QStringList displayListFromJson(const QByteArray& json);
     // Replaces the file's content with the one page name.
     void writeDisplay(const QString& pageName) const;
 

@@ -53,3 +53,9 @@ void stopLogging() {
     spdlog::set_default_logger(
         std::make_shared<spdlog::logger>("dazi", std::make_shared<spdlog::sinks::null_sink_mt>()));
 }
+
+void silenceLogging() {
+    auto logger = std::make_shared<spdlog::logger>("dazi", std::make_shared<spdlog::sinks::null_sink_mt>());
+    logger->set_level(spdlog::level::off);
+    spdlog::set_default_logger(logger);
+}

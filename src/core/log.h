@@ -29,6 +29,8 @@ bool logEnabled(spdlog::level::level_enum level);
 // logging then goes nowhere and the program runs on.
 bool startLogging(const QString& logDir);
 void stopLogging();
+// No lines anywhere, and none formatted: for processes that run the parsers in bulk.
+void silenceLogging();
 
 #define DAZI_LOG(level)                                                                                      \
     if (!logEnabled(level)) {                                                                                \

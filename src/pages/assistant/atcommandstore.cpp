@@ -1,41 +1,32 @@
 #include "atcommandstore.h"
 
+#include "core/atcommandfile.h"
 #include "core/log.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextCodec>
 #include <QTextStream>
 
-namespace {
-const char* const kCodec = "gbk";
-const QString kCommands = QStringLiteral("commands");
-const QString kDescriptions = QStringLiteral("descriptions");
-} // namespace
+using atcommandfile::kCodec;
+using atcommandfile::kCommandsKey;
+using atcommandfile::kDescriptionsKey;
 
 int AtCommandStore::load() {
-    const QJsonObject object = readFile();
-    const QJsonArray commands = object.value(kCommands).toArray();
-    m_commands.clear();
-    m_descriptions.clear();
-    for (const QJsonValue& command : commands) {
-        if (command.isString())
-            m_commands.append(command.toString());
-    }
-    for (const QJsonValue& description : object.value(kDescriptions).toArray())
-        m_descriptions.append(description.isString() ? description.toString() : QString());
-    return commands.size();
+    atcommandfile::CommandLists lists = atcommandfile::listsFromObject(readFile());
+    m_commands = std::move(lists.commands);
+    m_descriptions = std::move(lists.descriptions);
+    return lists.rows;
 }
 
 void AtCommandStore::add(const QString& command, const QString& description) {
     QJsonObject object = readFile();
-    QJsonArray commands = object.value(kCommands).toArray();
-    QJsonArray descriptions = object.value(kDescriptions).toArray();
+    QJsonArray commands = object.value(kCommandsKey).toArray();
+    QJsonArray descriptions = object.value(kDescriptionsKey).toArray();
     commands.append(command);
     descriptions.append(description);
-    object.insert(kCommands, commands);
-    object.insert(kDescriptions, descriptions);
+    object.insert(kCommandsKey, commands);
+    object.insert(kDescriptionsKey, descriptions);
     writeFile(object);
     m_commands.append(command);
     m_descriptions.append(description);
@@ -58,8 +49,8 @@ void AtCommandStore::remove(int row) {
 
 QJsonObject AtCommandStore::listsObject() const {
     QJsonObject object;
-    object.insert(kCommands, QJsonArray::fromStringList(m_commands));
-    object.insert(kDescriptions, QJsonArray::fromStringList(m_descriptions));
+    object.insert(kCommandsKey, QJsonArray::fromStringList(m_commands));
+    object.insert(kDescriptionsKey, QJsonArray::fromStringList(m_descriptions));
     return object;
 }
 
@@ -73,13 +64,11 @@ QJsonObject AtCommandStore::readFile() const {
         LOG_WARN() << "Could not open file for reading:" << m_path;
         return QJsonObject();
     }
-    const QString text = QTextCodec::codecForName(kCodec)->toUnicode(file.readAll());
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (document.isNull() || !document.isObject()) {
+    bool isObject = false;
+    const QJsonObject object = atcommandfile::objectFromBytes(file.readAll(), &isObject);
+    if (!isObject)
         LOG_WARN() << "Failed to create JSON doc or JSON is not an object." << m_path;
-        return QJsonObject();
-    }
-    return document.object();
+    return object;
 }
 
 bool AtCommandStore::writeFile(const QJsonObject& object) const {

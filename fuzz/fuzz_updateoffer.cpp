@@ -1,0 +1,39 @@
+// The update server's version file: any body reads into an offer without a fault, the offer's
+// lists keep their promises, and no download name it yields can leave the download directory.
+
+#include "fuzzinput.h"
+
+#include "core/updateoffer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quietProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::ExactBytes input(data, size);
+    const QByteArray body(reinterpret_cast<const char*>(input.data()), int(input.size()));
+    const UpdateOffer offer = UpdateOffer::fromJson(body);
+    for (const QString& file : offer.files)
+        fuzz::check(!file.isEmpty(), "no empty download path");
+    const QStringList numbered = offer.numberedChanges();
+    fuzz::check(numbered.size() == offer.changes.size(), "one numbered line per change");
+    fuzz::check(!UpdateOffer::isNewer(offer.version, offer.version), "an offer is not newer than itself");
+    offer.isNewerThan(QStringLiteral("1.0.0"));
+    for (int i = -1; i <= offer.files.size(); ++i)
+        offer.digestMatches(i, body);
+
+    // The body as text: a version string and a server path.
+    const QString text = QString::fromUtf8(body);
+    const QList<int> own = versionNumbers(text);
+    fuzz::check(!UpdateOffer::isNewer(own, own), "a version is not newer than itself");
+    fuzz::check(!(UpdateOffer::isNewer(offer.version, own) && UpdateOffer::isNewer(own, offer.version)),
+                "newer is one way");
+    for (const QString& path : QStringList{text} + offer.files) {
+        const QString name = downloadFileName(path);
+        fuzz::check(name.isEmpty() || (!name.contains('/') && !name.contains('\\') && !name.contains(':') &&
+                                       name != QLatin1String(".") && name != QLatin1String("..")),
+                    "a download name stays in the download directory");
+    }
+    return 0;
+}
