@@ -18,7 +18,7 @@
 
 namespace {
 // A freshly powered module's bootloader introduces itself with this.
-const QString kUploaderAnnouncement = QStringLiteral("HC32_UPLOADER");
+const QByteArray kUploaderAnnouncement = QByteArrayLiteral("HC32_UPLOADER");
 } // namespace
 
 SetPromptDialog::SetPromptDialog(QWidget* parent) : QDialog(parent) {
@@ -136,7 +136,11 @@ void SetPromptDialog::showProgress(int acknowledged) {
 void SetPromptDialog::onPageMessage(int id, const QVariant& var1) {
     if (id != PageMessage::ParamPageBytes)
         return;
-    if (!QString::fromUtf8(var1.toByteArray()).contains(kUploaderAnnouncement))
+    // Searched in the bytes as read, with the tail of the previous read: the announcement can come
+    // between stream frames (whose bytes are no text) and across two reads.
+    const QByteArray received = m_receivedTail + var1.toByteArray();
+    m_receivedTail = received.right(kUploaderAnnouncement.size() - 1);
+    if (!received.contains(kUploaderAnnouncement))
         return;
     if (!m_go && CommonFunctions::nowMs() - m_lastPassEnd > kNextModuleQuietMs)
         m_go = true;

@@ -4,6 +4,7 @@
 // sets every value and saves them to the module's flash, then the dialog waits for the next
 // module, which announces itself with its bootloader's "HC32_UPLOADER" when powered.
 
+#include <QByteArray>
 #include <QDialog>
 #include <QMap>
 #include <QVariant>
@@ -51,6 +52,7 @@ private:
     bool m_stopped = false;
     bool m_go = true;
     qint64 m_lastPassEnd = 0;
+    QByteArray m_receivedTail; // the last bytes of the previous read
     int m_okCount = 0;
     bool m_running = false;
 
