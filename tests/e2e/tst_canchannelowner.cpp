@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -68,12 +69,16 @@ void TestCanChannelOwner::twoOpensAtOnceGiveTheChannelToOne() {
     for (int round = 0; round < 5; ++round) {
         TPCANStatus statuses[2] = {};
         QThread* threads[2];
+        std::atomic<int> tried{0};
         for (int i = 0; i < 2; ++i) {
             TPCANStatus* status = &statuses[i];
-            threads[i] = QThread::create([status] {
+            threads[i] = QThread::create([status, &tried] {
                 *status = pcan::initialize(kFirstChannel, pcan::kBaud1M);
-                // Hold it a moment, as a link would, then let the owner go.
-                QThread::msleep(50);
+                // Hold it, as a link would, until the other thread has tried too; then let go.
+                ++tried;
+                QDeadlineTimer deadline(kTimeoutMs);
+                while (tried < 2 && !deadline.hasExpired())
+                    QThread::msleep(1);
                 if (*status == pcan::kOk)
                     pcan::uninitialize(kFirstChannel);
             });
