@@ -159,7 +159,10 @@ void MainWindow::buildTabBar(QWidget* central) {
 
     m_serialPanel = new OpenSerialWidget(tabbar);
     m_serialPanel->setObjectName("widgetLeft_Top_Serial_customLayout");
-    m_serialPanel->setGeometry(370, 0, 261, 31);
+    // Shown in the bar (the device is reached through it for the serial-only work, such as most
+    // upgrade modes), so it takes one row there.
+    m_serialPanel->arrangeInOneRow();
+    m_serialPanel->setGeometry(370, 0, 620, 36);
 }
 
 void MainWindow::buildLeftColumn(QWidget* content) {

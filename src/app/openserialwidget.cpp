@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -83,12 +84,29 @@ void OpenSerialWidget::buildForm() {
     m_buttonConnect->setFont(buttonFont);
     m_labelTip = new QLabel(this);
     m_labelTip->setObjectName("labelTip");
-    grid->addWidget(new QLabel(tr("串口号："), this), 0, 0);
+    m_portCaption = new QLabel(tr("串口号："), this);
+    m_baudCaption = new QLabel(tr("波特率："), this);
+    grid->addWidget(m_portCaption, 0, 0);
     grid->addWidget(m_comboBoxPort, 0, 1);
-    grid->addWidget(new QLabel(tr("波特率："), this), 2, 0);
+    grid->addWidget(m_baudCaption, 2, 0);
     grid->addWidget(m_comboBoxbaud, 2, 1);
     grid->addWidget(m_buttonConnect, 4, 0, 1, 2);
     grid->addWidget(m_labelTip, 5, 0, 1, 2);
+}
+
+void OpenSerialWidget::arrangeInOneRow() {
+    delete layout(); // the widgets stay; only their arrangement goes
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->addWidget(m_portCaption);
+    row->addWidget(m_comboBoxPort, 1);
+    row->addWidget(m_baudCaption);
+    row->addWidget(m_comboBoxbaud);
+    row->addWidget(m_buttonConnect);
+    row->addWidget(m_labelTip);
+    QFont buttonFont = m_buttonConnect->font();
+    buttonFont.setPointSize(font().pointSize());
+    m_buttonConnect->setFont(buttonFont);
 }
 
 void OpenSerialWidget::on_comboBoxbaud_currentIndexChanged(int index) {

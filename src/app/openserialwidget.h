@@ -28,6 +28,8 @@ public:
     QComboBox* baudBox() const { return m_comboBoxbaud; }
     QPushButton* connectButton() const { return m_buttonConnect; }
     QLabel* tipLabel() const { return m_labelTip; }
+    // Puts the captions, boxes, button and tip side by side, for a place one line high.
+    void arrangeInOneRow();
     bool isSearching() const { return m_autoSearching; }
 
 Q_SIGNALS:
@@ -61,6 +63,8 @@ private:
     QComboBox* m_comboBoxbaud = nullptr;
     QPushButton* m_buttonConnect = nullptr;
     QLabel* m_labelTip = nullptr;
+    QLabel* m_portCaption = nullptr;
+    QLabel* m_baudCaption = nullptr;
     QTimer* m_plugOutTimer = nullptr;
     qint64 m_lastClickMs = 0;
     // Created at the first open and kept until the program ends.

@@ -79,6 +79,14 @@ FirmwareUpgradeWidget::FirmwareUpgradeWidget(QWidget* parent) : QWidget(parent) 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
     m_scaler->registerWidget(m_stack);
+    // The form's frames and bars are placed by hand like their contents, so they follow the same
+    // stretch; otherwise the scaled contents leave their unscaled group boxes and are cut off.
+    for (QWidget* frame : findChildren<QGroupBox*>())
+        m_scaler->registerWidget(frame);
+    for (QWidget* bar : findChildren<QProgressBar*>())
+        m_scaler->registerWidget(bar);
+    for (QWidget* text : findChildren<QTextEdit*>())
+        m_scaler->registerWidget(text);
     m_scaler->record();
 }
 
