@@ -14,6 +14,7 @@
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void crcToolPadsOnlyShorterImages();
     void encryptionThenCrcName();
     void runAgainstTheSimulator();
+    void controlsStayInsideTheirFramesWhenStretched_data();
+    void controlsStayInsideTheirFramesWhenStretched();
 
 private:
     template <class W> W* child(FirmwareUpgradeWidget& page, const char* name) {
@@ -216,6 +219,29 @@ void TestFirmwareUpgradeWidget::runAgainstTheSimulator() {
     QVERIFY(!g_upgradeRunning);
     QCOMPARE(log.count(PageMessage::UpgradeFinished), 1);
     QCOMPARE(link.simulator().bootloader().flash().left(plain.size()), plain);
+}
+
+void TestFirmwareUpgradeWidget::controlsStayInsideTheirFramesWhenStretched_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as designed") << QSize(960, 540);
+    QTest::newRow("a wide window") << QSize(1700, 900);
+    QTest::newRow("a small window") << QSize(800, 450);
+}
+
+void TestFirmwareUpgradeWidget::controlsStayInsideTheirFramesWhenStretched() {
+    QFETCH(QSize, size);
+    FirmwareUpgradeWidget page;
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (QGroupBox* frame : page.findChildren<QGroupBox*>()) {
+        for (QWidget* control : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isHidden())
+                continue;
+            QVERIFY2(frame->rect().contains(control->geometry()),
+                     qPrintable(QString("%1 leaves %2").arg(control->objectName(), frame->objectName())));
+        }
+    }
 }
 
 QTEST_MAIN(TestFirmwareUpgradeWidget)
