@@ -18,23 +18,6 @@ namespace {
 
 constexpr int kSampleSeconds = 30;
 
-// The device time stamps of the rows dazirarav-cli stream printed, in order.
-QVector<quint32> printedStamps(const QString& path) {
-    QVector<quint32> stamps;
-    QFile rows(path);
-    if (!rows.open(QIODevice::ReadOnly))
-        return stamps;
-    rows.readLine(); // header
-    while (!rows.atEnd()) {
-        const QByteArray row = rows.readLine();
-        bool ok = false;
-        const quint32 stamp = row.left(row.indexOf(',')).toUInt(&ok);
-        if (ok)
-            stamps.append(stamp);
-    }
-    return stamps;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -116,7 +99,7 @@ int main(int argc, char* argv[]) {
                 afterFirstMinute, last, last - afterFirstMinute);
     std::printf("client exit code %d\n", client.exitCode());
     const SoakProbe::Delivery delivery =
-        SoakProbe::compare(SoakProbe::readSentLog(sentLog), printedStamps(rowsFile));
+        SoakProbe::compare(SoakProbe::readSentLog(sentLog), SoakProbe::firstColumnStamps(rowsFile));
     SoakProbe::printDelivery(delivery);
     return delivery.exact() ? 0 : 1;
 }

@@ -105,22 +105,6 @@ void press(QWidget* widget) {
     QApplication::sendEvent(widget, &event);
 }
 
-// The device time stamps of the decoded rows (the first column), in order.
-QVector<quint32> decodedStamps(const QString& path) {
-    QVector<quint32> stamps;
-    QFile rows(path);
-    if (!rows.open(QIODevice::ReadOnly))
-        return stamps;
-    while (!rows.atEnd()) {
-        const QByteArray row = rows.readLine();
-        bool ok = false;
-        const quint32 stamp = row.left(row.indexOf(',')).toUInt(&ok);
-        if (ok)
-            stamps.append(stamp);
-    }
-    return stamps;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -238,7 +222,7 @@ int main(int argc, char* argv[]) {
     std::printf("recording: %lld bytes, decoded %u frames, %u rejected\n", QFileInfo(recording).size(),
                 decoded.okCount, decoded.errorCount);
     const SoakProbe::Delivery delivery =
-        SoakProbe::compare(SoakProbe::readSentLog(sentLog), decodedStamps(decoded.outputPath));
+        SoakProbe::compare(SoakProbe::readSentLog(sentLog), SoakProbe::firstColumnStamps(decoded.outputPath));
     SoakProbe::printDelivery(delivery);
     stopLogging();
     return delivery.exact() && peak <= kResidentLimitKiB && connectedAtEnd ? 0 : 1;

@@ -57,6 +57,23 @@ struct SentFrame {
     QByteArray fate; // intact, corrupted, dropped, unsent
 };
 
+// The device time stamps in the first column of a file's rows (the rows dazirarav-cli stream
+// printed, or a decoded recording), in order; rows whose first column is no number are skipped.
+inline QVector<quint32> firstColumnStamps(const QString& path) {
+    QVector<quint32> stamps;
+    QFile rows(path);
+    if (!rows.open(QIODevice::ReadOnly))
+        return stamps;
+    while (!rows.atEnd()) {
+        const QByteArray row = rows.readLine();
+        bool ok = false;
+        const quint32 stamp = row.left(row.indexOf(',')).toUInt(&ok);
+        if (ok)
+            stamps.append(stamp);
+    }
+    return stamps;
+}
+
 inline QVector<SentFrame> readSentLog(const QString& path) {
     QVector<SentFrame> sent;
     QFile log(path);
