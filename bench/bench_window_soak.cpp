@@ -34,6 +34,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <time.h>
 
 namespace {
@@ -64,6 +65,14 @@ public:
 private:
     const QString m_recording;
 };
+
+// What the program holds from the allocator (small blocks in use plus large mapped ones), beside
+// the resident size: growth here is the program's, growth only in the resident size is pages
+// the allocator keeps or files mapped (fonts) being touched.
+long heapInUseKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
 
 double guiThreadCpuSeconds() {
     timespec ts{};
@@ -161,7 +170,7 @@ int main(int argc, char* argv[]) {
     const QString linkThread = SoakProbe::threadStatPath(QCoreApplication::applicationPid(), "LinkWorker");
     std::printf("window soak: 1000 Hz, recording, %d pages shown in turn for %d s each, %d s\n",
                 int(pages.size()), pageSeconds, seconds);
-    std::printf("  time  resident  GUI thread CPU s/s  link thread CPU s/s\n");
+    std::printf("  time  resident  heap in use  GUI thread CPU s/s  link thread CPU s/s\n");
     long firstMinute = 0, peak = 0, last = 0;
     const double guiStart = guiThreadCpuSeconds();
     const double linkStart = SoakProbe::statCpuSeconds(linkThread);
@@ -186,7 +195,7 @@ int main(int argc, char* argv[]) {
         if (firstMinute == 0 && at >= 60000)
             firstMinute = last;
         const double gui = guiThreadCpuSeconds(), link = SoakProbe::statCpuSeconds(linkThread);
-        std::printf("  %4lld s  %6ld KiB  %.4f  %.4f\n", at / 1000, last,
+        std::printf("  %4lld s  %6ld KiB  %6ld KiB  %.4f  %.4f\n", at / 1000, last, heapInUseKiB(),
                     (gui - guiLast) * 1000 / (at - lastSampleAt),
                     (link - linkLast) * 1000 / (at - lastSampleAt));
         std::fflush(stdout);

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void firstStartShowsTheAhrsPage();
     void choosingPagesKeepsOneInstanceEach();
     void firmwareSubmenuOpensEachSubPage();
+    void pageSwitchesAddNoObjects();
     void restoresPagesFromDisplayRecord_data();
     void restoresPagesFromDisplayRecord();
     void unknownRecordLeavesTheMenuWorking();
@@ -262,6 +263,32 @@ void TestMainWindow::firmwareSubmenuOpensEachSubPage() {
         QCOMPARE(page->objectName(), QString("FirmwareUpgradeWidget"));
         QCOMPARE(page->findChild<QStackedWidget*>("stackedWidget_firmware")->currentIndex(), i);
     }
+}
+
+// A long session switches pages thousands of times: once every page exists, showing them again
+// creates nothing (no widgets, timers, layouts or actions piling up under the window).
+void TestMainWindow::pageSwitchesAddNoObjects() {
+    openWindow();
+    QList<QAction*> entries;
+    for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
+        entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
+    QCOMPARE(entries.size(), 10);
+    const auto showEveryPage = [&] {
+        for (QAction* entry : qAsConst(entries)) {
+            entry->trigger();
+            QCoreApplication::processEvents();
+        }
+    };
+    showEveryPage();
+    QCOMPARE(stack()->count(), 8);
+    const int objects = m_window->findChildren<QObject*>().size();
+    const int topLevel = QApplication::topLevelWidgets().size();
+    for (int round = 0; round < 20; ++round)
+        showEveryPage();
+    QCOMPARE(stack()->count(), 8);
+    QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
+    QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
+    QVERIFY(m_prompts->messages.isEmpty());
 }
 
 void TestMainWindow::choosingPagesKeepsOneInstanceEach() {
