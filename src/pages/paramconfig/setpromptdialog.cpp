@@ -16,11 +16,6 @@
 #include <QVBoxLayout>
 #include <limits>
 
-namespace {
-// A freshly powered module's bootloader introduces itself with this.
-const QByteArray kUploaderAnnouncement = QByteArrayLiteral("HC32_UPLOADER");
-} // namespace
-
 SetPromptDialog::SetPromptDialog(QWidget* parent) : QDialog(parent) {
     buildForm();
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
@@ -136,11 +131,11 @@ void SetPromptDialog::showProgress(int acknowledged) {
 void SetPromptDialog::onPageMessage(int id, const QVariant& var1) {
     if (id != PageMessage::ParamPageBytes)
         return;
-    // Searched in the bytes as read, with the tail of the previous read: the announcement can come
-    // between stream frames (whose bytes are no text) and across two reads.
-    const QByteArray received = m_receivedTail + var1.toByteArray();
-    m_receivedTail = received.right(kUploaderAnnouncement.size() - 1);
-    if (!received.contains(kUploaderAnnouncement))
+    // Found in the bytes as read: the announcement can come between stream frames (whose bytes
+    // are no text) and across two reads.
+    for (const char byte : var1.toByteArray())
+        m_announcements.feed(quint8(byte));
+    if (!m_announcements.take(FirmwareImage::Bootloader::Hc32))
         return;
     if (!m_go && CommonFunctions::nowMs() - m_lastPassEnd > kNextModuleQuietMs)
         m_go = true;

@@ -4,7 +4,8 @@
 // sets every value and saves them to the module's flash, then the dialog waits for the next
 // module, which announces itself with its bootloader's "HC32_UPLOADER" when powered.
 
-#include <QByteArray>
+#include "core/syncstringdetector.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QVariant>
@@ -52,7 +53,8 @@ private:
     bool m_stopped = false;
     bool m_go = true;
     qint64 m_lastPassEnd = 0;
-    QByteArray m_receivedTail; // the last bytes of the previous read
+    // A freshly powered module's bootloader introduces itself with "HC32_UPLOADER".
+    SyncStringDetector m_announcements;
     int m_okCount = 0;
     bool m_running = false;
 
