@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+#include <functional>
 
 namespace parameterfile {
 
@@ -15,8 +16,8 @@ namespace {
 constexpr quint32 kFirstFractionalIndex = 87;
 } // namespace
 
-QMap<QString, float> parseNamedValues(QIODevice& device) {
-    QMap<QString, float> values;
+QMap<QString, NamedValue> parseNamedEntries(QIODevice& device) {
+    QMap<QString, NamedValue> values;
     QTextStream in(&device);
     in.setCodec("UTF-8");
     while (!in.atEnd()) {
@@ -26,16 +27,25 @@ QMap<QString, float> parseNamedValues(QIODevice& device) {
             break;
         }
         const QString name = parts[0].simplified();
+        const QString text = parts[1].trimmed();
         bool ok = false;
-        const float value = parts[1].trimmed().toFloat(&ok);
+        const float value = text.toFloat(&ok);
         if (!ok) {
             LOG_DEBUG() << "Failed to convert one or more fields to integer.";
             continue;
         }
         LOG_DEBUG() << "name:" << name;
         LOG_DEBUG() << "Cannon Type:" << value;
-        values.insert(name, value);
+        values.insert(name, {value, text});
     }
+    return values;
+}
+
+QMap<QString, float> parseNamedValues(QIODevice& device) {
+    QMap<QString, float> values;
+    const QMap<QString, NamedValue> entries = parseNamedEntries(device);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        values.insert(it.key(), it.value().value);
     return values;
 }
 
@@ -48,22 +58,39 @@ QMap<QString, float> readNamedValues(const QString& path) {
     return parseNamedValues(file);
 }
 
-QByteArray tableExport(const QMap<quint32, float>& table) {
+namespace {
+
+QByteArray exportLines(const QMap<quint32, float>& table,
+                       const std::function<QString(quint32, float)>& format) {
     QString text;
-    for (quint32 index = 0; index < quint32(parameternames::kTableSize); ++index) {
-        const int decimals = index < kFirstFractionalIndex ? 0 : 5;
-        text += QString::number(index) + ',' +
-                QString::number(double(table.value(index, 0.0f)), 'f', decimals) + '\n';
-    }
+    for (quint32 index = 0; index < quint32(parameternames::kTableSize); ++index)
+        text += QString::number(index) + ',' + format(index, table.value(index, 0.0f)) + '\n';
     return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
-bool writeTableExport(const QString& path, const QMap<quint32, float>& table) {
+bool replaceFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = tableExport(table);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+QByteArray tableExport(const QMap<quint32, float>& table) {
+    return exportLines(table, [](quint32 index, float value) {
+        return QString::number(double(value), 'f', index < kFirstFractionalIndex ? 0 : 5);
+    });
+}
+
+bool writeTableExport(const QString& path, const QMap<quint32, float>& table) {
+    return replaceFile(path, tableExport(table));
+}
+
+QByteArray fullPrecisionExport(const QMap<quint32, float>& table) {
+    return exportLines(table, [](quint32, float value) { return QString::number(double(value), 'g', 9); });
+}
+
+bool writeFullPrecisionExport(const QString& path, const QMap<quint32, float>& table) {
+    return replaceFile(path, fullPrecisionExport(table));
 }
 
 } // namespace parameterfile

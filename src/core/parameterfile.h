@@ -10,9 +10,17 @@ class QIODevice;
 
 namespace parameterfile {
 
+// A value of a name:value line and its text as the file wrote it (trimmed).
+struct NamedValue {
+    float value = 0;
+    QString text;
+};
+
 // Reads "name:value" lines. A line that does not split into exactly two parts at ':' ends the
 // reading (what came before is kept); a value that is not a number skips its line; a later line
 // with the same name replaces the value. Names are taken with white space simplified.
+QMap<QString, NamedValue> parseNamedEntries(QIODevice& device);
+// The same, values only.
 QMap<QString, float> parseNamedValues(QIODevice& device);
 // The same from a file; an unreadable file gives an empty map and a log line.
 QMap<QString, float> readNamedValues(const QString& path);
@@ -22,5 +30,11 @@ QMap<QString, float> readNamedValues(const QString& path);
 QByteArray tableExport(const QMap<quint32, float>& table);
 // Writes tableExport to the file, replacing it; false when it cannot be written completely.
 bool writeTableExport(const QString& path, const QMap<quint32, float>& table);
+
+// The same 127 lines with every value as it reads back to the same float (9 significant
+// digits): the standard file and the backup before a firmware upgrade, which must not lose the
+// bias and angle values the export above rounds to whole numbers.
+QByteArray fullPrecisionExport(const QMap<quint32, float>& table);
+bool writeFullPrecisionExport(const QString& path, const QMap<quint32, float>& table);
 
 } // namespace parameterfile

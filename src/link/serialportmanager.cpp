@@ -114,6 +114,11 @@ void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint
     sendLongCommand(QVariantList{int(cmdId), p1, p2, p3, p4, p5, p6});
 }
 
+void SerialPortManager::resumeAfterUpgrade() {
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, &WorkerThread::slot_resume_after_upgrade, Qt::QueuedConnection);
+}
+
 WorkerThread* SerialPortManager::worker() const {
     return m_worker;
 }

@@ -120,6 +120,20 @@ void WorkerThread::detachReadersForUpgrade() {
     }
 }
 
+void WorkerThread::slot_resume_after_upgrade() {
+    InitParseStatus();
+    if (m_serial_ptr && m_serial_ptr->isOpen()) {
+        const qint32 baud = g_baudRateText.get().toInt();
+        if (baud > 0)
+            m_serial_ptr->setBaudRate(baud);
+        readAndDiscardPending();
+        connectDataReady();
+    } else if (m_canOpen && m_canReadTimer) {
+        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN, Qt::UniqueConnection);
+        m_canReadTimer->start(kCanReadIntervalMs);
+    }
+}
+
 void WorkerThread::readAndDiscardPending() {
     m_serial_ptr->readAll();
     m_serial_ptr->clear();

@@ -66,6 +66,9 @@ public Q_SLOTS:
     void slot_connection_to_pcan();
     void readCAN();
     void handleCANMessage(TPCANMsg msg);
+    // After a firmware run the module restarts in its application: the link reads it again, at
+    // the link's own rate, as it did before the run (the link stays open all along).
+    void slot_resume_after_upgrade();
 
 protected:
     // A long command frame goes out on the link's own transport: the CAN channel when it

@@ -1,6 +1,7 @@
 #include "batchanswers.h"
 #include "command.h"
 #include "linksession.h"
+#include "upgradebackup.h"
 
 #include "core/appstate.h"
 #include "core/bootloaderpatterns.h"
@@ -62,7 +63,8 @@ void runEventsFor(int ms) {
 int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    if (!takeKeyFile(args, err) || !takeLinkOptions(args, options, err))
+    UpgradeBackup backup;
+    if (!takeKeyFile(args, err) || !takeLinkOptions(args, options, err) || !backup.takeOptions(args, err))
         return ExitUsage;
     UpLoadData request;
     request.upgradeMode = UpgradeMode::Serial;
@@ -145,6 +147,8 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
                      });
     if (!session.open(err))
         return ExitUsage;
+    if (!backup.beforeRun(request, out, err))
+        return ExitFailed;
     g_upgradeCancel = false;
     g_upgradeRunning = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
@@ -159,7 +163,7 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     // A batch run succeeds when every module it found was upgraded.
     const bool allModules = !batch || batch->printModules(out, err);
     if (end->progress == 100 && end->status == UpgradeStatus::Running)
-        return allModules ? ExitOk : ExitFailed;
+        return allModules && backup.afterRun(out, err) ? ExitOk : ExitFailed;
     if (endText.isEmpty())
         endText =
             end->status == UpgradeStatus::Cancelled ? QStringLiteral("取消升级") : QStringLiteral("升级失败");
@@ -241,11 +245,15 @@ int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 } // namespace
 
 const CliCommand upgradeCommand = {
-    "upgrade", "[--mode serial|compat|batch|pcan] [--expect N] [--adapter] [--key-file FILE] FIRMWARE LINK",
+    "upgrade",
+    "[--mode serial|compat|batch|pcan] [--expect N] [--adapter] [--key-file FILE] [--keep-params | "
+    "--no-backup] "
+    "[--backup-dir DIR] FIRMWARE LINK",
     "upgrade the module's firmware (LINK: --serial PORT [--baud N]; for pcan "
     "--can CHANNEL --id ID --plugin P); one line per report; batch and pcan take a FIRMWARE named "
     "NAME#CRC<crc>.firmware; batch: every module on the CAN bus behind a USB-CAN adapter, going on "
-    "when the modules found are N, then one line per module",
+    "when the modules found are N, then one line per module; a single module's parameter table is saved "
+    "first (backups/<serial number>/ beside the configuration), --keep-params writes it back after the run",
     runUpgrade};
 const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
                                      "encipher a plain firmware image into a firmware file", runEncrypt};

@@ -2,10 +2,13 @@
 #include "linksession.h"
 #include "tableread.h"
 
+#include "core/goldentable.h"
+#include "core/parameterdiff.h"
 #include "core/parameterfile.h"
 #include "core/parameternames.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
+#include "link/goldenapply.h"
 #include "link/notifymsgmanager.h"
 #include "link/parameterpass.h"
 #include "link/recvdatahandlemanager.h"
@@ -87,7 +90,7 @@ int exportParams(LinkSession& session, const QString& path, QTextStream& err) {
     if (!session.open(err))
         return ExitUsage;
     QMap<quint32, float> table;
-    if (!readParameterTable(session, &table, err))
+    if (!readParameterTable(&table, err))
         return ExitFailed;
     if (!parameterfile::writeTableExport(path, table)) {
         err << cliTr("cannot write %1").arg(path) << '\n';
@@ -96,12 +99,92 @@ int exportParams(LinkSession& session, const QString& path, QTextStream& err) {
     return ExitOk;
 }
 
+QString valueText(float value) {
+    return QString::number(double(value), 'g', 9);
+}
+
+// "index,name,module value,file value" for each row.
+void printRows(const ParameterDiff& diff, const QList<quint32>& rows, QTextStream& out) {
+    for (quint32 index : rows) {
+        const ParameterDiff::Row& row = diff.rows()[int(index)];
+        out << index << ',' << parameternames::fileNames().value(int(index)) << ','
+            << valueText(row.moduleValue) << ',' << valueText(row.fileValue) << '\n';
+    }
+}
+
+// The module against a golden file: exit 0 equal, 1 different, 2 on any error.
+int diffParams(LinkSession& session, const GoldenTable& golden, double tolerance, QTextStream& out,
+               QTextStream& err) {
+    if (!session.open(err))
+        return ExitUsage;
+    ParamTableClient client(LinkSession::interrupted);
+    const GoldenApply::Result result = GoldenApply(client, tolerance).diff(golden);
+    if (!result.ok) {
+        err << result.error << '\n';
+        return ExitUsage;
+    }
+    printRows(result.before, result.before.differing(), out);
+    return result.before.isEqual() ? ExitOk : ExitFailed;
+}
+
+// Writes only what differs, then reads back: exit 0 only when the module then equals the file.
+int applyParams(LinkSession& session, const GoldenTable& golden, double tolerance, QTextStream& out,
+                QTextStream& err) {
+    if (!session.open(err))
+        return ExitUsage;
+    ParamTableClient client(LinkSession::interrupted);
+    const GoldenApply::Result result = GoldenApply(client, tolerance).apply(golden);
+    // What changed: the rows written, with the module's value before and the file's.
+    printRows(result.before, result.written, out);
+    if (!result.error.isEmpty()) {
+        err << result.error << '\n';
+        return ExitFailed;
+    }
+    if (!result.ok || !result.after.isEqual()) {
+        err << cliTr("读回后仍不一致:") << '\n';
+        printRows(result.after, result.after.differing(), err);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+// Takes "--tolerance R" out of args; false, with the reason, for a value that is no number >= 0.
+bool takeTolerance(QStringList& args, double* tolerance, QTextStream& err) {
+    const int at = args.indexOf("--tolerance");
+    if (at < 0)
+        return true;
+    bool ok = false;
+    *tolerance = args.value(at + 1).toDouble(&ok);
+    if (!ok || *tolerance < 0 || at + 1 >= args.size()) {
+        err << cliTr("--tolerance wants a relative tolerance, a number from 0") << '\n';
+        return false;
+    }
+    args.erase(args.begin() + at, args.begin() + at + 2);
+    return true;
+}
+
 int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
     LinkOptions options;
-    if (!takeLinkOptions(args, options, err))
+    double tolerance = ParameterDiff::kDefaultTolerance;
+    if (!takeLinkOptions(args, options, err) || !takeTolerance(args, &tolerance, err))
         return ExitUsage;
     const QString action = args.value(0);
+    if ((action == "diff" || action == "apply") && args.size() == 2) {
+        QString error;
+        const std::optional<GoldenTable> golden = GoldenTable::read(args[1], &error);
+        if (!golden) {
+            err << error << '\n';
+            return ExitUsage;
+        }
+        LinkSession session(options);
+        return action == "diff" ? diffParams(session, *golden, tolerance, out, err)
+                                : applyParams(session, *golden, tolerance, out, err);
+    }
+    if (args.contains("--tolerance")) {
+        err << usageLine(paramsCommand) << '\n';
+        return ExitUsage;
+    }
     const bool withFile = action == "import" || action == "export";
     if (!(action == "read" && args.size() == 1) && !(withFile && args.size() == 2)) {
         err << usageLine(paramsCommand) << '\n';
@@ -118,7 +201,11 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 } // namespace
 
 const CliCommand paramsCommand = {
-    "params", "read LINK | import FILE LINK | export FILE LINK",
+    "params",
+    "read LINK | import FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply FILE LINK "
+    "[--tolerance R]",
     "read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, "
-    "filter); set a name:value file's parameters and store them; export the table as index,value lines",
+    "filter); set a name:value file's parameters and store them; export the table as index,value lines; "
+    "compare the table with a golden file (index,value or name:value), or write only what differs and "
+    "read it back",
     runParams};

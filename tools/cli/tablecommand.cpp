@@ -17,9 +17,9 @@ namespace {
 constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 constexpr int kTableSize = 127;
 
-int readTable(LinkSession& session, const QString& csvPath, QTextStream& out, QTextStream& err) {
+int readTable(const QString& csvPath, QTextStream& out, QTextStream& err) {
     QMap<quint32, float> table;
-    if (!readParameterTable(session, &table, err))
+    if (!readParameterTable(&table, err))
         return ExitFailed;
     QString text;
     for (auto it = table.cbegin(); it != table.cend(); ++it)
@@ -71,9 +71,9 @@ bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
 
 // The table as the module holds it now, against what was written (gaps as 0.0, the computed
 // CRC last), bit for bit; false with the first difference written to err.
-bool tableReadsBack(LinkSession& session, const QMap<int, float>& written, QTextStream& err) {
+bool tableReadsBack(const QMap<int, float>& written, QTextStream& err) {
     QMap<quint32, float> table;
-    if (!readParameterTable(session, &table, err))
+    if (!readParameterTable(&table, err))
         return false;
     const ParamTableTransfer::Entries expected = ParamTableTransfer::entriesToWrite(written);
     for (int index = 0; index < kTableSize; ++index) {
@@ -109,7 +109,7 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
     if (finalCode != TableWriteEvent::Done)
         return ExitFailed;
     // The store was confirmed; only the table read back proves what the module holds.
-    return tableReadsBack(session, table, err) ? ExitOk : ExitFailed;
+    return tableReadsBack(table, err) ? ExitOk : ExitFailed;
 }
 
 int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -133,7 +133,7 @@ int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     LinkSession session(options);
     if (!session.open(err))
         return ExitUsage;
-    return read ? readTable(session, args.value(2), out, err) : writeTable(session, table, out, err);
+    return read ? readTable(args.value(2), out, err) : writeTable(session, table, out, err);
 }
 
 } // namespace

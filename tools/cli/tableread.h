@@ -5,8 +5,6 @@
 #include <QMap>
 #include <QTextStream>
 
-class LinkSession;
-
-// Asks the worker for the table and waits until it arrives with a sound CRC. False, with the
+// Asks the worker of the open link for the table and waits until it arrives with a sound CRC. False, with the
 // reason written to err, when the CRC is wrong or the table does not arrive completely in time.
-bool readParameterTable(LinkSession& session, QMap<quint32, float>* table, QTextStream& err);
+bool readParameterTable(QMap<quint32, float>* table, QTextStream& err);

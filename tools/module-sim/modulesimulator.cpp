@@ -57,6 +57,8 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
             m_can.writeFramed(bytes, m_canBootReplyId);
     });
     connect(&m_bootloader, &SimBootloader::rebooted, this, [this] {
+        if (m_options.resetTableOnUpgrade)
+            m_table = m_defaults;
         m_serialParser.reset();
         m_serialTail.clear();
         // The application starts again on its own identifiers.

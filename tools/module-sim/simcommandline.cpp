@@ -63,6 +63,9 @@ SimCommandLine::SimCommandLine() {
         {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
         {"forget-table-writes",
          "Acknowledge parameter table entries (30004) without keeping them, as a module whose flash fails."},
+        {"reset-table-on-upgrade",
+         "The parameter table returns to its start-up values when the bootloader reboots the module, as a "
+         "firmware that does not keep the user's parameters."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
         {"bootloader",
          "Bootloader the enter-bootloader command (0x78 with the unlock pattern) or the legacy reset frames "
@@ -158,6 +161,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
     o.badTableCrc = m_parser.isSet("bad-table-crc");
     o.forgetTableWrites = m_parser.isSet("forget-table-writes");
+    o.resetTableOnUpgrade = m_parser.isSet("reset-table-on-upgrade");
     if (m_parser.isSet("announce-uploader"))
         o.announceUploaderMs = int(whole("announce-uploader", 0, 3600000));
     o.traceCommands = m_parser.isSet("trace");

@@ -41,8 +41,9 @@ struct SimOptions {
     QSet<quint16> noAck;           // commands never acknowledged
     int ackDelayMs = 0;
     bool badTableCrc = false;
-    bool forgetTableWrites = false; // acknowledge table entries without keeping them
-    double unplugAfterSeconds = 0;  // 0: never
+    bool forgetTableWrites = false;   // acknowledge table entries without keeping them
+    bool resetTableOnUpgrade = false; // the table returns to its defaults after a bootloader run
+    double unplugAfterSeconds = 0;    // 0: never
 
     // Bootloaders, entered by the enter-bootloader command with its unlock pattern, by the
     // legacy reset frames, or at start.

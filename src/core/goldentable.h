@@ -1,0 +1,43 @@
+#pragma once
+
+// A golden parameter table: the values a module should hold, read from a table export (127 lines
+// "index,value", GBK) or from a parameter file ("name:value" lines). Entries the file does not
+// name are not in the table; they are never taken as 0. The CRC entry is never taken: the table
+// transfer computes it.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+class GoldenTable {
+public:
+    struct Entry {
+        float value = 0;
+        // Half a unit of the last digit the file wrote ("12" 0.5, "0.0125" 0.00005): a value the
+        // file rounded to that digit still matches the module's.
+        double halfUnit = 0;
+    };
+
+    // Either format, told apart by the first line that is not blank. Without the value, error
+    // names the file's fault (a malformed export line, or a file that names no parameter).
+    static std::optional<GoldenTable> parse(const QByteArray& bytes, QString* error);
+    static std::optional<GoldenTable> read(const QString& path, QString* error);
+    // From values alone (a table read from a module): each value is meant exactly.
+    static GoldenTable fromValues(const QMap<quint32, float>& values);
+
+    // Half a unit of the last digit of a number as written, exponent included; 0 for no number.
+    static double halfUnitOfLastDigit(const QString& text);
+
+    bool contains(quint32 index) const { return m_entries.contains(index); }
+    Entry entry(quint32 index) const { return m_entries.value(index); }
+    const QMap<quint32, Entry>& entries() const { return m_entries; }
+    QMap<quint32, float> values() const;
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    static std::optional<GoldenTable> parseExport(const QString& text, QString* error);
+    static std::optional<GoldenTable> parseNamed(const QByteArray& bytes, QString* error);
+
+    QMap<quint32, Entry> m_entries;
+};

@@ -1,0 +1,95 @@
+#include "parameterbackup.h"
+
+#include "paramtableclient.h"
+
+#include "core/parameterfile.h"
+#include "core/settingmanager.h"
+#include "core/versiontext.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The firmware's own entries: software, hardware and parameter layout versions.
+constexpr quint32 kFirstConfigurationEntry = 3;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("ParameterBackup", text);
+}
+
+} // namespace
+
+QString ParameterBackup::defaultDirectory() {
+    return QFileInfo(SettingManager::instance().configDir()).dir().filePath(QStringLiteral("backups"));
+}
+
+QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {
+    QList<quint32> rows;
+    for (quint32 index : diff.differing()) {
+        if (index >= kFirstConfigurationEntry)
+            rows << index;
+    }
+    return rows;
+}
+
+bool ParameterBackup::save(QString* error) {
+    VersionPayload version;
+    if (!m_client.askVersion(&version)) {
+        *error = tr("模块未应答版本信息");
+        return false;
+    }
+    QMap<quint32, float> table;
+    if (!m_client.read(&table, error))
+        return false;
+    const VersionTexts texts = versionTexts(version);
+    const QString directory = QDir(m_directory).filePath(texts.serialNumber);
+    const QString name =
+        QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + '-' + texts.firmware + ".csv";
+    const QString path = QDir(directory).filePath(name);
+    if (!QDir().mkpath(directory) || !parameterfile::writeFullPrecisionExport(path, table)) {
+        *error = tr("参数备份写入失败: %1").arg(path);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool ParameterBackup::prepareRestore(GoldenTable* golden, QString* error) {
+    if (m_path.isEmpty()) {
+        *error = tr("没有升级前的参数备份");
+        return false;
+    }
+    VersionPayload version;
+    if (!m_client.resumeAfterUpgrade(&version, kRestartTimeoutMs)) {
+        *error = tr("升级后模块未应答版本信息");
+        return false;
+    }
+    const std::optional<GoldenTable> saved = GoldenTable::read(m_path, error);
+    if (!saved)
+        return false;
+    *golden = *saved;
+    return true;
+}
+
+GoldenApply::Result ParameterBackup::compareAfterUpgrade(double tolerance) {
+    GoldenTable golden;
+    GoldenApply::Result result;
+    if (!prepareRestore(&golden, &result.error))
+        return result;
+    return GoldenApply(m_client, tolerance).diff(golden);
+}
+
+GoldenApply::Result ParameterBackup::restoreAfterUpgrade(const std::optional<QList<quint32>>& rows,
+                                                         double tolerance) {
+    GoldenTable golden;
+    GoldenApply::Result result;
+    if (!prepareRestore(&golden, &result.error))
+        return result;
+    GoldenApply apply(m_client, tolerance);
+    if (rows)
+        return apply.apply(golden, rows);
+    return apply.apply(golden, GoldenApply::RowChoice(&ParameterBackup::restorable));
+}

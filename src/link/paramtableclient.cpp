@@ -1,0 +1,119 @@
+#include "paramtableclient.h"
+
+#include "recvdatahandlemanager.h"
+#include "senddatahandlemanager.h"
+#include "serialportmanager.h"
+
+#include "core/appstate.h"
+#include "core/commonfunctions.h"
+#include "core/metatypes.h"
+#include "core/protocolids.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// How often a silent module is asked for its version again.
+constexpr int kVersionRepeatMs = 200;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("ParamTableClient", text);
+}
+
+} // namespace
+
+bool ParamTableClient::waitFor(const std::function<bool()>& done, int timeoutMs,
+                               const std::function<void()>& step, int pauseMs) {
+    CommonFunctions::BoundedWait wait;
+    wait.deadlineMs = CommonFunctions::nowMs() + timeoutMs;
+    wait.pauseMs = pauseMs;
+    wait.met = done;
+    wait.aborted = [this] { return stopped(); };
+    wait.step = step;
+    return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
+}
+
+bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
+    QString failure;
+    bool passed = false;
+    // Owned by this call, so the handler goes with it.
+    QObject receiver;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&](int id, const QVariant& var1, const QVariant& var2) {
+                         if (id != PageMessage::TableRead)
+                             return;
+                         const int code = var1.toInt();
+                         if (code == TableReadEvent::Table) {
+                             *table = var2.value<ParamTableMap>();
+                             passed = true;
+                         } else if (code == TableReadEvent::CrcFailed) {
+                             failure = var2.toString();
+                         } else if (m_progress) {
+                             m_progress(var2.toString());
+                         }
+                     });
+    requestAbort = false;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(ReadParamTable));
+    if (!waitFor([&] { return passed || !failure.isEmpty(); }, kReadTimeoutMs)) {
+        *error = tr("参数表未完整读取");
+        return false;
+    }
+    if (!passed)
+        *error = failure;
+    return passed;
+}
+
+bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
+    int finalCode = -1;
+    QString finalText;
+    QObject receiver;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&](int id, const QVariant& var1, const QVariant& var2) {
+                         if (id != PageMessage::TableWrite || finalCode != -1)
+                             return;
+                         const int code = var1.toInt();
+                         if (m_progress)
+                             m_progress(var2.toString());
+                         if (code == TableWriteEvent::Interrupted || code == TableWriteEvent::CrcFailed ||
+                             code == TableWriteEvent::StoreFailed || code == TableWriteEvent::Done) {
+                             finalCode = code;
+                             finalText = var2.toString();
+                         }
+                     });
+    requestAbort = false;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
+    const bool ended = waitFor([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
+    if (!ended) {
+        // The worker's loop stops at its next check.
+        requestAbort = true;
+        *error = tr("发送用户参数中断");
+        return false;
+    }
+    if (finalCode != TableWriteEvent::Done)
+        *error = finalText;
+    return finalCode == TableWriteEvent::Done;
+}
+
+bool ParamTableClient::askVersion(VersionPayload* version, int timeoutMs) {
+    bool answered = false;
+    QObject receiver;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&](int id, const QVariant& var1, const QVariant&) {
+                         if (id == PageMessage::Version && !answered) {
+                             *version = var1.value<VersionPayload>();
+                             answered = true;
+                         }
+                     });
+    const auto ask = [] {
+        SerialPortManager::instance()->sendLongCommand(Command::Version, 0, 0, 0, 0, 0, 0);
+    };
+    ask();
+    return waitFor([&answered] { return answered; }, timeoutMs, ask, kVersionRepeatMs);
+}
+
+bool ParamTableClient::resumeAfterUpgrade(VersionPayload* version, int timeoutMs) {
+    SerialPortManager::instance()->resumeAfterUpgrade();
+    return askVersion(version, timeoutMs);
+}
