@@ -3,6 +3,7 @@
 // time-out that stops the worker's loop, and the CSV export read back as GBK.
 
 #include "core/appstate.h"
+#include "core/goldentable.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void exportReadsBackAsGbk_data();
     void exportReadsBackAsGbk();
     void exportIntoAMissingDirectoryFails();
+    void goldenFileComparedAndTickedRowsWritten();
 
 private:
     TestEnvironment m_env;
@@ -324,6 +327,61 @@ void TestAllParameterWidget::exportIntoAMissingDirectoryFails() {
     QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(prompts.messages[0].title, QString("提示"));
     QCOMPARE(prompts.messages[0].text, QString("文件导出失败,请检查保存路径"));
+}
+
+void TestAllParameterWidget::goldenFileComparedAndTickedRowsWritten() {
+    SimulatorLink link;
+    QVERIFY(link.connect());
+    Page page;
+    PromptRecorder prompts;
+    QTemporaryDir dir;
+    // Three differences (baud rate, the calibration's top temperature, output rate) and float
+    // noise on a bias; the rest of the table is not in the file.
+    prompts.chosenPath = dir.filePath("golden.txt");
+    QFile golden(prompts.chosenPath);
+    QVERIFY(golden.open(QIODevice::WriteOnly));
+    golden.write("BAUD_RATE:230400\nGYRO_BIAS_X:0.0120000001\nmax_calib_temp:90.5\nIMU_ODR:200\n");
+    golden.close();
+
+    page.click("btn_compare_file");
+    QTableWidget* table = page.table();
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(table->horizontalHeaderItem(3)->text(), QString("文件值"));
+    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("3 项不同"));
+    QList<int> ticked;
+    for (int row = 0; row < 126; ++row) {
+        if (table->item(row, 3)->checkState() == Qt::Checked)
+            ticked << row;
+    }
+    QCOMPARE(ticked, (QList<int>{3, 13, 21}));
+    QCOMPARE(table->item(8, 3)->text(), QString("0.0120000001"));
+    QCOMPARE(table->item(0, 3)->text(), QString("文件中无"));
+    QCOMPARE(page.value(3), QString("115200.00000"));
+
+    // The output rate is left as the module has it.
+    table->item(21, 3)->setCheckState(Qt::Unchecked);
+    page.click("btn_write_ticked");
+    QCOMPARE(page.status(), QString("勾选的2项已写入，读回一致"));
+    QCOMPARE(link.simulator().parameters().value(3), 230400.0f);
+    QCOMPARE(link.simulator().parameters().value(13), 90.5f);
+    QCOMPARE(link.simulator().parameters().value(21), 100.0f);
+    QCOMPARE(page.value(3), QString("230400.00000"));
+    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("1 项不同"));
+    QVERIFY(!requestBusy);
+    QVERIFY(prompts.messages.isEmpty());
+
+    // The module's table as a standard file: every value exact.
+    prompts.chosenPath = dir.filePath("standard.csv");
+    page.click("btn_save_standard");
+    QCOMPARE(prompts.messages.value(0).text, QString("文件导出成功"));
+    QString error;
+    const std::optional<GoldenTable> standard = GoldenTable::read(prompts.chosenPath, &error);
+    QVERIFY2(standard, qPrintable(error));
+    for (int row = 0; row < 126; ++row) {
+        const float saved = standard->entry(quint32(row)).value;
+        const float held = link.simulator().parameters().value(row);
+        QVERIFY(std::memcmp(&saved, &held, sizeof saved) == 0);
+    }
 }
 
 QTEST_MAIN(TestAllParameterWidget)

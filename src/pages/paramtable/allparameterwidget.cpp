@@ -3,14 +3,20 @@
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
+#include "core/parameterfile.h"
 #include "core/parameternames.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
+#include "core/settingmanager.h"
+#include "link/goldenapply.h"
+#include "link/parameterbackup.h"
+#include "link/paramtableclient.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
@@ -25,6 +31,9 @@ constexpr int kDesignedHeight = 646;
 constexpr int kNameColumn = 0;
 constexpr int kValueColumn = 1;
 constexpr int kCommentColumn = 2;
+// Shown only while a golden file is compared.
+constexpr int kFileColumn = 3;
+const QColor kDifferingRow(255, 222, 222);
 // The events of the table transfer are this page's only while it is the one shown.
 const QString kPageTitle = QStringLiteral("参数表");
 
@@ -75,10 +84,10 @@ void AllParameterWidget::buildForm() {
         const char* text;
         int y;
     } buttons[] = {
-        {"get_normal_param", "刷新参数", 60},
-        {"set_normal_param", "设置参数", 110},
-        {"set_normal_param_default", "恢复默认", 160},
-        {"btn_export_csv", "导出CSV", 210},
+        {"get_normal_param", "刷新参数", 60},          {"set_normal_param", "设置参数", 110},
+        {"set_normal_param_default", "恢复默认", 160}, {"btn_export_csv", "导出CSV", 210},
+        {"btn_compare_file", "对比文件", 260},         {"btn_write_ticked", "写入勾选项", 310},
+        {"btn_save_standard", "保存为标准文件", 360},
     };
     for (const auto& spec : buttons) {
         auto* button = new QPushButton(tr(spec.text), this);
@@ -88,9 +97,15 @@ void AllParameterWidget::buildForm() {
 
     m_status = new QLabel(m_request.status(), this);
     m_status->setObjectName("label_inner_param_transfer_status_2");
-    m_status->setGeometry(820, 270, 160, 120);
+    m_status->setGeometry(820, 410, 160, 120);
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_diffCount = new QLabel(this);
+    m_diffCount->setObjectName("label_diff_count");
+    m_diffCount->setGeometry(820, 540, 160, 80);
+    m_diffCount->setWordWrap(true);
+    m_diffCount->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void AllParameterWidget::fillNamesAndComments() {
@@ -186,9 +201,22 @@ void AllParameterWidget::slot_display_param_table_value(int id, QVariant var1, Q
         return;
     if (g_currentToolTitle.get() != kPageTitle)
         return;
+    // A golden action waits for these events itself; the page only shows their progress.
+    if (m_goldenRunning) {
+        if (var2.type() == QVariant::String)
+            m_status->setText(var2.toString());
+        return;
+    }
     const std::optional<QMap<quint32, float>> table = m_request.takeEvent(id, var1.toInt(), var2);
-    if (table)
+    if (table) {
+        m_moduleTable = *table;
         setValueTexts(ParamTableRequest::valueTexts(*table));
+        // A file being compared is compared with the fresh table.
+        if (m_golden) {
+            const ParameterDiff diff(*table, *m_golden);
+            showDiff(diff, diff.differing());
+        }
+    }
     showStatus();
 }
 
@@ -210,6 +238,167 @@ void AllParameterWidget::on_btn_export_csv_clicked() {
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (written)
+        UserPrompts::information(this, tr("提示"), tr("文件导出成功"));
+    else
+        UserPrompts::critical(this, tr("提示"), tr("文件导出失败,请检查保存路径"));
+}
+
+bool AllParameterWidget::goldenRefused() {
+    return refused(ParamTableRequest::checkCanRequest());
+}
+
+void AllParameterWidget::setGoldenStatus(const QString& text) {
+    m_status->setText(text);
+}
+
+void AllParameterWidget::showDiff(const ParameterDiff& diff, const QList<quint32>& ticked) {
+    if (m_table->columnCount() <= kFileColumn) {
+        m_table->setColumnCount(kFileColumn + 1);
+        m_table->setHorizontalHeaderItem(kFileColumn, new QTableWidgetItem(tr("文件值")));
+        // The comment column stretches no more; the file's values stay in view.
+        m_table->horizontalHeader()->setStretchLastSection(false);
+        m_table->setColumnWidth(kCommentColumn, 160);
+        m_table->setColumnWidth(kFileColumn, 150);
+        m_table->setColumnWidth(kNameColumn, 170);
+        m_table->setColumnWidth(kValueColumn, 130);
+    }
+    for (const ParameterDiff::Row& row : diff.rows()) {
+        auto* item = new QTableWidgetItem();
+        item->setFlags(Qt::ItemIsEnabled);
+        const bool differs = row.state == ParameterDiff::State::Differs;
+        if (row.state == ParameterDiff::State::NotInFile) {
+            item->setText(tr("文件中无"));
+            item->setForeground(Qt::gray);
+        } else {
+            item->setText(QString::number(double(row.fileValue), 'g', 9));
+        }
+        if (differs) {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(ticked.contains(row.index) ? Qt::Checked : Qt::Unchecked);
+        }
+        m_table->setItem(int(row.index), kFileColumn, item);
+        for (int column : {kNameColumn, kValueColumn, kCommentColumn}) {
+            QTableWidgetItem* cell = m_table->item(int(row.index), column);
+            if (cell)
+                cell->setBackground(differs ? QBrush(kDifferingRow) : QBrush());
+        }
+    }
+    const int count = diff.differing().size();
+    m_diffCount->setText(count == 0 ? tr("与文件一致") : tr("%1 项不同").arg(count));
+}
+
+QList<quint32> AllParameterWidget::tickedRows() const {
+    QList<quint32> rows;
+    for (int row = 0; row < ParameterDiff::kCompared; ++row) {
+        const QTableWidgetItem* item =
+            m_table->columnCount() > kFileColumn ? m_table->item(row, kFileColumn) : nullptr;
+        if (item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked)
+            rows << quint32(row);
+    }
+    return rows;
+}
+
+bool AllParameterWidget::compareWithGolden(const std::function<QList<quint32>(const ParameterDiff&)>& tick) {
+    requestBusy = true;
+    m_goldenRunning = true;
+    ParamTableClient client;
+    const GoldenApply::Result result = GoldenApply(client).diff(*m_golden);
+    m_goldenRunning = false;
+    requestBusy = false;
+    if (!result.ok) {
+        setGoldenStatus(result.error);
+        return false;
+    }
+    m_moduleTable = result.moduleTable;
+    setValueTexts(ParamTableRequest::valueTexts(result.moduleTable));
+    showDiff(result.before, tick(result.before));
+    setGoldenStatus(tr("状态：对比完成"));
+    return true;
+}
+
+void AllParameterWidget::on_btn_compare_file_clicked() {
+    if (goldenRefused())
+        return;
+    const QString path = UserPrompts::current().openFileName(
+        this, tr("选择标准参数文件"), SettingManager::instance().paramTableConfigPath(),
+        tr("参数文件(*.csv *.txt);;All files(*.*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    std::optional<GoldenTable> golden = GoldenTable::read(path, &error);
+    if (!golden) {
+        UserPrompts::warning(this, tr("警告"), tr("文件格式不正确: %1").arg(error));
+        return;
+    }
+    m_golden = std::move(golden);
+    compareWithGolden([](const ParameterDiff& diff) { return diff.differing(); });
+}
+
+void AllParameterWidget::compareWithBackup(const QString& path) {
+    QString error;
+    std::optional<GoldenTable> golden = GoldenTable::read(path, &error);
+    if (!golden) {
+        UserPrompts::warning(this, tr("警告"), tr("文件格式不正确: %1").arg(error));
+        return;
+    }
+    m_golden = std::move(golden);
+    VersionPayload version;
+    ParamTableClient client;
+    if (!client.resumeAfterUpgrade(&version, ParameterBackup::kRestartTimeoutMs)) {
+        setGoldenStatus(tr("升级后模块未应答版本信息"));
+        return;
+    }
+    compareWithGolden(&ParameterBackup::restorable);
+}
+
+void AllParameterWidget::on_btn_write_ticked_clicked() {
+    if (goldenRefused())
+        return;
+    if (!m_golden) {
+        UserPrompts::warning(this, tr("警告"), tr("请先对比文件"));
+        return;
+    }
+    const QList<quint32> ticked = tickedRows();
+    if (ticked.isEmpty()) {
+        UserPrompts::information(this, tr("提示"), tr("没有勾选项"));
+        return;
+    }
+    requestBusy = true;
+    m_goldenRunning = true;
+    setGoldenStatus(tr("正在设置参数....,若无响应,则重启设备"));
+    ParamTableClient client;
+    const GoldenApply::Result result = GoldenApply(client).apply(*m_golden, ticked);
+    m_goldenRunning = false;
+    requestBusy = false;
+    if (!result.error.isEmpty()) {
+        setGoldenStatus(result.error);
+        return;
+    }
+    m_moduleTable = result.moduleTable;
+    setValueTexts(ParamTableRequest::valueTexts(result.moduleTable));
+    // Rows still differing stay marked; the ones just written that did not take stay ticked.
+    showDiff(result.after, result.notTaken);
+    if (result.notTaken.isEmpty()) {
+        setGoldenStatus(tr("勾选的%1项已写入，读回一致").arg(result.written.size()));
+        return;
+    }
+    QStringList names;
+    for (quint32 index : result.notTaken)
+        names << QStringLiteral("%1 %2").arg(index).arg(parameternames::tableRowText(int(index)).name);
+    setGoldenStatus(tr("未生效：%1").arg(names.join(", ")));
+}
+
+void AllParameterWidget::on_btn_save_standard_clicked() {
+    if (m_moduleTable.size() < parameternames::kTableSize) {
+        UserPrompts::warning(this, tr("警告"), tr("请先刷新参数"));
+        return;
+    }
+    const QString name = QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + tr("-标准参数.csv");
+    const QString path =
+        UserPrompts::current().saveFileName(this, tr("保存为标准文件"), name, tr("参数表(*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (parameterfile::writeFullPrecisionExport(path, m_moduleTable))
         UserPrompts::information(this, tr("提示"), tr("文件导出成功"));
     else
         UserPrompts::critical(this, tr("提示"), tr("文件导出失败,请检查保存路径"));

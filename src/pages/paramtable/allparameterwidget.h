@@ -7,10 +7,15 @@
 
 #include "paramtablerequest.h"
 
+#include "core/goldentable.h"
+#include "core/parameterdiff.h"
+
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class LayoutScaler;
 class QLabel;
@@ -30,6 +35,13 @@ public Q_SLOTS:
     void on_set_normal_param_default_clicked();
     void slot_display_param_table_value(int id, QVariant var1, QVariant var2);
     void on_btn_export_csv_clicked();
+    // Golden files: compare the module with a file, write the ticked rows, save the module's table.
+    void on_btn_compare_file_clicked();
+    void on_btn_write_ticked_clicked();
+    void on_btn_save_standard_clicked();
+    // After a firmware upgrade: the restarted module against the table saved before the run, the
+    // rows to restore ticked.
+    void compareWithBackup(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,9 +65,22 @@ private:
     void showStatus();
     void setValueTexts(const QStringList& texts);
     QStringList valueTexts() const;
+    // The golden file's column beside the module's values: differing rows marked, and ticked
+    // when in ticked.
+    void showDiff(const ParameterDiff& diff, const QList<quint32>& ticked);
+    QList<quint32> tickedRows() const;
+    // Reads the module's table and compares it with m_golden; false with the reason shown.
+    bool compareWithGolden(const std::function<QList<quint32>(const ParameterDiff&)>& tick);
+    // Guards of the golden actions: a module heard and no request running.
+    bool goldenRefused();
+    void setGoldenStatus(const QString& text);
 
     QTableWidget* m_table = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_diffCount = nullptr;
+    std::optional<GoldenTable> m_golden;
+    QMap<quint32, float> m_moduleTable; // the module's table as last read, exact
+    bool m_goldenRunning = false;       // the page's own transfer events are the golden action's
     QTimer m_timer;
     RequestTimer m_requestTimer{m_timer};
     ParamTableRequest m_request{m_requestTimer};
