@@ -3,6 +3,7 @@
 #include "core/appversion.h"
 #include "displayareawidget.h"
 #include "openserialwidget.h"
+#include "pages/paramtable/allparameterwidget.h"
 #include "pcanwidget.h"
 #include "widgets/commonwidgets.h"
 #include "widgets/layoutscaler.h"
@@ -84,6 +85,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             &MainWindow::slot_version_message);
+    // The firmware page offers the table saved before an upgrade for comparison on the table page.
+    connect(
+        RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+        [](int id, const QVariant& path, const QVariant&) {
+            if (id != PageMessage::CompareParamBackup)
+                return;
+            DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
+            registry->showPage(QStringLiteral("AllParameterWidget"), 0);
+            if (auto* page =
+                    qobject_cast<AllParameterWidget*>(registry->page(QStringLiteral("AllParameterWidget"))))
+                page->compareWithBackup(path.toString());
+        },
+        Qt::QueuedConnection);
     connect(m_serialPanel, &OpenSerialWidget::SignalUpdateConnectStatueLable, this,
             &MainWindow::slot_update_connect_label);
     m_versionLabels.last()->setTextInteractionFlags(Qt::TextSelectableByMouse);

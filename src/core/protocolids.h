@@ -31,6 +31,7 @@ enum Id : int {
     RecordingFailed = 819,  // var1: the worker message id of the recording, var2: the text for the user
     BatchModules =
         830, // a batch upgrade's bus IDs (QVariantList of uint) and whether each was upgraded (of bool)
+    CompareParamBackup = 831, // var1: the parameter table saved before an upgrade, to compare and restore
 };
 } // namespace PageMessage
 

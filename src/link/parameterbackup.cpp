@@ -3,6 +3,7 @@
 #include "paramtableclient.h"
 
 #include "core/parameterfile.h"
+#include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "core/versiontext.h"
 
@@ -21,6 +22,12 @@ QString tr(const char* text) {
 }
 
 } // namespace
+
+bool ParameterBackup::appliesTo(const UpLoadData& request) {
+    return !request.selfUpgradeAdapter &&
+           (request.upgradeMode == UpgradeMode::Serial || request.upgradeMode == UpgradeMode::Compatible ||
+            request.upgradeMode == UpgradeMode::Pcan);
+}
 
 QString ParameterBackup::defaultDirectory() {
     return QFileInfo(SettingManager::instance().configDir()).dir().filePath(QStringLiteral("backups"));

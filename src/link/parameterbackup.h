@@ -26,6 +26,9 @@ public:
     explicit ParameterBackup(ParamTableClient& client, const QString& directory = defaultDirectory())
         : m_client(client), m_directory(directory) {}
 
+    // Whether a run has one module's table to keep: serial, compatible and CAN runs; not batch runs
+    // nor the USB-CAN adapter's own upgrade.
+    static bool appliesTo(const UpLoadData& request);
     // "backups" beside the configuration directory.
     static QString defaultDirectory();
     // Rows a restore writes by default: the differing ones but the firmware's own.

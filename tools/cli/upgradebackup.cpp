@@ -4,7 +4,6 @@
 #include "linksession.h"
 
 #include "core/parameternames.h"
-#include "core/protocolids.h"
 
 UpgradeBackup::UpgradeBackup() : m_client(LinkSession::interrupted) {}
 
@@ -28,10 +27,7 @@ bool UpgradeBackup::takeOptions(QStringList& args, QTextStream& err) {
 }
 
 bool UpgradeBackup::beforeRun(const UpLoadData& request, QTextStream& out, QTextStream& err) {
-    const bool oneModule = !request.selfUpgradeAdapter && (request.upgradeMode == UpgradeMode::Serial ||
-                                                           request.upgradeMode == UpgradeMode::Compatible ||
-                                                           request.upgradeMode == UpgradeMode::Pcan);
-    if (!oneModule || m_noBackup)
+    if (!ParameterBackup::appliesTo(request) || m_noBackup)
         return true;
     m_backup.emplace(m_client, m_directory.isEmpty() ? ParameterBackup::defaultDirectory() : m_directory);
     QString error;

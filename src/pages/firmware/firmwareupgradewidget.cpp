@@ -237,6 +237,8 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
     }
     if (!start.text.isEmpty())
         UserPrompts::information(this, start.title, start.text);
+    if (!m_paramKeeper.beforeRun(this, start.request))
+        return;
     m_request = start.request;
     m_update->setText(kRunText);
     g_upgradeRunning = true;
@@ -281,6 +283,7 @@ void FirmwareUpgradeWidget::showProgress(const UpgradeProcessInformation& info, 
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::UpgradeFinished,
                                                                           QVariant(), QVariant());
         UserPrompts::information(this, tr("提示"), tr("全部升级成功"));
+        m_paramKeeper.afterSuccess(this);
     } else if (info.status == UpgradeStatus::Failed) {
         endRun();
         UserPrompts::information(this, tr("提示"), tr("升级失败"));

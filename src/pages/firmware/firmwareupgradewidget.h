@@ -6,6 +6,7 @@
 
 #include "firmwareupgradeform.h"
 #include "link/pcanbasic.h"
+#include "upgradeparamkeeper.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -84,4 +85,5 @@ private:
     QProgressBar* m_cryptProgress = nullptr;
     QTextEdit* m_info = nullptr;
     std::unique_ptr<LayoutScaler> m_scaler;
+    UpgradeParamKeeper m_paramKeeper;
 };
