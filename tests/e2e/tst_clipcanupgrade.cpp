@@ -38,9 +38,12 @@ void TestCliPcanUpgrade::upgrade_data() {
     QTest::addColumn<quint32>("crcOffset"); // added to the image CRC in the file name
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("lastLine"); // stdout's on success, stderr's on failure
-    QTest::newRow("identifier 100") << "100" << 0u << 0 << "100 升级成功";
-    QTest::newRow("identifier switch") << "0x18EA9926" << 0u << 0 << "100 升级成功";
-    QTest::newRow("CRC in the name wrong") << "100" << 1u << 1 << "校验失败，请重新升级";
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("identifier 100") << "100" << 0u << 0 << "100 升级成功" << QStringList{};
+    // The application answers only on its own identifier: its table cannot be saved first.
+    QTest::newRow("identifier switch")
+        << "0x18EA9926" << 0u << 0 << "100 升级成功" << QStringList{"--no-backup"};
+    QTest::newRow("CRC in the name wrong") << "100" << 1u << 1 << "校验失败，请重新升级" << QStringList{};
 }
 
 void TestCliPcanUpgrade::upgrade() {
@@ -48,6 +51,7 @@ void TestCliPcanUpgrade::upgrade() {
     QFETCH(quint32, crcOffset);
     QFETCH(int, exitCode);
     QFETCH(QString, lastLine);
+    QFETCH(QStringList, options);
 
     const QByteArray plain = UpgradeRig::plainImage(1024);
     const quint32 crc = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize) + crcOffset;
@@ -59,9 +63,11 @@ void TestCliPcanUpgrade::upgrade() {
 
     SimulatorProcess sim(QStringList{"--can", "--no-stream"});
     QVERIFY(sim.start());
-    const CliRun run = runCli(QStringList{"upgrade", "--mode", "pcan", firmware, "--can", "0x51", "--id",
-                                          canId, "--plugin", "virtualcan"},
-                              kRunTimeoutMs);
+    QTemporaryDir backups;
+    const CliRun run =
+        runCli(QStringList{"upgrade", "--mode", "pcan", "--backup-dir", backups.path()} + options +
+                   QStringList{firmware, "--can", "0x51", "--id", canId, "--plugin", "virtualcan"},
+               kRunTimeoutMs);
     QCOMPARE(run.exitCode, exitCode);
     const QStringList out = run.out.split('\n', Qt::SkipEmptyParts);
     QVERIFY(!out.isEmpty());

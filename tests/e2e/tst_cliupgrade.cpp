@@ -86,9 +86,9 @@ void TestCliUpgrade::upgrade() {
 
     SimulatorProcess sim(QStringList{"--serial", "--no-stream"} + simArguments);
     QVERIFY(sim.start());
-    const CliRun run =
-        runCli(QStringList{"upgrade"} + cliOptions + QStringList{firmware, "--serial", sim.serialPath()},
-               kRunTimeoutMs);
+    const CliRun run = runCli(QStringList{"upgrade", "--backup-dir", m_dir.filePath("backups")} + cliOptions +
+                                  QStringList{firmware, "--serial", sim.serialPath()},
+                              kRunTimeoutMs);
     QCOMPARE(run.exitCode, exitCode);
     const QStringList out = run.out.split('\n', Qt::SkipEmptyParts);
     QVERIFY(!out.isEmpty());
