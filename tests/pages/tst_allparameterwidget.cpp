@@ -4,6 +4,7 @@
 
 #include "core/appstate.h"
 #include "core/goldentable.h"
+#include "core/parameterfile.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void exportReadsBackAsGbk();
     void exportIntoAMissingDirectoryFails();
     void goldenFileComparedAndTickedRowsWritten();
+    void backupComparedWithTheFirmwaresOwnRowsUnticked();
 
 private:
     TestEnvironment m_env;
@@ -382,6 +384,35 @@ void TestAllParameterWidget::goldenFileComparedAndTickedRowsWritten() {
         const float held = link.simulator().parameters().value(row);
         QVERIFY(std::memcmp(&saved, &held, sizeof saved) == 0);
     }
+}
+
+void TestAllParameterWidget::backupComparedWithTheFirmwaresOwnRowsUnticked() {
+    SimulatorLink link;
+    QVERIFY(link.connect());
+    Page page;
+    PromptRecorder prompts;
+    // A table saved before an upgrade: another firmware version, and two settings the new
+    // firmware's defaults replaced.
+    QMap<quint32, float> saved;
+    for (int row = 0; row < 127; ++row)
+        saved.insert(quint32(row), link.simulator().parameters().value(row));
+    saved[0] = 1020;
+    saved[3] = 460800;
+    saved[16] = 1.5f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("backup.csv");
+    QVERIFY(parameterfile::writeFullPrecisionExport(path, saved));
+
+    page.widget.compareWithBackup(path);
+    QTableWidget* table = page.table();
+    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("3 项不同"));
+    // The version belongs to the new firmware: marked, but not ticked for the restore.
+    QCOMPARE(table->item(0, 3)->checkState(), Qt::Unchecked);
+    QCOMPARE(table->item(3, 3)->checkState(), Qt::Checked);
+    QCOMPARE(table->item(16, 3)->checkState(), Qt::Checked);
+    QCOMPARE(table->item(16, 3)->text(), QString("1.5"));
+    QVERIFY(prompts.messages.isEmpty());
+    QVERIFY(!requestBusy);
 }
 
 QTEST_MAIN(TestAllParameterWidget)

@@ -277,7 +277,7 @@ void AllParameterWidget::showDiff(const ParameterDiff& diff, const QList<quint32
             item->setCheckState(ticked.contains(row.index) ? Qt::Checked : Qt::Unchecked);
         }
         m_table->setItem(int(row.index), kFileColumn, item);
-        for (int column : {kNameColumn, kValueColumn, kCommentColumn}) {
+        for (int column : {kNameColumn, kValueColumn, kCommentColumn, kFileColumn}) {
             QTableWidgetItem* cell = m_table->item(int(row.index), column);
             if (cell)
                 cell->setBackground(differs ? QBrush(kDifferingRow) : QBrush());
