@@ -15,6 +15,7 @@
 #include "link/senddatahandlemanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
+#include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void toolsAndDialogsOpenOnce_data();
     void toolsAndDialogsOpenOnce();
     void pageSwitchRefusedWhileUpgrading();
+    void backupOfferedOnTheParameterTablePage();
     void versionPanel_data();
     void versionPanel();
     void modeStart_data();
@@ -445,6 +447,18 @@ void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
     choose("toolButtoHelp", "关于");
     QCOMPARE(m_prompts->messages.size(), 2);
     QCOMPARE(m_window->findChildren<AboutDialog*>().size(), 1);
+}
+
+void TestMainWindow::backupOfferedOnTheParameterTablePage() {
+    openWindow();
+    // The firmware page offers a table saved before its run: the parameter table page opens and
+    // reads the file (here one that is gone, which it reports at once).
+    sendToPages(PageMessage::CompareParamBackup, m_env.basePath() + "/backups/gone.csv");
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AllParameterWidget*>(stack()->currentWidget()), kTimeoutMs);
+    QCOMPARE(g_currentToolTitle.get(), QString("参数表"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
+    QCOMPARE(m_prompts->messages.first().title, QString("警告"));
+    QVERIFY(m_prompts->messages.first().text.contains("gone.csv"));
 }
 
 void TestMainWindow::versionPanel_data() {
