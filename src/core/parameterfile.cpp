@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+#include <cmath>
 #include <functional>
 
 namespace parameterfile {
@@ -86,7 +87,12 @@ bool writeTableExport(const QString& path, const QMap<quint32, float>& table) {
 }
 
 QByteArray fullPrecisionExport(const QMap<quint32, float>& table) {
-    return exportLines(table, [](quint32, float value) { return QString::number(double(value), 'g', 9); });
+    return exportLines(table, [](quint32, float value) {
+        // The number formatter drops the sign of a negative zero, which is another bit pattern.
+        if (value == 0 && std::signbit(value))
+            return QStringLiteral("-0");
+        return QString::number(double(value), 'g', 9);
+    });
 }
 
 bool writeFullPrecisionExport(const QString& path, const QMap<quint32, float>& table) {

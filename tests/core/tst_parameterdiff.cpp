@@ -22,6 +22,7 @@ QMap<quint32, float> moduleTable() {
     table[4] = 101;
     table[8] = 0.0123456f;
     table[9] = -0.008f;
+    table[10] = -0.0f; // its own bit pattern
     table[16] = 1.75f;
     table[21] = 100;
     table[31] = 0x22;
