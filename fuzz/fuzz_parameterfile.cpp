@@ -14,7 +14,7 @@ QMap<QString, float> parse(const QByteArray& bytes) {
     QByteArray content = bytes;
     QBuffer device(&content);
     device.open(QIODevice::ReadOnly);
-    return parameterfile::parseNamedValues(device);
+    return parameterfile::parseNamedValues(device).values();
 }
 
 bool sameValue(float a, float b) {

@@ -10,7 +10,7 @@ packages=(
   libqt5svg5-dev qttools5-dev-tools
   libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev
   python3 python3-pyftpdlib
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk qttranslations5-l10n
 )
 
 missing=()

@@ -161,13 +161,15 @@ void DisplayWidgetsManager::openWindow(QMap<QString, QWidget*>& open, const QStr
     window->show();
 
     if (auto* dialog = qobject_cast<CustomDialog*>(window)) {
-        // A closed window stays hidden; the next choice of its entry opens a new one.
+        // A closed window goes, with whatever it owns (the update's worker and thread); the
+        // next choice of its entry opens a new one.
         connect(dialog, &CustomDialog::SignalCloseDialog, this, [this, className, dialog] {
             if (m_openDialogs.value(className) == dialog) {
                 m_openDialogs.remove(className);
             } else if (m_openTools.value(className) == dialog) {
                 m_openTools.remove(className);
             }
+            dialog->deleteLater();
             Q_EMIT SignalUpdateCheckedStatus(className, false, -1);
         });
     }

@@ -27,6 +27,8 @@ int main(int argc, char* argv[]) {
     startLogging(QDir::currentPath() + "/log/");
     registerMetaTypes();
     installCrashHandler("crashes");
+    if (!loadQtTranslations(app))
+        LOG_WARN() << "Qt's Chinese translations are not installed (qttranslations5-l10n)";
     applySkin();
     SettingManager& settings = SettingManager::instance();
     settings.recordDefaultFilePaths();
@@ -38,6 +40,7 @@ int main(int argc, char* argv[]) {
 
     MainWindow window;
     window.setGeometry(placeWindow(window.screen()->geometry().size(), window.size()));
+    window.restoreRememberedGeometry();
     window.initialise();
     window.show();
 

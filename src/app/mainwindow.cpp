@@ -14,6 +14,7 @@
 #include "core/displayrecord.h"
 #include "core/log.h"
 #include "core/protocolids.h"
+#include "core/settingmanager.h"
 #include "core/versiontext.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -453,6 +454,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     LOG_DEBUG() << "确定退出";
+    SettingManager::instance().setMainWindowGeometry(saveGeometry());
     g_appExiting = true;
     // The connection panels close their links and end their worker threads.
     Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp();
@@ -482,7 +484,14 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // One more resize pass once the first layout is done, so the scaler sees the real size.
+    // One more resize pass once the first layout is done, so the scaler sees the real size; the
+    // window ends at the size it had, so a remembered size does not grow from start to start.
     const QRect area = geometry();
     setGeometry(area.x(), area.y(), area.width() + 1, area.height() + 1);
+    setGeometry(area);
+}
+
+bool MainWindow::restoreRememberedGeometry() {
+    const QByteArray geometry = SettingManager::instance().mainWindowGeometry();
+    return !geometry.isEmpty() && restoreGeometry(geometry);
 }

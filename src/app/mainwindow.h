@@ -35,6 +35,9 @@ public:
     // Builds the menus, restores the last shown page and shows the window; called once after
     // the window is placed.
     void initialise();
+    // Takes the size and position the window had when it was last closed (kept in the
+    // settings); false, leaving the window where it is, before the first close.
+    bool restoreRememberedGeometry();
 
 Q_SIGNALS:
     void SignalReply();

@@ -2,6 +2,18 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+bool loadQtTranslations(QCoreApplication& app) {
+    // The window speaks Chinese whatever the system's language.
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 bool applySkin() {
     // The resources live in a static library: make sure they are registered.

@@ -5,6 +5,12 @@
 #include <QRect>
 #include <QSize>
 
+class QCoreApplication;
+
+// Loads Qt's own Chinese texts (standard buttons, file dialogs) so they match the window's;
+// false when the translation files are not installed.
+bool loadQtTranslations(QCoreApplication& app);
+
 // Sets the skin style sheet on the application; false (default look) when it is missing or empty.
 bool applySkin();
 

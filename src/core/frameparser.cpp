@@ -20,10 +20,7 @@ QString heldBackNote(quint32 heldBack) {
 } // namespace
 
 FrameParser::FrameParser(quint8 sync1, quint8 sync2, const Clock& clock)
-    : FrameParser(sync1, sync2, WrongSecondSync::Rescanned, clock) {}
-
-FrameParser::FrameParser(quint8 sync1, quint8 sync2, WrongSecondSync wrongSecondSync, const Clock& clock)
-    : m_sync1(sync1), m_sync2(sync2), m_wrongSecondSync(wrongSecondSync), m_buffer(new quint8[kBufferSize]()),
+    : m_sync1(sync1), m_sync2(sync2), m_buffer(new quint8[kBufferSize]()),
       m_longFrameLog(clock), m_crcErrorLog(clock) {}
 
 void FrameParser::reset() {
@@ -126,11 +123,10 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
             m_state = ParseState::IdLow;
             return Pending;
         }
+        // A wrong second sync byte rejects the frame like a bad CRC does: AA AA 55 starts a
+        // frame at the second AA.
         secondSyncFailed();
-        if (m_wrongSecondSync == WrongSecondSync::Rescanned)
-            lookBack();
-        else
-            m_state = ParseState::Sync1;
+        lookBack();
         return Pending;
     case ParseState::IdLow:
         m_idLow = byte;

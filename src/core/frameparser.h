@@ -56,11 +56,6 @@ public:
     quint32 runningCrc() const { return m_runningCrc; }
 
 protected:
-    // A wrong second sync byte rejects the frame like a bad CRC does (the live link: AA AA 55
-    // starts a frame at the second AA), or is dropped together with the first (recorded data).
-    enum class WrongSecondSync { Rescanned, Dropped };
-    FrameParser(quint8 sync1, quint8 sync2, WrongSecondSync wrongSecondSync, const Clock& clock);
-
     // What is logged; the live link's lines by default.
     virtual void lengthRead();
     virtual void crcFailed();
@@ -77,7 +72,6 @@ private:
 
     const quint8 m_sync1;
     const quint8 m_sync2;
-    const WrongSecondSync m_wrongSecondSync;
     quint8 m_state = ParseState::Sync1;
     quint32 m_index = 0;
     quint32 m_id = 0;

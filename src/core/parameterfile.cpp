@@ -3,6 +3,7 @@
 #include "log.h"
 #include "parameternames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextCodec>
@@ -15,16 +16,41 @@ namespace parameterfile {
 namespace {
 // From this index on the table holds filter coefficients, which need their decimals.
 constexpr quint32 kFirstFractionalIndex = 87;
+
+QString noteTr(const char* text) {
+    return QCoreApplication::translate("parameterfile", text);
+}
+
 } // namespace
 
-QMap<QString, NamedValue> parseNamedEntries(QIODevice& device) {
-    QMap<QString, NamedValue> values;
+QMap<QString, float> NamedValuesFile::values() const {
+    QMap<QString, float> values;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        values.insert(it.key(), it.value().value);
+    return values;
+}
+
+QMap<quint32, float> NamedValuesFile::knownValues() const {
+    return parameternames::valuesByIndex(values());
+}
+
+NamedValuesFile parseNamedValues(QIODevice& device) {
+    NamedValuesFile file;
+    QMap<int, QString> notes; // by line number
+    QMap<QString, int> lineOfName;
     QTextStream in(&device);
     in.setCodec("UTF-8");
-    while (!in.atEnd()) {
-        const QStringList parts = in.readLine().split(':');
+    for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
+        const QString line = in.readLine();
+        const QStringList parts = line.split(':');
         if (parts.size() != 2) {
             LOG_DEBUG() << "Invalid line format.解析配置文件错误";
+            bool textLeft = !line.trimmed().isEmpty();
+            while (!textLeft && !in.atEnd())
+                textLeft = !in.readLine().trimmed().isEmpty();
+            if (textLeft)
+                notes.insert(lineNumber, noteTr("第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取")
+                                             .arg(lineNumber));
             break;
         }
         const QString name = parts[0].simplified();
@@ -33,30 +59,39 @@ QMap<QString, NamedValue> parseNamedEntries(QIODevice& device) {
         const float value = text.toFloat(&ok);
         if (!ok) {
             LOG_DEBUG() << "Failed to convert one or more fields to integer.";
+            notes.insert(lineNumber,
+                         noteTr("第%1行：数值“%2”不是数字，已跳过").arg(lineNumber).arg(text));
             continue;
         }
         LOG_DEBUG() << "name:" << name;
         LOG_DEBUG() << "Cannon Type:" << value;
-        values.insert(name, {value, text});
+        if (lineOfName.contains(name))
+            notes.insert(lineOfName[name], noteTr("第%1行：“%2”被第%3行的值取代")
+                                               .arg(lineOfName[name])
+                                               .arg(name)
+                                               .arg(lineNumber));
+        if (parameternames::indexOfFileName(name) < 0)
+            notes.insert(lineNumber, noteTr("第%1行：“%2”不是参数名，已跳过").arg(lineNumber).arg(name));
+        lineOfName.insert(name, lineNumber);
+        file.entries.insert(name, {value, text});
     }
-    return values;
+    file.notes = notes.values();
+    return file;
 }
 
-QMap<QString, float> parseNamedValues(QIODevice& device) {
-    QMap<QString, float> values;
-    const QMap<QString, NamedValue> entries = parseNamedEntries(device);
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        values.insert(it.key(), it.value().value);
-    return values;
+QMap<QString, NamedValue> parseNamedEntries(QIODevice& device) {
+    return parseNamedValues(device).entries;
 }
 
-QMap<QString, float> readNamedValues(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        LOG_DEBUG() << "Failed to open file:" << file.errorString();
-        return {};
+NamedValuesFile readNamedValues(const QString& path) {
+    QFile device(path);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        LOG_DEBUG() << "Failed to open file:" << device.errorString();
+        NamedValuesFile file;
+        file.notes << noteTr("无法打开文件：%1").arg(device.errorString());
+        return file;
     }
-    return parseNamedValues(file);
+    return parseNamedValues(device);
 }
 
 namespace {

@@ -124,11 +124,10 @@ int percentOf(quint64 bytesRead, quint64 fileSize) {
 
 } // namespace
 
-// The receive machine with the decoder's own rule for a wrong second sync byte and its own
-// log lines.
+// The receive machine with the decoder's own log lines.
 class RecordDecoder::Frames : public FrameParser {
 public:
-    Frames() : FrameParser(kSync1, kSync2, WrongSecondSync::Dropped, Clock::system()) {}
+    Frames() : FrameParser(kSync1, kSync2, Clock::system()) {}
 
 private:
     void lengthRead() override {}
@@ -160,12 +159,11 @@ void RecordDecoder::frameDone() {
     if (m_decodeType != Ahrs)
         return;
     if (!m_headerWritten) {
-        // The first good frame only chooses the header; its own values are not written.
-        if (openOutput()) {
-            m_rows = m_frames->id() == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
-            m_headerWritten = true;
-        }
-        return;
+        // The first good frame chooses the header; its row follows it like every other.
+        if (!openOutput())
+            return;
+        m_rows = m_frames->id() == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
+        m_headerWritten = true;
     }
     writeFrame();
 }

@@ -13,9 +13,9 @@
 #include <string>
 
 // Cuts recorded bytes into CRC-checked frames with the receive machine's look-back, so a
-// recording decodes into the frames the live link found, and writes one text row per recognised
-// frame. Unlike the live link, a second 0xAA after a sync byte does not restart the frame: it is
-// dropped with the sync, so AA AA 55 ... loses that frame.
+// recording decodes into the frames the live link found (AA AA 55 ... starts a frame at the
+// second 0xAA, as live), and writes the header chosen by the first good frame, then one text row
+// per recognised frame, the first one included.
 class RecordDecoder {
 public:
     enum DecodeType : quint16 { Ahrs = 0 }; // the only type the dialog offers

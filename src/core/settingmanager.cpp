@@ -137,7 +137,7 @@ SettingManager::SettingManager(const QString& baseDir) : m_configDir(baseDir + "
 
 SettingManager::~SettingManager() = default;
 
-void SettingManager::createDefaultFile(DefaultFile which) {
+bool SettingManager::createDefaultFile(DefaultFile which) {
     const QString path = which == DefaultFile::UpdateScript ? updateVbsFile()
                          : which == DefaultFile::AhrsGroup  ? ahrsGroupFile()
                                                             : serialAssistantFile();
@@ -145,7 +145,7 @@ void SettingManager::createDefaultFile(DefaultFile which) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         qDebug() << "Failed to open file for writing";
-        return;
+        return false;
     }
     switch (which) {
     case DefaultFile::UpdateScript:
@@ -168,6 +168,7 @@ void SettingManager::createDefaultFile(DefaultFile which) {
         break;
     }
     }
+    return true;
 }
 
 void SettingManager::recordDefaultFilePaths() {
@@ -176,7 +177,12 @@ void SettingManager::recordDefaultFilePaths() {
     setSerialAssistantPath(serialAssistantFile());
 }
 
+bool SettingManager::writeUpdateScript() {
+    return createDefaultFile(DefaultFile::UpdateScript);
+}
+
 QVariant SettingManager::value(const QString& group, const QString& key) const {
+    QMutexLocker lock(&m_mutex);
     m_settings->beginGroup(group);
     const QVariant result = m_settings->value(key);
     m_settings->endGroup();
@@ -184,12 +190,14 @@ QVariant SettingManager::value(const QString& group, const QString& key) const {
 }
 
 void SettingManager::setValue(const QString& group, const QString& key, const QVariant& value) {
+    QMutexLocker lock(&m_mutex);
     m_settings->beginGroup(group);
     m_settings->setValue(key, value);
     m_settings->endGroup();
 }
 
 void SettingManager::sync() {
+    QMutexLocker lock(&m_mutex);
     m_settings->sync();
 }
 
@@ -256,6 +264,13 @@ QString SettingManager::updatePassword() const {
     return password.isEmpty() ? QStringLiteral("4817305926") : password;
 }
 
+QString SettingManager::updatePublicKey() const {
+    return value("update", "publicKey").toString().trimmed();
+}
+QByteArray SettingManager::mainWindowGeometry() const {
+    return value("window", "geometry").toByteArray();
+}
+
 void SettingManager::setBaudIndex(int index) {
     setValue("port", "baudIndex", index);
 }
@@ -288,6 +303,13 @@ void SettingManager::setSerialAssistantPath(const QString& path) {
 }
 void SettingManager::setUpdateServers(const QStringList& servers) {
     setValue("update", "servers", servers);
+}
+
+void SettingManager::setUpdatePublicKey(const QString& base64) {
+    setValue("update", "publicKey", base64);
+}
+void SettingManager::setMainWindowGeometry(const QByteArray& geometry) {
+    setValue("window", "geometry", geometry);
 }
 
 void SettingManager::setFirmwareKeyHex(const QString& hex) {

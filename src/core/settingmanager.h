@@ -3,6 +3,7 @@
 // What survives a restart: config.ini in the configuration directory beside the executable,
 // plus the three default files the program creates there itself.
 
+#include <QMutex>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
 
     // Points the three path keys at the default files of this installation, whatever they held.
     void recordDefaultFilePaths();
+    // Writes the program's own launcher script to updateVbsFile() (whatever an older version
+    // left there) and points the path key at it; false when it cannot be written.
+    bool writeUpdateScript();
 
     int baudIndex() const;
     QString ahrsDataSavePath() const;
@@ -52,6 +56,12 @@ public:
     QStringList updateServers() const;
     QString updateUser() const;
     QString updatePassword() const;
+    // The publisher's Ed25519 public key (update/publicKey, base64 of the raw 32 bytes); empty
+    // unless set. With a key, only offers signed by it are taken.
+    QString updatePublicKey() const;
+    // The main window's geometry as QWidget::saveGeometry() gave it (window/geometry); empty
+    // before the first close.
+    QByteArray mainWindowGeometry() const;
     // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
     QString firmwareKeyHex() const;
 
@@ -66,6 +76,8 @@ public:
     void setAhrsGroupPath(const QString& path);
     void setSerialAssistantPath(const QString& path);
     void setUpdateServers(const QStringList& servers);
+    void setUpdatePublicKey(const QString& base64);
+    void setMainWindowGeometry(const QByteArray& geometry);
     void setFirmwareKeyHex(const QString& hex);
 
     // Writes pending changes to config.ini now instead of in the background.
@@ -76,8 +88,11 @@ private:
 
     QVariant value(const QString& group, const QString& key) const;
     void setValue(const QString& group, const QString& key, const QVariant& value);
-    void createDefaultFile(DefaultFile which);
+    bool createDefaultFile(DefaultFile which);
 
     QString m_configDir;
+    // Worker threads read settings while the GUI thread writes them; a group opened by one
+    // must not be seen by another.
+    mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
 };

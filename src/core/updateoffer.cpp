@@ -1,5 +1,7 @@
 #include "updateoffer.h"
 
+#include "updatesignature.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,11 +32,14 @@ UpdateOffer UpdateOffer::fromJson(const QByteArray& body) {
     offer.files = nonEmptyStrings(object.value("new_file_path"));
     offer.totalSize = qint32(object.value("total_size").toInt());
     offer.changes = nonEmptyStrings(object.value("update_content"));
-    offer.replaceLauncherScript = object.value("is_update_vbs").toString() == QLatin1String("1");
-    offer.launcherScriptText = object.value("update_vbs_content").toString();
     for (const QJsonValue& digest : object.value("sha256").toArray())
         offer.sha256 << digest.toString();
     return offer;
+}
+
+bool UpdateOffer::signatureValid(const QByteArray& body, const QByteArray& signatureFile,
+                                 const QByteArray& publicKey) {
+    return UpdateSignature::verify(publicKey, body, UpdateSignature::signatureFromFile(signatureFile));
 }
 
 bool UpdateOffer::isNewer(const QList<int>& offered, const QList<int>& own) {
@@ -61,7 +66,7 @@ QStringList UpdateOffer::numberedChanges() const {
 
 bool UpdateOffer::digestMatches(int index, const QByteArray& body) const {
     if (sha256.isEmpty())
-        return true;
+        return !authenticated;
     // A digest list that does not pair with the files cannot vouch for any of them.
     if (sha256.size() != files.size() || index < 0 || index >= files.size())
         return false;

@@ -44,3 +44,7 @@ QUrl UpdateServer::address(const QString& path, const UpdateAccount& account) co
 QUrl UpdateServer::versionFileAddress(const UpdateAccount& account) const {
     return address(QString::fromLatin1(kVersionFilePath), account);
 }
+
+QUrl UpdateServer::signatureFileAddress(const UpdateAccount& account) const {
+    return address(QString::fromLatin1(kVersionFilePath) + QStringLiteral(".sig"), account);
+}

@@ -31,6 +31,8 @@ public:
     // ftp://user:password@host:port + path.
     QUrl address(const QString& path, const UpdateAccount& account) const;
     QUrl versionFileAddress(const UpdateAccount& account) const;
+    // The version file's signature beside it: inner-version.json.sig.
+    QUrl signatureFileAddress(const UpdateAccount& account) const;
 
     bool operator==(const UpdateServer& other) const {
         return m_host == other.m_host && m_port == other.m_port;

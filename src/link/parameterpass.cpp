@@ -47,5 +47,6 @@ bool ParameterPass::storeToFlash() {
     wait.deadlineMs = CommonFunctions::nowMs() + kStoreTimeoutMs;
     wait.pauseMs = kStorePollMs;
     wait.met = [] { return g_lastAck.answers(Command::StoreParams, AckResult::ParamsStored); };
+    wait.aborted = [this] { return stopped(); };
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }

@@ -24,7 +24,7 @@ public:
 
     // Sets the values in index order; returns how many were acknowledged.
     int setValues(const QMap<quint32, float>& values, const Progress& progress = {});
-    // Sends the flash save; true when the module acknowledged it in time.
+    // Sends the flash save; true when the module acknowledged it in time. A stop ends the wait.
     bool storeToFlash();
 
 private:

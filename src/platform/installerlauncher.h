@@ -1,9 +1,9 @@
 #pragma once
 
 // Starts a downloaded installer and ends the program so the installer can replace it. Windows
-// runs the launcher script on the installer through the command interpreter; Linux starts an
-// executable download (an AppImage) detached and opens anything else with the desktop's
-// default handler. Tests install their own launcher to record what would have run.
+// runs the program's own launcher script on the installer through the script host; Linux gives
+// the download its execute bit and starts it detached. Both pass an argument list, never a
+// command line. Tests install their own launcher to record what would have run.
 
 #include <QString>
 #include <cstdlib>
@@ -12,7 +12,7 @@ class InstallerLauncher {
 public:
     virtual ~InstallerLauncher() = default;
 
-    // True when the installer (or its launcher) started.
+    // True when the installer (or its launcher) started; false when it could not.
     virtual bool start(const QString& launcherScript, const QString& installer); // installerlauncher_<os>.cpp
     // Ends the process at once with exit code 0.
     virtual void endProgram() { std::_Exit(0); }

@@ -1,13 +1,16 @@
 #include "installerlauncher.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
-// The launcher script is a Windows script host file: here the installer starts by itself.
+// The launcher script is a Windows script host file: here the checked download (an AppImage or
+// a self-extracting installer) is made executable and started by itself, with no shell between.
 bool InstallerLauncher::start(const QString& /*launcherScript*/, const QString& installer) {
-    const QFileInfo file(installer);
-    if (file.isExecutable())
-        return QProcess::startDetached(file.absoluteFilePath(), {});
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {file.absoluteFilePath()});
+    const QString path = QFileInfo(installer).absoluteFilePath();
+    QFile file(path);
+    if (!file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        return false;
+    return QProcess::startDetached(path, {});
 }

@@ -1,13 +1,12 @@
 #include "installerlauncher.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 
+// The script host gets the script and the installer as separate arguments: no command
+// interpreter ever parses the downloaded file's name.
 bool InstallerLauncher::start(const QString& launcherScript, const QString& installer) {
-    QProcess process;
-    process.start(QStringLiteral("cmd"),
-                  {QStringLiteral("/c"), QStringLiteral("start"), launcherScript, installer});
-    const bool started = process.waitForStarted(30000);
-    process.waitForFinished(30000);
-    return started;
+    return QProcess::startDetached(QStringLiteral("wscript.exe"),
+                                   {QDir::toNativeSeparators(launcherScript), QDir::toNativeSeparators(installer)});
 }

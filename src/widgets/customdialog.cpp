@@ -1,12 +1,10 @@
 #include "customdialog.h"
 
-#include <QCloseEvent>
-
 CustomDialog::CustomDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowCloseButtonHint);
 }
 
-void CustomDialog::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
+void CustomDialog::done(int result) {
+    QDialog::done(result);
     Q_EMIT SignalCloseDialog();
 }

@@ -3,7 +3,8 @@
 #include <QDialog>
 
 // Base of the tool dialogs: a window with a close button and no context-help button that
-// announces its closing, so the page registry can forget it.
+// announces its closing, so the page registry can forget it. Every way of closing ends in done():
+// the window button (through reject), Esc, "取消" and accept alike.
 class CustomDialog : public QDialog {
     Q_OBJECT
 public:
@@ -13,5 +14,5 @@ Q_SIGNALS:
     void SignalCloseDialog();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 };

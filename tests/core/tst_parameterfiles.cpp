@@ -80,33 +80,57 @@ using NamedValues = QMap<QString, float>;
 void TestParameterFiles::namedValues_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<NamedValues>("expected");
+    QTest::addColumn<QStringList>("notes");
     QTest::newRow("two lines") << QByteArray("BAUD_RATE:115200\nIMU_ODR: 100\n")
-                               << NamedValues{{"BAUD_RATE", 115200.0f}, {"IMU_ODR", 100.0f}};
+                               << NamedValues{{"BAUD_RATE", 115200.0f}, {"IMU_ODR", 100.0f}} << QStringList{};
     QTest::newRow("line without ':' stops reading")
-        << QByteArray("BAUD_RATE:9600\nno separator here\nIMU_ODR:50\n")
-        << NamedValues{{"BAUD_RATE", 9600.0f}};
-    QTest::newRow("two ':' stop reading") << QByteArray("A:1:2\nIMU_ODR:50\n") << NamedValues{};
+        << QByteArray("BAUD_RATE:9600\nno separator here\nIMU_ODR:50\n") << NamedValues{{"BAUD_RATE", 9600.0f}}
+        << QStringList{"第2行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
+    QTest::newRow("two ':' stop reading") << QByteArray("A:1:2\nIMU_ODR:50\n") << NamedValues{}
+                                          << QStringList{"第1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
+    QTest::newRow("blank lines at the end lose nothing")
+        << QByteArray("IMU_ODR:50\n\n  \n") << NamedValues{{"IMU_ODR", 50.0f}} << QStringList{};
+    QTest::newRow("a blank line before text stops reading")
+        << QByteArray("IMU_ODR:50\n\nBAUD_RATE:9600\n") << NamedValues{{"IMU_ODR", 50.0f}}
+        << QStringList{"第2行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
     QTest::newRow("bad number skips the line")
-        << QByteArray("BAUD_RATE:fast\nIMU_ODR:50\n") << NamedValues{{"IMU_ODR", 50.0f}};
-    QTest::newRow("later duplicate wins")
-        << QByteArray("IMU_ODR:50\nIMU_ODR:200\n") << NamedValues{{"IMU_ODR", 200.0f}};
+        << QByteArray("BAUD_RATE:fast\nIMU_ODR:50\n") << NamedValues{{"IMU_ODR", 50.0f}}
+        << QStringList{"第1行：数值“fast”不是数字，已跳过"};
+    QTest::newRow("later duplicate wins") << QByteArray("IMU_ODR:50\nIMU_ODR:200\n")
+                                          << NamedValues{{"IMU_ODR", 200.0f}}
+                                          << QStringList{"第1行：“IMU_ODR”被第2行的值取代"};
+    QTest::newRow("unknown name is kept but noted")
+        << QByteArray("IMU_0DR:50\nBAUD_RATE:9600\n") << NamedValues{{"IMU_0DR", 50.0f}, {"BAUD_RATE", 9600.0f}}
+        << QStringList{"第1行：“IMU_0DR”不是参数名，已跳过"};
+    QTest::newRow("notes in line order, the stop last")
+        << QByteArray("IMU_ODR:1\nX:2\nIMU_ODR:3\nBAUD_RATE:?\nend\n")
+        << NamedValues{{"IMU_ODR", 3.0f}, {"X", 2.0f}}
+        << QStringList{"第1行：“IMU_ODR”被第3行的值取代", "第2行：“X”不是参数名，已跳过",
+                       "第4行：数值“?”不是数字，已跳过",
+                       "第5行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
     QTest::newRow("white space in names simplified, CR LF lines")
         << QByteArray("  GYRO_STD \t: 0.00125\r\nLP_CONFIG_REG:176\r\n")
-        << NamedValues{{"GYRO_STD", 0.00125f}, {"LP_CONFIG_REG", 176.0f}};
-    QTest::newRow("empty file") << QByteArray() << NamedValues{};
+        << NamedValues{{"GYRO_STD", 0.00125f}, {"LP_CONFIG_REG", 176.0f}} << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << NamedValues{} << QStringList{};
 }
 
 void TestParameterFiles::namedValues() {
     QFETCH(QByteArray, file);
     QFETCH(NamedValues, expected);
+    QFETCH(QStringList, notes);
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
-    QCOMPARE(parameterfile::parseNamedValues(buffer), expected);
+    const parameterfile::NamedValuesFile read = parameterfile::parseNamedValues(buffer);
+    QCOMPARE(read.values(), expected);
+    QCOMPARE(read.notes, notes);
 }
 
 void TestParameterFiles::unreadableFileGivesNothing() {
     QTemporaryDir dir;
-    QVERIFY(parameterfile::readNamedValues(dir.path() + "/missing.txt").isEmpty());
+    const parameterfile::NamedValuesFile read = parameterfile::readNamedValues(dir.path() + "/missing.txt");
+    QVERIFY(read.entries.isEmpty());
+    QCOMPARE(read.notes.size(), 1);
+    QVERIFY(read.notes.first().startsWith("无法打开文件："));
 }
 
 void TestParameterFiles::fileNamesMapToIndexes() {

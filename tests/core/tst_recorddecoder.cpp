@@ -265,53 +265,68 @@ void TestRecordDecoder::decode_data() {
 
     QTest::newRow("empty source") << QByteArray() << QByteArray() << 0 << 0;
     QTest::newRow("only noise") << QByteArray::fromHex("00AA00FF55AA55") << QByteArray() << 0 << 0;
-    QTest::newRow("one good frame: header only") << frame(2, a1) << kShortHeader << 1 << 0;
+    // The first good frame chooses the header and gives the first row.
+    QTest::newRow("one good frame: header and its row") << frame(2, a1) << kShortHeader + ahrsRow(a1) << 1 << 0;
     QTest::newRow("AHRS rows") << frame(2, a1) + frame(2, a2) + frame(2, a3)
-                               << kShortHeader + ahrsRow(a2) + ahrsRow(a3) << 3 << 0;
-    QTest::newRow("rows with magnetometer")
-        << frame(3, m1) + frame(3, m2) + frame(2, a1) << kShortHeader + ahrsRow(m2) + ahrsRow(a1) << 3 << 0;
+                               << kShortHeader + ahrsRow(a1) + ahrsRow(a2) + ahrsRow(a3) << 3 << 0;
+    QTest::newRow("rows with magnetometer") << frame(3, m1) + frame(3, m2) + frame(2, a1)
+                                            << kShortHeader + ahrsRow(m1) + ahrsRow(m2) + ahrsRow(a1) << 3 << 0;
     QTest::newRow("0x0109 first: long header, rows of every id")
         << frame(0x0109, u1) + frame(0x0109, u2) + frame(2, a2) + frame(3, m1)
-        << longHeader() + gpsUwbRow(u2) + ahrsRow(a2) + ahrsRow(m1) << 4 << 0;
+        << longHeader() + gpsUwbRow(u1) + gpsUwbRow(u2) + ahrsRow(a2) + ahrsRow(m1) << 4 << 0;
     QTest::newRow("0x0109 later under the short header")
-        << frame(2, a1) + frame(0x0109, u2) << kShortHeader + gpsUwbRow(u2) << 2 << 0;
+        << frame(2, a1) + frame(0x0109, u2) << kShortHeader + ahrsRow(a1) + gpsUwbRow(u2) << 2 << 0;
     QTest::newRow("other ids count, write nothing")
         << frame(2, a1) + frame(255, QByteArray(78, 'v')) + frame(34, QByteArray(51, 'p')) + frame(2, a2)
-        << kShortHeader + ahrsRow(a2) << 4 << 0;
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 4 << 0;
+    QTest::newRow("another id first: short header, no row for it")
+        << frame(255, QByteArray(78, 'v')) + frame(2, a2) << kShortHeader + ahrsRow(a2) << 2 << 0;
     QTest::newRow("bad CRC counts an error, writes nothing")
-        << frame(2, a1) + flipBit(frame(2, a2), 20) + frame(2, a3) << kShortHeader + ahrsRow(a3) << 2 << 1;
-    QTest::newRow("bad CRC byte") << frame(2, a1) + flipBit(frame(2, a2), 53) << kShortHeader << 1 << 1;
-    QTest::newRow("AA AA 55 loses that frame")
+        << frame(2, a1) + flipBit(frame(2, a2), 20) + frame(2, a3) << kShortHeader + ahrsRow(a1) + ahrsRow(a3)
+        << 2 << 1;
+    QTest::newRow("bad CRC byte") << frame(2, a1) + flipBit(frame(2, a2), 53) << kShortHeader + ahrsRow(a1) << 1
+                                  << 1;
+    // A second 0xAA starts the frame, as on the live link: no intact frame is lost.
+    QTest::newRow("AA AA 55 starts a frame at the second AA")
         << QByteArray::fromHex("AA") + frame(2, a1) + frame(2, a2) + frame(2, a3)
-        << kShortHeader + ahrsRow(a3) << 2 << 0;
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a2) + ahrsRow(a3) << 3 << 0;
+    QTest::newRow("AA between frames")
+        << frame(2, a1) + QByteArray::fromHex("AA") + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
+        << 2 << 0;
+    // The cut frame takes AA AA 55 .. as its CRC and fails; its rescan finds the frame.
+    QTest::newRow("rescan of a rejected frame finds AA AA 55")
+        << frame(2, a1) + frame(7, QByteArray::fromHex("0102")).left(8) + QByteArray::fromHex("AA") + frame(2, a2)
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2 << 1;
     QTest::newRow("AA 55 after noise is a frame")
-        << QByteArray::fromHex("00AA01") + frame(2, a1) + frame(2, a2) << kShortHeader + ahrsRow(a2) << 2
-        << 0;
+        << QByteArray::fromHex("00AA01") + frame(2, a1) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
+        << 2 << 0;
     QTest::newRow("zero length dropped, its CRC bytes scanned")
-        << frame(2, a1) + frame(7, QByteArray()) + frame(2, a2) << kShortHeader + ahrsRow(a2) << 2 << 0;
-    QTest::newRow("zero length field followed at once by a frame")
-        << frame(2, a1) + frame(7, QByteArray()).left(6) + frame(2, a2) << kShortHeader + ahrsRow(a2) << 2
+        << frame(2, a1) + frame(7, QByteArray()) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2
         << 0;
+    QTest::newRow("zero length field followed at once by a frame")
+        << frame(2, a1) + frame(7, QByteArray()).left(6) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
+        << 2 << 0;
     QTest::newRow("largest payload accepted")
         << frame(2, a1) + frame(0x0109, u1 + QByteArray(65535 - u1.size(), 'x'))
-        << kShortHeader + gpsUwbRow(u1) << 2 << 0;
+        << kShortHeader + ahrsRow(a1) + gpsUwbRow(u1) << 2 << 0;
     // Look-back: the bytes of a rejected frame are decoded again, as the live link does.
     QByteArray longer = frame(2, a2);
     longer[4] = char(44 + 54 + 10); // covers the next frame and part of the one after
     QTest::newRow("corrupted length: the frames it covered are decoded")
         << frame(2, a1) + longer + frame(2, a3) + frame(3, m1) + frame(2, a1)
-        << kShortHeader + ahrsRow(a3) + ahrsRow(m1) + ahrsRow(a1) << 4 << 1;
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a3) + ahrsRow(m1) + ahrsRow(a1) << 4 << 1;
     const QByteArray carrier = frame(7, QByteArray::fromHex("0102") + frame(2, a2));
     QTest::newRow("rejected frame carrying a frame: the carried one is decoded")
-        << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a2) << 2 << 1;
+        << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2
+        << 1;
     QTest::newRow("intact frame carrying a frame: only the carrier")
-        << frame(2, a1) + carrier + frame(2, a3) << kShortHeader + ahrsRow(a3) << 3 << 0;
+        << frame(2, a1) + carrier + frame(2, a3) << kShortHeader + ahrsRow(a1) + ahrsRow(a3) << 3 << 0;
     // A short payload never shows the previous frame's bytes.
     QByteArray shortAhrs = a2.left(20);
     shortAhrs.append(QByteArray(24, '\0'));
     QTest::newRow("short payload reads zeros beyond its end")
         << frame(3, m1) + frame(3, m2) + frame(2, a2.left(20))
-        << kShortHeader + ahrsRow(m2) + ahrsRow(shortAhrs) << 3 << 0;
+        << kShortHeader + ahrsRow(m1) + ahrsRow(m2) + ahrsRow(shortAhrs) << 3 << 0;
 }
 
 void TestRecordDecoder::decode() {
@@ -375,7 +390,7 @@ void TestRecordDecoder::piecesGiveTheSameResultAsSingleBytes() {
     QCOMPARE(readFile(whole.outputPath), readFile(bytewisePath));
 }
 
-// A recording of the simulator's clean stream decodes byte for byte into the rows it always gave.
+// A recording of the simulator's clean stream decodes byte for byte into its known rows.
 void TestRecordDecoder::cleanRecordingDecodesAsBefore() {
     QTemporaryDir dir;
     QVERIFY(QFile::copy(QFINDTESTDATA("data/cleanstream.dat"), dir.filePath("cleanstream.dat")));
@@ -434,7 +449,7 @@ void TestRecordDecoder::reportsComeAtThousandBytes() {
     QCOMPARE(progress.last(), 100);
     QCOMPARE(progress.size(), statuses.size() + 1);
     QByteArray expected = kShortHeader;
-    for (quint32 i = 1; i < 18; ++i)
+    for (quint32 i = 0; i < 18; ++i)
         expected += ahrsRow(ahrsPayload(i, 1.5f, false));
     QCOMPARE(fileAtFirstReport, expected);
     QCOMPARE(outcome.okCount, 50u);
@@ -455,7 +470,7 @@ void TestRecordDecoder::stopTakesEffectBeforeTheNextByte() {
         decodeRecordedFile(dir.filePath("s.dat"), dir.path(), RecordDecoder::Ahrs, stop, callbacks);
 
     QByteArray expected = kShortHeader;
-    for (quint32 i = 1; i < 18; ++i)
+    for (quint32 i = 0; i < 18; ++i)
         expected += ahrsRow(ahrsPayload(i, float(i), false));
     QCOMPARE(outcome.okCount, 18u);
     QCOMPARE(readFile(outcome.outputPath), expected);
@@ -470,7 +485,7 @@ void TestRecordDecoder::redecodingLeavesNoStaleText() {
     QVERIFY(writeFile(dir.filePath("x.dat"), frame(2, a) + frame(2, a)));
     std::atomic<bool> stop{false};
     decodeRecordedFile(dir.filePath("x.dat"), dir.path(), RecordDecoder::Ahrs, stop);
-    QCOMPARE(readFile(dir.filePath("output_x.txt")), kShortHeader + ahrsRow(a));
+    QCOMPARE(readFile(dir.filePath("output_x.txt")), kShortHeader + ahrsRow(a) + ahrsRow(a));
 }
 
 void TestRecordDecoder::unreadableSource() {

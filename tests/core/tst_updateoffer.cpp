@@ -3,6 +3,7 @@
 
 #include "core/updateoffer.h"
 #include "core/updateserver.h"
+#include "core/updatesignature.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void downloadName_data();
     void downloadName();
     void digests();
+    void signature_data();
+    void signature();
     void serverEntry_data();
     void serverEntry();
 };
@@ -49,14 +52,12 @@ void TestUpdateOffer::versionFile() {
     QCOMPARE(offer.files, (QStringList{"/x/a.bin", "/x/b.bin"}));
     QCOMPARE(offer.totalSize, 300);
     QCOMPARE(offer.numberedChanges(), (QStringList{"1:a", "2:b"}));
-    QVERIFY(offer.replaceLauncherScript);
-    QCOMPARE(offer.launcherScriptText, QString("text"));
     QVERIFY(offer.sha256.isEmpty());
+    QVERIFY(!offer.authenticated);
 
     const UpdateOffer unreadable = UpdateOffer::fromJson("not json");
     QVERIFY(unreadable.version.isEmpty());
     QVERIFY(!unreadable.isNewerThan("1.1.0"));
-    QVERIFY(!UpdateOffer::fromJson(R"({"is_update_vbs": "0"})").replaceLauncherScript);
 }
 
 void TestUpdateOffer::downloadName_data() {
@@ -107,6 +108,68 @@ void TestUpdateOffer::digests() {
 
     offer.sha256 = QStringList{hex(a)}; // fewer digests than files vouch for none
     QVERIFY(!offer.digestMatches(0, a));
+
+    // A signed offer vouches for its files through its digests: without them nothing passes.
+    offer.authenticated = true;
+    offer.sha256.clear();
+    QVERIFY(!offer.digestMatches(0, "anything"));
+    offer.sha256 = QStringList{hex(a), hex(b)};
+    QVERIFY(offer.digestMatches(1, b));
+}
+
+namespace {
+
+struct KeyPair {
+    QByteArray privatePem;
+    QByteArray publicKey;
+};
+
+KeyPair newKeyPair() {
+    KeyPair pair;
+    QString error;
+    if (!UpdateSignature::generateKeyPair(&pair.privatePem, &pair.publicKey, &error))
+        qFatal("no key pair: %s", qPrintable(error));
+    return pair;
+}
+
+const KeyPair& publisher() {
+    static const KeyPair pair = newKeyPair();
+    return pair;
+}
+
+QByteArray signatureFile(const KeyPair& key, const QByteArray& body) {
+    QString error;
+    return UpdateSignature::signatureFileBytes(UpdateSignature::sign(key.privatePem, body, &error));
+}
+
+} // namespace
+
+void TestUpdateOffer::signature_data() {
+    QTest::addColumn<QByteArray>("signatureFile");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("valid");
+    const KeyPair other = newKeyPair();
+    const QByteArray body = R"({"version": [1, 2, 0]})";
+    const QByteArray signedFile = signatureFile(publisher(), body);
+    QTest::newRow("signed by the publisher") << signedFile << body << true;
+    QTest::newRow("signed with CR LF") << QByteArray(signedFile).replace("\n", "\r\n") << body << true;
+    QTest::newRow("re-signed by another key") << signatureFile(other, body) << body << false;
+    QTest::newRow("tampered body") << signedFile << QByteArray(R"({"version": [9, 2, 0]})") << false;
+    QTest::newRow("one more byte") << signedFile << body + "\n" << false;
+    QTest::newRow("no signature") << QByteArray() << body << false;
+    QTest::newRow("not base64") << QByteArray("!!!!") << body << false;
+    QTest::newRow("short signature") << signedFile.left(40) + "\n" << body << false;
+    QTest::newRow("the public key's bytes") << publisher().publicKey.toBase64() << body << false;
+}
+
+void TestUpdateOffer::signature() {
+    QFETCH(QByteArray, signatureFile);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, valid);
+    QCOMPARE(UpdateOffer::signatureValid(body, signatureFile, publisher().publicKey), valid);
+    // The key as the setting holds it.
+    QCOMPARE(UpdateSignature::publicKeyFromBase64(QString::fromLatin1(publisher().publicKey.toBase64())),
+             publisher().publicKey);
 }
 
 void TestUpdateOffer::serverEntry_data() {

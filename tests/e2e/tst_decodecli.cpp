@@ -162,7 +162,7 @@ void TestDecodeCli::decode() {
         QCOMPARE(file.exists(), output == place);
         if (output == place) {
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll().count('\n'), 3); // the header and the rows of frames 2 and 3
+            QCOMPARE(file.readAll().count('\n'), 4); // the header and the rows of the three frames
         }
     }
 }
@@ -185,10 +185,10 @@ void TestDecodeCli::simulatorCaptureDecodesToTheSentValues() {
     QCOMPARE(lines.first(),
              QString("%time_us,accx,accy,accz,gyrox,gyroy,gyroz,temperature,roll,pitch,yaw,mx,my,mz"));
     QVERIFY2(lines.size() > 600, qPrintable(QString::number(lines.size())));
-    // Every good frame is counted: the first gives the header, the others a row each. Only the
-    // frame the capture started in the middle of may fail its CRC.
+    // Every good frame is counted and gives a row under the header. Only the frame the capture
+    // started in the middle of may fail its CRC.
     const QRegularExpression final(
-        QString::fromUtf8("^解码完成，解码误码数：[01],解码成功数：%1\n$").arg(lines.size()));
+        QString::fromUtf8("^解码完成，解码误码数：[01],解码成功数：%1\n$").arg(lines.size() - 1));
     QVERIFY2(final.match(run.out).hasMatch(), qPrintable(run.out));
     quint64 previous = 0;
     for (int i = 1; i < lines.size(); ++i) {

@@ -57,10 +57,18 @@ int readParams(LinkSession& session, QTextStream& out, QTextStream& err) {
 
 // One module's pass of a name:value file, as the parameter setting dialog runs it, without
 // questions: a value the module does not acknowledge fails the pass before anything is stored.
-int importParams(LinkSession& session, const QString& path, QTextStream& out, QTextStream& err) {
-    const QMap<quint32, float> values = parameternames::valuesByIndex(parameterfile::readNamedValues(path));
+// Every line of the file that is not applied is named on stderr; strict refuses the file then.
+int importParams(LinkSession& session, const QString& path, bool strict, QTextStream& out, QTextStream& err) {
+    const parameterfile::NamedValuesFile file = parameterfile::readNamedValues(path);
+    for (const QString& note : file.notes)
+        err << path << ": " << note << '\n';
+    const QMap<quint32, float> values = file.knownValues();
     if (values.isEmpty()) {
         err << cliTr("配置文件格式不正确") << '\n';
+        return ExitFailed;
+    }
+    if (strict && !file.notes.isEmpty()) {
+        err << cliTr("--strict: the file has lines that would not be applied; nothing was sent") << '\n';
         return ExitFailed;
     }
     if (!session.open(err))
@@ -185,6 +193,7 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         err << usageLine(paramsCommand) << '\n';
         return ExitUsage;
     }
+    const bool strict = action == "import" && args.removeAll(QStringLiteral("--strict")) > 0;
     const bool withFile = action == "import" || action == "export";
     if (!(action == "read" && args.size() == 1) && !(withFile && args.size() == 2)) {
         err << usageLine(paramsCommand) << '\n';
@@ -192,7 +201,7 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
     LinkSession session(options);
     if (action == "import")
-        return importParams(session, args[1], out, err);
+        return importParams(session, args[1], strict, out, err);
     if (action == "export")
         return exportParams(session, args[1], err);
     return readParams(session, out, err);
@@ -202,10 +211,10 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 const CliCommand paramsCommand = {
     "params",
-    "read LINK | import FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply FILE LINK "
-    "[--tolerance R]",
+    "read LINK | import [--strict] FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply FILE "
+    "LINK [--tolerance R]",
     "read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, "
-    "filter); set a name:value file's parameters and store them; export the table as index,value lines; "
-    "compare the table with a golden file (index,value or name:value), or write only what differs and "
-    "read it back",
+    "filter); set a name:value file's parameters and store them (--strict: refuse a file with any line not "
+    "applied); export the table as index,value lines; compare the table with a golden file (index,value or "
+    "name:value), or write only what differs and read it back",
     runParams};

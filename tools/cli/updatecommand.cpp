@@ -4,6 +4,7 @@
 #include "core/settingmanager.h"
 #include "core/updateoffer.h"
 #include "core/updateserver.h"
+#include "core/updatesignature.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -23,6 +25,8 @@ constexpr int kTransferTimeoutMs = 60000;
 struct UpdateArguments {
     QString fetchDir;
     QList<UpdateServer> servers;
+    // --public-key, when given; else the setting.
+    std::optional<QString> publicKey;
 };
 
 // What one request brought: the body, or nothing when it failed or ran out of time.
@@ -62,6 +66,12 @@ bool takeArguments(const QString& action, const QStringList& args, UpdateArgumen
                    QTextStream& err) {
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--public-key")) {
+            if (i + 1 >= args.size())
+                return false;
+            parsed.publicKey = args[++i];
+            continue;
+        }
         if (args[i] != QLatin1String("--server")) {
             rest << args[i];
             continue;
@@ -137,8 +147,64 @@ int fetchOffer(QNetworkAccessManager& network, const UpdateServer& server, const
     return ExitOk;
 }
 
+// A new key pair: the private key (PEM, readable by its owner only) and the public key as the
+// base64 line the setting and --public-key take, also printed.
+int keygen(const QString& privatePath, const QString& publicPath, QTextStream& out, QTextStream& err) {
+    if (QFileInfo::exists(privatePath)) {
+        err << cliTr("%1 exists: a private key is never overwritten").arg(privatePath) << '\n';
+        return ExitFailed;
+    }
+    QByteArray privatePem, publicKey;
+    QString error;
+    if (!UpdateSignature::generateKeyPair(&privatePem, &publicKey, &error)) {
+        err << cliTr("no key made: %1").arg(error) << '\n';
+        return ExitFailed;
+    }
+    const QByteArray publicLine = publicKey.toBase64() + '\n';
+    QFile privateFile(privatePath), publicFile(publicPath);
+    if (!privateFile.open(QIODevice::NewOnly) ||
+        !privateFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        privateFile.write(privatePem) != privatePem.size() || !publicFile.open(QIODevice::WriteOnly) ||
+        publicFile.write(publicLine) != publicLine.size()) {
+        err << cliTr("cannot write the key files") << '\n';
+        return ExitFailed;
+    }
+    out << publicKey.toBase64() << '\n';
+    return ExitOk;
+}
+
+// FILE.sig beside FILE: the base64 Ed25519 signature of FILE's exact bytes.
+int sign(const QString& privatePath, const QString& path, QTextStream& err) {
+    QFile privateFile(privatePath), file(path);
+    if (!privateFile.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly)) {
+        err << cliTr("cannot read %1").arg(privateFile.isOpen() ? path : privatePath) << '\n';
+        return ExitFailed;
+    }
+    QString error;
+    const QByteArray signature = UpdateSignature::sign(privateFile.readAll(), file.readAll(), &error);
+    if (signature.isEmpty()) {
+        err << privatePath << ": " << error << '\n';
+        return ExitFailed;
+    }
+    const QByteArray bytes = UpdateSignature::signatureFileBytes(signature);
+    QFile signatureFile(path + ".sig");
+    if (!signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        signatureFile.write(bytes) != bytes.size()) {
+        err << cliTr("cannot write %1").arg(signatureFile.fileName()) << '\n';
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString action = args.value(0);
+    if (action == QLatin1String("keygen") || action == QLatin1String("sign")) {
+        if (args.size() != 3) {
+            err << usageLine(updateCommand) << '\n';
+            return ExitUsage;
+        }
+        return action == QLatin1String("keygen") ? keygen(args[1], args[2], out, err) : sign(args[1], args[2], err);
+    }
     UpdateArguments parsed;
     if ((action != QLatin1String("check") && action != QLatin1String("fetch")) ||
         !takeArguments(action, args.mid(1), parsed, err)) {
@@ -153,6 +219,12 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
         return ExitFailed;
     }
     const UpdateAccount account{settings.updateUser(), settings.updatePassword()};
+    const QString keyText = parsed.publicKey.value_or(settings.updatePublicKey());
+    const QByteArray publicKey = UpdateSignature::publicKeyFromBase64(keyText);
+    if (!keyText.isEmpty() && publicKey.isEmpty()) {
+        err << cliTr("the public key is not the base64 of 32 bytes") << '\n';
+        return parsed.publicKey ? ExitUsage : ExitFailed;
+    }
 
     QNetworkAccessManager network;
     QList<QUrl> addresses;
@@ -171,7 +243,17 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << cliTr("no update server answered") << '\n';
         return ExitFailed;
     }
-    const UpdateOffer offer = UpdateOffer::fromJson(answers[size_t(answering)].body);
+    const QByteArray body = answers[size_t(answering)].body;
+    UpdateOffer offer = UpdateOffer::fromJson(body);
+    if (!publicKey.isEmpty()) {
+        const std::vector<Transfer> signature =
+            fetchAll(network, {parsed.servers[answering].signatureFileAddress(account)});
+        if (!UpdateOffer::signatureValid(body, signature[0].ok ? signature[0].body : QByteArray(), publicKey)) {
+            err << cliTr("签名无效") << '\n';
+            return ExitFailed;
+        }
+        offer.authenticated = true;
+    }
     out << cliTr("offered version: %1").arg(versionText(offer.version)) << '\n';
     if (!offer.isNewerThan(QString::fromLatin1(kAppVersion))) {
         out << cliTr("no newer version than %1").arg(QString::fromLatin1(kAppVersion)) << '\n';
@@ -181,12 +263,16 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << line << '\n';
     if (action == QLatin1String("check"))
         return ExitOk;
+    if (!offer.authenticated)
+        err << cliTr("warning: the offer is unsigned (no public key set): nothing vouches for its files") << '\n';
     return fetchOffer(network, parsed.servers[answering], account, offer, parsed.fetchDir, out, err);
 }
 
 } // namespace
 
 const CliCommand updateCommand = {
-    "update", "check|fetch DIR [--server HOST[:PORT]]...",
-    "ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR",
+    "update",
+    "check|fetch DIR [--server HOST[:PORT]]... [--public-key BASE64] | keygen PRIVATE PUBLIC | sign PRIVATE FILE",
+    "ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR; "
+    "keygen makes a signing key pair; sign writes FILE.sig",
     runUpdate};

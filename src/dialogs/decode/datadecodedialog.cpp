@@ -154,9 +154,9 @@ void DataDecodeDialog::slot_rev_log_from_worker(uint8_t label, QString str) {
         setButtonsRunning(false);
 }
 
-void DataDecodeDialog::closeEvent(QCloseEvent* event) {
+void DataDecodeDialog::done(int result) {
     g_appExiting = true; // a running decode stops before its next byte
-    CustomDialog::closeEvent(event);
+    CustomDialog::done(result);
 }
 
 void DataDecodeDialog::setButtonsRunning(bool running) {

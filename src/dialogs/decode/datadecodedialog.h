@@ -31,7 +31,7 @@ public Q_SLOTS:
     void on_buttonDecode_clicked();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     void buildForm();

@@ -2,7 +2,12 @@
 
 #include "workerthreadupdate.h"
 
+#include "core/appstate.h"
+#include "core/log.h"
+#include "core/settingmanager.h"
 #include "core/threadstop.h"
+#include "core/updateserver.h"
+#include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
 #include <QHBoxLayout>
@@ -41,6 +46,9 @@ UpgradeDialog::UpgradeDialog(QWidget* parent) : CustomDialog(parent) {
     connect(worker, &WorkerThreadUpdate::SignalChangeProgress, this, &UpgradeDialog::slot_update_progress);
     connect(worker, &WorkerThreadUpdate::SignalShowWin, this, &UpgradeDialog::slot_show_win);
     connect(worker, &WorkerThreadUpdate::SignalUpdateFailed, this, &UpgradeDialog::slot_update_failed);
+    connect(worker, &WorkerThreadUpdate::SignalDownloaded, this, &UpgradeDialog::slot_downloaded);
+    if (UpdateServer::parseList(SettingManager::instance().updateServers()).isEmpty())
+        m_textBrowser->append(WorkerThreadUpdate::noServerText());
     m_thread->start(QThread::InheritPriority);
 }
 
@@ -89,8 +97,13 @@ void UpgradeDialog::on_button_upgrade_clicked() {
 }
 
 void UpgradeDialog::on_button_cancel_clicked() {
-    Q_EMIT SignalCancelUpdate();
     close();
+}
+
+void UpgradeDialog::done(int result) {
+    m_cancelled = true;
+    Q_EMIT SignalCancelUpdate();
+    CustomDialog::done(result);
 }
 
 void UpgradeDialog::slot_update_progress(int value) {
@@ -102,6 +115,8 @@ void UpgradeDialog::slot_update_progress(int value) {
 }
 
 void UpgradeDialog::slot_show_win(QStringList content_list) {
+    if (m_cancelled)
+        return; // a closed dialog stays closed
     // Modality changes only while hidden; the registry shows the dialog non-modal.
     if (!isModal()) {
         hide();
@@ -114,4 +129,42 @@ void UpgradeDialog::slot_show_win(QStringList content_list) {
 
 void UpgradeDialog::slot_update_failed(QString text) {
     UserPrompts::information(this, tr("提示"), text);
+}
+
+QString UpgradeDialog::launchBlocker() {
+    if (g_upgradeRunning)
+        return tr("固件升级正在进行");
+    if (g_ahrsRecording || g_imu33Recording || g_peopleNavRecording || g_assistantRecording)
+        return tr("正在记录数据");
+    return QString();
+}
+
+void UpgradeDialog::slot_downloaded(QString installer, bool authenticated) {
+    // A download that finished while the dialog was being closed is kept, never started.
+    if (m_cancelled)
+        return;
+    const QString blocker = launchBlocker();
+    if (!blocker.isEmpty()) {
+        UserPrompts::information(this, tr("提示"),
+                                 tr("%1，安装程序暂不启动。下载的文件已保存：%2").arg(blocker, installer));
+        return;
+    }
+    if (!authenticated &&
+        !UserPrompts::question(this, tr("警告"),
+                               tr("此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡改。"
+                                  "运行它可能让恶意程序在本机运行。仍要运行安装程序吗？\n%1")
+                                   .arg(installer)))
+        return;
+    SettingManager& settings = SettingManager::instance();
+    if (!settings.writeUpdateScript())
+        LOG_WARN() << "the launcher script could not be written:" << settings.updateVbsFile();
+    InstallerLauncher& launcher = InstallerLauncher::current();
+    if (!launcher.start(settings.updateVbsPath(), installer)) {
+        LOG_WARN() << "the installer did not start:" << installer;
+        UserPrompts::information(this, tr("提示"), tr("安装程序未能启动：%1").arg(installer));
+        return;
+    }
+    m_progressBar->setValue(100);
+    stopLogging();
+    launcher.endProgram();
 }

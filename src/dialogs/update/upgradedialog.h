@@ -10,7 +10,9 @@ class QTextBrowser;
 class QThread;
 
 // The software update dialog: its worker asks the update servers as soon as the dialog exists,
-// and the dialog turns modal with the change list when a newer version is offered.
+// and the dialog turns modal with the change list when a newer version is offered. Once the
+// download is checked the dialog starts the installer, unless a firmware upgrade runs or a page
+// records, and for an unsigned offer only when the user agrees. Every way of closing it cancels.
 class UpgradeDialog : public CustomDialog {
     Q_OBJECT
 public:
@@ -29,11 +31,21 @@ public Q_SLOTS:
     void slot_show_win(QStringList content_list);
     // The download ended without starting the installer.
     void slot_update_failed(QString text);
+    // The checked download is complete: start the installer and end the program.
+    void slot_downloaded(QString installer, bool authenticated);
+
+protected:
+    // Closing by "取消", the window button or Esc cancels the update.
+    void done(int result) override;
 
 private:
     void buildForm();
+    // Why the installer must not start now (a firmware upgrade, a recording); empty when it may.
+    static QString launchBlocker();
 
     QTextBrowser* m_textBrowser = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QThread* m_thread = nullptr;
+    // Closed: nothing shows it again and nothing it downloaded starts.
+    bool m_cancelled = false;
 };

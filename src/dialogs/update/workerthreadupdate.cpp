@@ -4,7 +4,7 @@
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/settingmanager.h"
-#include "platform/installerlauncher.h"
+#include "core/updatesignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,13 @@ WorkerThreadUpdate::WorkerThreadUpdate(QObject* parent) : QObject(parent) {
     const SettingManager& settings = SettingManager::instance();
     m_servers = UpdateServer::parseList(settings.updateServers());
     m_account = UpdateAccount{settings.updateUser(), settings.updatePassword()};
-    m_launcherScriptPath = settings.updateVbsPath();
+    m_keyConfigured = !settings.updatePublicKey().isEmpty();
+    m_publicKey = UpdateSignature::publicKeyFromBase64(settings.updatePublicKey());
+}
+
+QString WorkerThreadUpdate::noServerText() {
+    return tr("未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers"
+              "（服务器地址，多个用逗号分隔）");
 }
 
 UpdateServer WorkerThreadUpdate::downloadServer() const {
@@ -56,35 +62,49 @@ void WorkerThreadUpdate::slot_check_upgrade_reply() {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)
         return; // a server that cannot be reached is not worth a message
-    m_answeringServer = UpdateServer::parse(reply->property(kServerProperty).toString());
-    const UpdateOffer offer = UpdateOffer::fromJson(reply->readAll());
+    const UpdateServer server = UpdateServer::parse(reply->property(kServerProperty).toString());
+    const QByteArray body = reply->readAll();
+    const UpdateOffer offer = UpdateOffer::fromJson(body);
     if (!offer.isNewerThan(QString::fromLatin1(kAppVersion)))
         return;
+    if (!m_keyConfigured) {
+        takeOffer(server, offer);
+        return;
+    }
+    QNetworkReply* signature = m_network->get(QNetworkRequest(server.signatureFileAddress(m_account)));
+    connect(signature, &QNetworkReply::finished, this,
+            [this, signature, server, body, offer] { checkSignature(signature, server, body, offer); });
+}
+
+void WorkerThreadUpdate::checkSignature(QNetworkReply* reply, const UpdateServer& server, const QByteArray& body,
+                                        UpdateOffer offer) {
+    reply->deleteLater();
+    const QByteArray signatureFile = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    if (!UpdateOffer::signatureValid(body, signatureFile, m_publicKey)) {
+        LOG_WARN() << "update offer refused, its signature is missing or wrong:" << server.text();
+        Q_EMIT SignalUpdateFailed(tr("签名无效"));
+        return;
+    }
+    offer.authenticated = true;
+    takeOffer(server, offer);
+}
+
+void WorkerThreadUpdate::takeOffer(const UpdateServer& server, const UpdateOffer& offer) {
     // Running downloads (cancelled ones too) are numbered by the offer they came from.
     if (!m_replies.isEmpty())
         return;
+    m_answeringServer = server;
     m_offer = offer;
-    if (offer.replaceLauncherScript)
-        replaceLauncherScript(offer.launcherScriptText);
     Q_EMIT SignalShowWin(offer.numberedChanges());
-}
-
-void WorkerThreadUpdate::replaceLauncherScript(const QString& text) {
-    // Stored with backslashes for the script host; written with '/', which every platform reads.
-    const QString path = QString(m_launcherScriptPath).replace('\\', '/');
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        LOG_WARN() << "Could not open the file for writing:" << path;
-        LOG_DEBUG() << "脚本文件更新失败";
-        return;
-    }
-    file.write(text.toUtf8());
-    LOG_DEBUG() << "脚本文件更新成功";
 }
 
 void WorkerThreadUpdate::slot_start_upgrade() {
     if (m_downloading || !m_replies.isEmpty())
         return;
+    if (m_servers.isEmpty()) {
+        Q_EMIT SignalUpdateFailed(noServerText());
+        return;
+    }
     if (m_offer.files.isEmpty()) {
         // The offer may still be on its way: one more check, answered within half a second.
         slot_check_upgrade();
@@ -189,14 +209,7 @@ void WorkerThreadUpdate::finishDownloads() {
         Q_EMIT SignalUpdateFailed(tr("下载不完整"));
         return;
     }
-    InstallerLauncher& launcher = InstallerLauncher::current();
-    if (!launcher.start(m_launcherScriptPath, m_lastFile)) {
-        LOG_WARN() << "the installer did not start:" << m_lastFile;
-        return;
-    }
-    Q_EMIT SignalChangeProgress(100);
-    stopLogging();
-    launcher.endProgram();
+    Q_EMIT SignalDownloaded(m_lastFile, m_offer.authenticated);
 }
 
 void WorkerThreadUpdate::slot_cancel_update() {

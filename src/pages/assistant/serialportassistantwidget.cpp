@@ -333,6 +333,10 @@ void SerialPortAssistantWidget::loadCommandTable() {
     const int rows = m_commands.load();
     m_commandTable->setRowCount(rows);
     setCommandTableTitles();
+    fillCommandRows();
+}
+
+void SerialPortAssistantWidget::fillCommandRows() {
     const QStringList& commands = m_commands.commands();
     for (int i = 0; i < commands.size(); ++i) {
         const QString description = m_commands.descriptions().value(i);
@@ -442,9 +446,7 @@ void SerialPortAssistantWidget::slot_delete_at_command_table_item() {
     m_selectButtons.clear();
     m_editButtons.clear();
     m_deleteButtons.clear();
-    for (int i = 0; i < m_commands.commands().size(); ++i)
-        fillCommandRow(i, m_commands.commands()[i], m_commands.descriptions().value(i));
-    --m_commandRows;
+    fillCommandRows();
 }
 
 // ---- reference table ----

@@ -83,6 +83,8 @@ private:
     void loadCommandTable();
     void setCommandTableTitles();
     void fillCommandRow(int row, const QString& command, const QString& description);
+    // Every stored command, an empty description shown as "暂无介绍"; commandRows follows.
+    void fillCommandRows();
     void setRowEditable(int row, bool editable);
     void buildReferenceTable();
     // Collapses the right pane, or opens it on the given tab.

@@ -4,6 +4,7 @@
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
+#include "core/log.h"
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,7 @@ QString FirmwareUpgradeForm::crcToolName(const QString& path, quint32* crc) {
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray plain = FirmwareCipher::decipher(file.readAll(), FirmwareKey::current());
+    LOG_DEBUG() << "file " << plain.size();
     const quint32 sum = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize);
     if (crc)
         *crc = sum;

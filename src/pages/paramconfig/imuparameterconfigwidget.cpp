@@ -396,11 +396,16 @@ void ImuParameterConfigWidget::on_btn_import_config_clicked() {
         return;
     }
     SettingManager::instance().setParamTableConfigPath(QFileInfo(path).absolutePath());
-    const QMap<QString, float> namedValues = parameterfile::readNamedValues(path);
-    if (namedValues.isEmpty()) {
-        UserPrompts::warning(this, tr("警告"), tr("配置文件格式不正确"));
+    const parameterfile::NamedValuesFile file = parameterfile::readNamedValues(path);
+    const QString notes = file.notes.join('\n');
+    // Nothing to set is refused before anything is sent or stored.
+    if (file.knownValues().isEmpty()) {
+        UserPrompts::warning(this, tr("警告"),
+                             notes.isEmpty() ? tr("配置文件格式不正确") : tr("配置文件格式不正确") + "\n" + notes);
         return;
     }
-    m_setPrompt->load(namedValues);
+    if (!notes.isEmpty())
+        UserPrompts::warning(this, tr("警告"), tr("配置文件中以下各行不会被设置：") + "\n" + notes);
+    m_setPrompt->load(file.values(), file.notes);
     m_setPrompt->show();
 }

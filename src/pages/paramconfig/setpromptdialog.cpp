@@ -33,16 +33,23 @@ void SetPromptDialog::buildForm() {
     m_progress->setValue(0);
     m_setButton = new QPushButton(tr("设置"), this);
     m_setButton->setObjectName("btn_set");
+    m_notes = new QLabel(this);
+    m_notes->setObjectName("label_import_notes");
+    m_notes->setWordWrap(true);
+    m_notes->hide();
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_notes);
     layout->addWidget(m_status);
     layout->addWidget(m_progress);
     layout->addWidget(m_setButton, 0, Qt::AlignRight);
     resize(420, 140);
 }
 
-void SetPromptDialog::load(const QMap<QString, float>& namedValues) {
+void SetPromptDialog::load(const QMap<QString, float>& namedValues, const QStringList& notes) {
     m_values = parameternames::valuesByIndex(namedValues);
+    m_notes->setText(notes.isEmpty() ? QString() : tr("不会被设置的行：") + "\n" + notes.join('\n'));
+    m_notes->setVisible(!notes.isEmpty());
 }
 
 void SetPromptDialog::on_btn_set_clicked() {
@@ -56,6 +63,11 @@ void SetPromptDialog::on_btn_set_clicked() {
         m_stopped = true;
         m_go = true;
         m_okCount = 0;
+        return;
+    }
+    // Without a parameter to set a pass would only store flash and report success.
+    if (m_values.isEmpty()) {
+        UserPrompts::warning(this, tr("警告"), tr("配置文件格式不正确"));
         return;
     }
     m_setButton->setText(tr("取消"));
@@ -86,7 +98,10 @@ void SetPromptDialog::runWriteLoop() {
             continue;
         }
         m_okCount = 0;
-        if (pass.storeToFlash()) {
+        const bool stored = pass.storeToFlash();
+        if (m_stopped)
+            break; // cancelled while waiting for the flash save: no question
+        if (stored) {
             m_go = false;
             m_status->setText(tr("状态：第%1个设置成功").arg(m_moduleNumber));
             ++m_moduleNumber;

@@ -19,8 +19,9 @@ class SetPromptDialog : public QDialog {
 public:
     explicit SetPromptDialog(QWidget* parent = nullptr);
 
-    // Takes the imported name -> value map; names that are no parameter are dropped.
-    void load(const QMap<QString, float>& namedValues);
+    // Takes the imported name -> value map; names that are no parameter are dropped. notes
+    // name the file's lines that are not applied; the dialog shows them.
+    void load(const QMap<QString, float>& namedValues, const QStringList& notes = {});
     const QMap<quint32, float>& values() const { return m_values; }
 
     quint32 moduleNumber() const { return m_moduleNumber; }
@@ -59,6 +60,7 @@ private:
     bool m_running = false;
 
     QLabel* m_status = nullptr;
+    QLabel* m_notes = nullptr;
     QPushButton* m_setButton = nullptr;
     QProgressBar* m_progress = nullptr;
 };

@@ -144,6 +144,17 @@ bool AllParameterWidget::refused(ParamTableRequest::Refusal refusal) {
     return true;
 }
 
+bool AllParameterWidget::refusedInvalidCells() {
+    const QStringList texts = valueTexts();
+    QStringList named;
+    for (int row : ParamTableRequest::invalidRows(texts))
+        named << QStringLiteral("%1 %2：“%3”").arg(row).arg(parameternames::tableRowText(row).name, texts.value(row));
+    if (named.isEmpty())
+        return false;
+    UserPrompts::warning(this, tr("警告"), tr("以下参数值不是数字，未写入任何参数：") + "\n" + named.join('\n'));
+    return true;
+}
+
 void AllParameterWidget::showStatus() {
     m_status->setText(m_request.status());
 }
@@ -171,7 +182,9 @@ void AllParameterWidget::on_get_normal_param_clicked() {
 }
 
 void AllParameterWidget::on_set_normal_param_clicked() {
-    if (refused(ParamTableRequest::checkCanRequest()) || refused(m_request.beginWrite()))
+    // An unloaded table is refused by beginWrite with its own message.
+    if (refused(ParamTableRequest::checkCanRequest()) || (m_request.tableLoaded() && refusedInvalidCells()) ||
+        refused(m_request.beginWrite()))
         return;
     showStatus();
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(

@@ -62,6 +62,8 @@ private:
     void fillNamesAndComments();
     // Shows a refusal of the request guards; false when there was none.
     bool refused(ParamTableRequest::Refusal refusal);
+    // Names every value cell that is no number; true (nothing is sent) when there is one.
+    bool refusedInvalidCells();
     void showStatus();
     void setValueTexts(const QStringList& texts);
     QStringList valueTexts() const;

@@ -6,6 +6,7 @@
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
+#include <cmath>
 
 namespace {
 
@@ -117,6 +118,17 @@ QStringList ParamTableRequest::valueTexts(const QMap<quint32, float>& table) {
     for (quint32 row = 0; row < quint32(parameternames::kTableSize); ++row)
         texts << QString::number(double(table.value(row, 0.0f)), 'f', 5);
     return texts;
+}
+
+QList<int> ParamTableRequest::invalidRows(const QStringList& valueTexts) {
+    QList<int> rows;
+    for (int row = 0; row < parameternames::kTableSize; ++row) {
+        bool ok = false;
+        const float value = valueTexts.value(row).toFloat(&ok);
+        if (!ok || !std::isfinite(value))
+            rows << row;
+    }
+    return rows;
 }
 
 QMap<int, float> ParamTableRequest::tableToWrite(const QStringList& valueTexts) {

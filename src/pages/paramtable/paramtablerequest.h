@@ -57,6 +57,9 @@ public:
     static QStringList valueTexts(const QMap<quint32, float>& table);
     // The table a write sends from the value column (rows 0..126, each text as a float).
     static QMap<int, float> tableToWrite(const QStringList& valueTexts);
+    // The rows 0..126 whose text is no finite number: a write must not start while there are any
+    // (an unreadable cell would go out as 0).
+    static QList<int> invalidRows(const QStringList& valueTexts);
 
     const QString& status() const { return m_status; }
     bool tableLoaded() const { return m_tableLoaded; }
