@@ -27,8 +27,9 @@ int main(int argc, char* argv[]) {
     startLogging(QDir::currentPath() + "/log/");
     registerMetaTypes();
     installCrashHandler("crashes");
-    if (!loadQtTranslations(app))
+    if (!loadQtTranslations(app)) {
         LOG_WARN() << "Qt's Chinese translations are not installed (qttranslations5-l10n)";
+    }
     applySkin();
     SettingManager& settings = SettingManager::instance();
     settings.recordDefaultFilePaths();

@@ -8,7 +8,8 @@
 bool loadQtTranslations(QCoreApplication& app) {
     // The window speaks Chinese whatever the system's language.
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

@@ -20,8 +20,8 @@ QString heldBackNote(quint32 heldBack) {
 } // namespace
 
 FrameParser::FrameParser(quint8 sync1, quint8 sync2, const Clock& clock)
-    : m_sync1(sync1), m_sync2(sync2), m_buffer(new quint8[kBufferSize]()),
-      m_longFrameLog(clock), m_crcErrorLog(clock) {}
+    : m_sync1(sync1), m_sync2(sync2), m_buffer(new quint8[kBufferSize]()), m_longFrameLog(clock),
+      m_crcErrorLog(clock) {}
 
 void FrameParser::reset() {
     m_state = ParseState::Sync1;

@@ -49,8 +49,9 @@ NamedValuesFile parseNamedValues(QIODevice& device) {
             while (!textLeft && !in.atEnd())
                 textLeft = !in.readLine().trimmed().isEmpty();
             if (textLeft)
-                notes.insert(lineNumber, noteTr("第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取")
-                                             .arg(lineNumber));
+                notes.insert(
+                    lineNumber,
+                    noteTr("第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取").arg(lineNumber));
             break;
         }
         const QString name = parts[0].simplified();
@@ -66,10 +67,9 @@ NamedValuesFile parseNamedValues(QIODevice& device) {
         LOG_DEBUG() << "name:" << name;
         LOG_DEBUG() << "Cannon Type:" << value;
         if (lineOfName.contains(name))
-            notes.insert(lineOfName[name], noteTr("第%1行：“%2”被第%3行的值取代")
-                                               .arg(lineOfName[name])
-                                               .arg(name)
-                                               .arg(lineNumber));
+            notes.insert(
+                lineOfName[name],
+                noteTr("第%1行：“%2”被第%3行的值取代").arg(lineOfName[name]).arg(name).arg(lineNumber));
         if (parameternames::indexOfFileName(name) < 0)
             notes.insert(lineNumber, noteTr("第%1行：“%2”不是参数名，已跳过").arg(lineNumber).arg(name));
         lineOfName.insert(name, lineNumber);

@@ -24,15 +24,16 @@ QString lastOpenSslError() {
 
 // Strict base64 of a given decoded size: anything else is no key and no signature.
 QByteArray decodeExactly(const QByteArray& text, int size) {
-    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded && decoded.decoded.size() == size ? *decoded : QByteArray();
 }
 
 } // namespace
 
 bool UpdateSignature::generateKeyPair(QByteArray* privatePem, QByteArray* publicKey, QString* error) {
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                     &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), &EVP_PKEY_CTX_free);
     EVP_PKEY* raw = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
         *error = lastOpenSslError();
@@ -56,7 +57,8 @@ bool UpdateSignature::generateKeyPair(QByteArray* privatePem, QByteArray* public
 
 QByteArray UpdateSignature::sign(const QByteArray& privatePem, const QByteArray& message, QString* error) {
     Bio bio(BIO_new_mem_buf(privatePem.constData(), privatePem.size()), &BIO_free);
-    const PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    const PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+                   &EVP_PKEY_free);
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
         *error = QStringLiteral("not an Ed25519 private key");
         return QByteArray();
@@ -74,11 +76,13 @@ QByteArray UpdateSignature::sign(const QByteArray& privatePem, const QByteArray&
     return signature;
 }
 
-bool UpdateSignature::verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature) {
+bool UpdateSignature::verify(const QByteArray& publicKey, const QByteArray& message,
+                             const QByteArray& signature) {
     if (publicKey.size() != kPublicKeySize || signature.size() != kSignatureSize)
         return false;
-    const PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(publicKey), size_t(publicKey.size())),
-                   &EVP_PKEY_free);
+    const PKey key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(publicKey), size_t(publicKey.size())),
+        &EVP_PKEY_free);
     MdContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
            EVP_DigestVerify(ctx.get(), bytes(signature), size_t(signature.size()), bytes(message),

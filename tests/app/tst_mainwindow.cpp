@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void connectionIcon();
     void closeQuestions_data();
     void closeQuestions();
+    void windowGeometryIsRemembered();
 
 private:
     void openWindow();
@@ -384,18 +386,23 @@ void TestMainWindow::toolsAndDialogsOpenOnce_data() {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("className");
-    QTest::newRow("about") << QByteArray("toolButtoHelp") << "关于"
-                           << "AboutDialog";
-    QTest::newRow("software update") << QByteArray("toolButtoHelp") << "软件升级"
-                                     << "UpgradeDialog";
-    QTest::newRow("data decoding") << QByteArray("toolButtonTool") << "数据解码"
-                                   << "DataDecodeDialog";
+    QTest::addColumn<QString>("closing"); // "button" (the window's) or "Esc"
+    for (const QString closing : {"button", "Esc"}) {
+        QTest::addRow("about, %s", qPrintable(closing)) << QByteArray("toolButtoHelp") << "关于"
+                                                        << "AboutDialog" << closing;
+        QTest::addRow("software update, %s", qPrintable(closing)) << QByteArray("toolButtoHelp") << "软件升级"
+                                                                  << "UpgradeDialog" << closing;
+        QTest::addRow("data decoding, %s", qPrintable(closing)) << QByteArray("toolButtonTool") << "数据解码"
+                                                                << "DataDecodeDialog" << closing;
+    }
 }
 
+// Every way of closing leaves the entry working; a closed dialog goes with what it owns.
 void TestMainWindow::toolsAndDialogsOpenOnce() {
     QFETCH(QByteArray, button);
     QFETCH(QString, entry);
     QFETCH(QString, className);
+    QFETCH(QString, closing);
     openWindow();
 
     choose(button, entry);
@@ -411,14 +418,18 @@ void TestMainWindow::toolsAndDialogsOpenOnce() {
     QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
     QCOMPARE(stack()->count(), 1);
 
-    QVERIFY(first->close());
+    QPointer<QWidget> closed = first;
+    if (closing == "Esc")
+        QTest::keyClick(first, Qt::Key_Escape);
+    else
+        QVERIFY(first->close());
     QVERIFY(!first->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), kTimeoutMs);
     choose(button, entry);
     opened = m_window->findChildren<QWidget*>(className);
-    QCOMPARE(opened.size(), 2);
-    QWidget* second = opened.last() == first ? opened.first() : opened.last();
+    QCOMPARE(opened.size(), 1);
+    QWidget* second = opened.first();
     QVERIFY(second->isVisible());
-    QVERIFY(!first->isVisible());
     QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
     if (className == "AboutDialog") {
         QCOMPARE(second->findChild<QLabel*>("labelVersion")->text(), QString("1.1.0"));
@@ -653,6 +664,25 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(g_appExiting.load(), closes);
     QCOMPARE(g_appClosing.load(), closes);
     QCOMPARE(g_upgradeCancel.load(), upgrading && answers.first());
+}
+
+void TestMainWindow::windowGeometryIsRemembered() {
+    openWindow();
+    QVERIFY(!m_window->restoreRememberedGeometry()); // nothing remembered yet
+    const QRect chosen(140, 90, 1100, 720);
+    m_window->setGeometry(chosen);
+    m_prompts->answers = {true};
+    QVERIFY(m_window->close());
+    m_window.reset();
+    TestEnvironment::resetProcessState();
+
+    // The next start takes it, and showing the window does not change it.
+    m_prompts = std::make_unique<Answerer>();
+    m_window = std::make_unique<MainWindow>();
+    QVERIFY(m_window->restoreRememberedGeometry());
+    m_window->initialise();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->geometry(), chosen);
 }
 
 QTEST_MAIN(TestMainWindow)

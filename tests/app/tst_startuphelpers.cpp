@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 class TestStartupHelpers : public QObject {
@@ -10,6 +12,7 @@ private Q_SLOTS:
     void placeWindow_data();
     void placeWindow();
     void skinBecomesApplicationStyleSheet();
+    void standardButtonsSpeakChinese();
 };
 
 void TestStartupHelpers::placeWindow_data() {
@@ -35,6 +38,16 @@ void TestStartupHelpers::skinBecomesApplicationStyleSheet() {
     QVERIFY(skin.open(QIODevice::ReadOnly));
     QVERIFY(!qApp->styleSheet().isEmpty());
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(skin.readAll()));
+}
+
+// Qt's own texts match the Chinese window: the standard buttons read 是/否.
+void TestStartupHelpers::standardButtonsSpeakChinese() {
+    QVERIFY(loadQtTranslations(*qApp));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QString("是(&Y)"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QString("否(&N)"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
 }
 
 QTEST_MAIN(TestStartupHelpers)

@@ -84,10 +84,12 @@ void TestParameterFiles::namedValues_data() {
     QTest::newRow("two lines") << QByteArray("BAUD_RATE:115200\nIMU_ODR: 100\n")
                                << NamedValues{{"BAUD_RATE", 115200.0f}, {"IMU_ODR", 100.0f}} << QStringList{};
     QTest::newRow("line without ':' stops reading")
-        << QByteArray("BAUD_RATE:9600\nno separator here\nIMU_ODR:50\n") << NamedValues{{"BAUD_RATE", 9600.0f}}
+        << QByteArray("BAUD_RATE:9600\nno separator here\nIMU_ODR:50\n")
+        << NamedValues{{"BAUD_RATE", 9600.0f}}
         << QStringList{"第2行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
-    QTest::newRow("two ':' stop reading") << QByteArray("A:1:2\nIMU_ODR:50\n") << NamedValues{}
-                                          << QStringList{"第1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
+    QTest::newRow("two ':' stop reading")
+        << QByteArray("A:1:2\nIMU_ODR:50\n") << NamedValues{}
+        << QStringList{"第1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
     QTest::newRow("blank lines at the end lose nothing")
         << QByteArray("IMU_ODR:50\n\n  \n") << NamedValues{{"IMU_ODR", 50.0f}} << QStringList{};
     QTest::newRow("a blank line before text stops reading")
@@ -96,12 +98,12 @@ void TestParameterFiles::namedValues_data() {
     QTest::newRow("bad number skips the line")
         << QByteArray("BAUD_RATE:fast\nIMU_ODR:50\n") << NamedValues{{"IMU_ODR", 50.0f}}
         << QStringList{"第1行：数值“fast”不是数字，已跳过"};
-    QTest::newRow("later duplicate wins") << QByteArray("IMU_ODR:50\nIMU_ODR:200\n")
-                                          << NamedValues{{"IMU_ODR", 200.0f}}
-                                          << QStringList{"第1行：“IMU_ODR”被第2行的值取代"};
-    QTest::newRow("unknown name is kept but noted")
-        << QByteArray("IMU_0DR:50\nBAUD_RATE:9600\n") << NamedValues{{"IMU_0DR", 50.0f}, {"BAUD_RATE", 9600.0f}}
-        << QStringList{"第1行：“IMU_0DR”不是参数名，已跳过"};
+    QTest::newRow("later duplicate wins")
+        << QByteArray("IMU_ODR:50\nIMU_ODR:200\n") << NamedValues{{"IMU_ODR", 200.0f}}
+        << QStringList{"第1行：“IMU_ODR”被第2行的值取代"};
+    QTest::newRow("unknown name is kept but noted") << QByteArray("IMU_0DR:50\nBAUD_RATE:9600\n")
+                                                    << NamedValues{{"IMU_0DR", 50.0f}, {"BAUD_RATE", 9600.0f}}
+                                                    << QStringList{"第1行：“IMU_0DR”不是参数名，已跳过"};
     QTest::newRow("notes in line order, the stop last")
         << QByteArray("IMU_ODR:1\nX:2\nIMU_ODR:3\nBAUD_RATE:?\nend\n")
         << NamedValues{{"IMU_ODR", 3.0f}, {"X", 2.0f}}

@@ -266,11 +266,13 @@ void TestRecordDecoder::decode_data() {
     QTest::newRow("empty source") << QByteArray() << QByteArray() << 0 << 0;
     QTest::newRow("only noise") << QByteArray::fromHex("00AA00FF55AA55") << QByteArray() << 0 << 0;
     // The first good frame chooses the header and gives the first row.
-    QTest::newRow("one good frame: header and its row") << frame(2, a1) << kShortHeader + ahrsRow(a1) << 1 << 0;
+    QTest::newRow("one good frame: header and its row")
+        << frame(2, a1) << kShortHeader + ahrsRow(a1) << 1 << 0;
     QTest::newRow("AHRS rows") << frame(2, a1) + frame(2, a2) + frame(2, a3)
                                << kShortHeader + ahrsRow(a1) + ahrsRow(a2) + ahrsRow(a3) << 3 << 0;
-    QTest::newRow("rows with magnetometer") << frame(3, m1) + frame(3, m2) + frame(2, a1)
-                                            << kShortHeader + ahrsRow(m1) + ahrsRow(m2) + ahrsRow(a1) << 3 << 0;
+    QTest::newRow("rows with magnetometer")
+        << frame(3, m1) + frame(3, m2) + frame(2, a1)
+        << kShortHeader + ahrsRow(m1) + ahrsRow(m2) + ahrsRow(a1) << 3 << 0;
     QTest::newRow("0x0109 first: long header, rows of every id")
         << frame(0x0109, u1) + frame(0x0109, u2) + frame(2, a2) + frame(3, m1)
         << longHeader() + gpsUwbRow(u1) + gpsUwbRow(u2) + ahrsRow(a2) + ahrsRow(m1) << 4 << 0;
@@ -284,28 +286,28 @@ void TestRecordDecoder::decode_data() {
     QTest::newRow("bad CRC counts an error, writes nothing")
         << frame(2, a1) + flipBit(frame(2, a2), 20) + frame(2, a3) << kShortHeader + ahrsRow(a1) + ahrsRow(a3)
         << 2 << 1;
-    QTest::newRow("bad CRC byte") << frame(2, a1) + flipBit(frame(2, a2), 53) << kShortHeader + ahrsRow(a1) << 1
-                                  << 1;
+    QTest::newRow("bad CRC byte") << frame(2, a1) + flipBit(frame(2, a2), 53) << kShortHeader + ahrsRow(a1)
+                                  << 1 << 1;
     // A second 0xAA starts the frame, as on the live link: no intact frame is lost.
     QTest::newRow("AA AA 55 starts a frame at the second AA")
         << QByteArray::fromHex("AA") + frame(2, a1) + frame(2, a2) + frame(2, a3)
         << kShortHeader + ahrsRow(a1) + ahrsRow(a2) + ahrsRow(a3) << 3 << 0;
-    QTest::newRow("AA between frames")
-        << frame(2, a1) + QByteArray::fromHex("AA") + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
-        << 2 << 0;
+    QTest::newRow("AA between frames") << frame(2, a1) + QByteArray::fromHex("AA") + frame(2, a2)
+                                       << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2 << 0;
     // The cut frame takes AA AA 55 .. as its CRC and fails; its rescan finds the frame.
     QTest::newRow("rescan of a rejected frame finds AA AA 55")
-        << frame(2, a1) + frame(7, QByteArray::fromHex("0102")).left(8) + QByteArray::fromHex("AA") + frame(2, a2)
+        << frame(2, a1) + frame(7, QByteArray::fromHex("0102")).left(8) + QByteArray::fromHex("AA") +
+               frame(2, a2)
         << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2 << 1;
     QTest::newRow("AA 55 after noise is a frame")
-        << QByteArray::fromHex("00AA01") + frame(2, a1) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
-        << 2 << 0;
+        << QByteArray::fromHex("00AA01") + frame(2, a1) + frame(2, a2)
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2 << 0;
     QTest::newRow("zero length dropped, its CRC bytes scanned")
-        << frame(2, a1) + frame(7, QByteArray()) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2
-        << 0;
-    QTest::newRow("zero length field followed at once by a frame")
-        << frame(2, a1) + frame(7, QByteArray()).left(6) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
+        << frame(2, a1) + frame(7, QByteArray()) + frame(2, a2) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
         << 2 << 0;
+    QTest::newRow("zero length field followed at once by a frame")
+        << frame(2, a1) + frame(7, QByteArray()).left(6) + frame(2, a2)
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2 << 0;
     QTest::newRow("largest payload accepted")
         << frame(2, a1) + frame(0x0109, u1 + QByteArray(65535 - u1.size(), 'x'))
         << kShortHeader + ahrsRow(a1) + gpsUwbRow(u1) << 2 << 0;
@@ -317,8 +319,8 @@ void TestRecordDecoder::decode_data() {
         << kShortHeader + ahrsRow(a1) + ahrsRow(a3) + ahrsRow(m1) + ahrsRow(a1) << 4 << 1;
     const QByteArray carrier = frame(7, QByteArray::fromHex("0102") + frame(2, a2));
     QTest::newRow("rejected frame carrying a frame: the carried one is decoded")
-        << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a1) + ahrsRow(a2) << 2
-        << 1;
+        << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
+        << 2 << 1;
     QTest::newRow("intact frame carrying a frame: only the carrier")
         << frame(2, a1) + carrier + frame(2, a3) << kShortHeader + ahrsRow(a1) + ahrsRow(a3) << 3 << 0;
     // A short payload never shows the previous frame's bytes.

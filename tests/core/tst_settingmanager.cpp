@@ -5,7 +5,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void movedInstallationRepointsPathKeys();
     void keysRoundTripThroughConfigIni_data();
     void keysRoundTripThroughConfigIni();
+    void windowGeometryRoundTrips();
+    void readsFromOtherThreadsWhileTheGuiThreadWrites();
 };
 
 void TestSettingManager::firstStartCreatesEverything() {
@@ -217,6 +222,7 @@ const PathKey kPathKeys[] = {
     {"serialAssistantGroup/serialAssistantGroup", &SettingManager::setSerialAssistantPath,
      &SettingManager::serialAssistantPath},
     {"ahrsGroup/ahrsGroupPath", &SettingManager::setAhrsGroupPath, nullptr},
+    {"update/publicKey", &SettingManager::setUpdatePublicKey, &SettingManager::updatePublicKey},
 };
 } // namespace
 
@@ -247,6 +253,51 @@ void TestSettingManager::keysRoundTripThroughConfigIni() {
     if (key.get) {
         QCOMPARE((store.*key.get)(), value);
     }
+}
+
+void TestSettingManager::windowGeometryRoundTrips() {
+    QTemporaryDir base;
+    const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03 any bytes", 20);
+    {
+        SettingManager store(base.path());
+        QVERIFY(store.mainWindowGeometry().isEmpty());
+        store.setMainWindowGeometry(geometry);
+    }
+    QCOMPARE(SettingManager(base.path()).mainWindowGeometry(), geometry);
+}
+
+// Workers read their keys (the firmware key, the update servers) while the GUI thread writes
+// others: each read sees its own group, never one another thread opened.
+void TestSettingManager::readsFromOtherThreadsWhileTheGuiThreadWrites() {
+    QTemporaryDir base;
+    SettingManager store(base.path());
+    const QString key(64, 'a');
+    store.setFirmwareKeyHex(key);
+    store.setUpdateServers({"10.0.0.5"});
+    store.setBaudIndex(7);
+    constexpr int kRounds = 20000;
+    std::atomic<int> wrong{0};
+    std::atomic<bool> writing{true};
+    const auto reader = [&](auto read, auto expected) {
+        return QThread::create([&, read, expected] {
+            while (writing)
+                if ((store.*read)() != expected)
+                    ++wrong;
+        });
+    };
+    std::unique_ptr<QThread> keyReader(reader(&SettingManager::firmwareKeyHex, key));
+    std::unique_ptr<QThread> serverReader(reader(&SettingManager::updateServers, QStringList{"10.0.0.5"}));
+    keyReader->start();
+    serverReader->start();
+    for (int i = 0; i < kRounds; ++i) {
+        store.setPreCrcPath(QString::number(i));
+        if (store.baudIndex() != 7)
+            ++wrong;
+    }
+    writing = false;
+    QVERIFY(keyReader->wait(30000) && serverReader->wait(30000));
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(store.preCrcPath(), QString::number(kRounds - 1));
 }
 
 QTEST_GUILESS_MAIN(TestSettingManager)

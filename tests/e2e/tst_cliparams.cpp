@@ -124,6 +124,12 @@ void TestCliParams::importSetsAndStores() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(lines(run.out), (QStringList{"状态：正在设置第1个", "进度：33%", "进度：66%", "进度：100%",
                                           "状态：第1个设置成功"}));
+    // Nothing is dropped silently: each line not applied, and where reading stopped.
+    QCOMPARE(
+        lines(run.err),
+        (QStringList{file + ": 第3行：“NOT_A_PARAMETER”不是参数名，已跳过",
+                     file + ": 第4行：数值“fast”不是数字，已跳过", file + ": 第5行：“IMU_ODR”被第6行的值取代",
+                     file + ": 第7行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"}));
     QVERIFY(receivedCommands(link).contains("5"));
 
     const CliRun table = runCli(QStringList{"table", "read"} + link);
@@ -136,23 +142,38 @@ void TestCliParams::importSetsAndStores() {
 }
 
 void TestCliParams::importFailures_data() {
+    QTest::addColumn<QStringList>("importOptions");
     QTest::addColumn<QStringList>("simulatorOptions");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("valuesSent");
     QTest::addColumn<bool>("storeSent");
     QTest::newRow("value not acknowledged")
-        << QStringList{"--no-ack", "14"} << QByteArray("IMU_ODR:50\n") << "未能全部设置成功" << true << false;
-    QTest::newRow("store not acknowledged")
-        << QStringList{"--no-ack", "5"} << QByteArray("IMU_ODR:50\n") << "存储参数失败" << true << true;
-    QTest::newRow("empty file") << QStringList{} << QByteArray() << "配置文件格式不正确" << false << false;
-    QTest::newRow("first line without ':'") << QStringList{} << QByteArray("IMU_ODR=50\nBAUD_RATE:9600\n")
-                                            << "配置文件格式不正确" << false << false;
-    QTest::newRow("only unknown names")
-        << QStringList{} << QByteArray("BAUD:9600\nODR:50\n") << "配置文件格式不正确" << false << false;
+        << QStringList{} << QStringList{"--no-ack", "14"} << QByteArray("IMU_ODR:50\n") << "未能全部设置成功"
+        << true << false;
+    QTest::newRow("store not acknowledged") << QStringList{} << QStringList{"--no-ack", "5"}
+                                            << QByteArray("IMU_ODR:50\n") << "存储参数失败" << true << true;
+    QTest::newRow("empty file") << QStringList{} << QStringList{} << QByteArray() << "配置文件格式不正确"
+                                << false << false;
+    QTest::newRow("first line without ':'")
+        << QStringList{} << QStringList{} << QByteArray("IMU_ODR=50\nBAUD_RATE:9600\n")
+        << "配置文件格式不正确" << false << false;
+    QTest::newRow("only unknown names") << QStringList{} << QStringList{} << QByteArray("BAUD:9600\nODR:50\n")
+                                        << "配置文件格式不正确" << false << false;
+    const QString strictRefusal = "--strict: the file has lines that would not be applied; nothing was sent";
+    QTest::newRow("--strict: a bad number")
+        << QStringList{"--strict"} << QStringList{} << QByteArray("IMU_ODR:50\nBAUD_RATE:x\n")
+        << strictRefusal << false << false;
+    QTest::newRow("--strict: an unknown name")
+        << QStringList{"--strict"} << QStringList{} << QByteArray("IMU_ODR:50\nIMU_0DR:50\n") << strictRefusal
+        << false << false;
+    QTest::newRow("--strict: reading stopped early")
+        << QStringList{"--strict"} << QStringList{} << QByteArray("IMU_ODR:50\n\nBAUD_RATE:9600\n")
+        << strictRefusal << false << false;
 }
 
 void TestCliParams::importFailures() {
+    QFETCH(QStringList, importOptions);
     QFETCH(QStringList, simulatorOptions);
     QFETCH(QByteArray, content);
     QFETCH(QString, error);
@@ -164,9 +185,12 @@ void TestCliParams::importFailures() {
     const QString file = writeFile(dir, content);
     QVERIFY(!file.isEmpty());
 
-    const CliRun run = runCli(QStringList{"params", "import", file} + link);
+    const CliRun run = runCli(QStringList{"params", "import"} + importOptions + QStringList{file} + link);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(lines(run.err), QStringList{error});
+    // The file's notes, if any, then the reason.
+    QCOMPARE(lines(run.err).last(), error);
+    for (const QString& note : lines(run.err).mid(0, lines(run.err).size() - 1))
+        QVERIFY2(note.startsWith(file + ": 第"), qPrintable(note));
     QVERIFY(!run.out.contains("设置成功"));
     const QStringList commands = receivedCommands(link);
     QVERIFY(commands.contains("1"));

@@ -1,6 +1,7 @@
 // dazirarav-cli update check and update fetch as processes against a real FTP server on
 // 127.0.0.1: what is offered, the exit codes, the downloads into a directory and the checks
-// that leave it empty.
+// that leave it empty; keygen and sign as a publisher uses them, and the signatures a key
+// demands.
 
 #include "support/clirun.h"
 #include "support/ftpserver.h"
@@ -43,9 +44,19 @@ private Q_SLOTS:
     void fetch();
     void fetchRefused_data();
     void fetchRefused();
+    void signedOffer_data();
+    void signedOffer();
+    void keygenNeverOverwritesAPrivateKey();
 
 private:
+    // update sign as a publisher runs it: the signature file's bytes for body.
+    QByteArray signWith(const QString& privateKey, const QByteArray& body);
+
     FtpServer m_server;
+    QTemporaryDir m_keys;
+    // The publisher's key and another one, made by update keygen.
+    QString m_publicKey;
+    QString m_otherPublicKey;
     const QByteArray m_first = QByteArray(150, 'x');
     const QByteArray m_second = QByteArray(3000, 'y');
 };
@@ -54,6 +65,31 @@ void TestUpdateCli::initTestCase() {
     QVERIFY2(m_server.isRunning(), qPrintable(m_server.startError()));
     QVERIFY(m_server.putFile(QString(kServerDir) + "first.bin", m_first));
     QVERIFY(m_server.putFile(QString(kServerDir) + "second.bin", m_second));
+    for (const QString name : {"publisher", "other"}) {
+        const CliRun run =
+            runCli({"update", "keygen", m_keys.filePath(name + ".pem"), m_keys.filePath(name + ".pub")});
+        QCOMPARE(run.exitCode, 0);
+        QFile publicFile(m_keys.filePath(name + ".pub"));
+        QVERIFY(publicFile.open(QIODevice::ReadOnly));
+        const QString key = QString::fromLatin1(publicFile.readAll()).trimmed();
+        QCOMPARE(run.out.trimmed(), key);
+        QCOMPARE(QFileInfo(m_keys.filePath(name + ".pem")).permissions() &
+                     (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        (name == "publisher" ? m_publicKey : m_otherPublicKey) = key;
+    }
+}
+
+QByteArray TestUpdateCli::signWith(const QString& privateKey, const QByteArray& body) {
+    const QString path = m_keys.filePath("inner-version.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
+        return QByteArray();
+    file.close();
+    if (runCli({"update", "sign", privateKey, path}).exitCode != 0)
+        return QByteArray();
+    QFile signature(path + ".sig");
+    return signature.open(QIODevice::ReadOnly) ? signature.readAll() : QByteArray();
 }
 
 void TestUpdateCli::check_data() {
@@ -133,6 +169,65 @@ void TestUpdateCli::fetchRefused() {
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY(!QFileInfo::exists(QFileInfo(dir.path()).absolutePath() + "/evil"));
+}
+
+void TestUpdateCli::signedOffer_data() {
+    QTest::addColumn<QString>("signer"); // "publisher", "other" or "" (no signature file)
+    QTest::addColumn<bool>("tampered");  // the version file changed after signing
+    QTest::addColumn<bool>("digests");   // the version file carries sha256 digests
+    QTest::addColumn<bool>("withKey");   // --public-key names the publisher's key
+    QTest::addColumn<int>("checkExit");
+    QTest::addColumn<int>("fetchExit");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("signed by the publisher") << "publisher" << false << true << true << 0 << 0 << "";
+    QTest::newRow("re-signed by another key") << "other" << false << true << true << 1 << 1 << "签名无效";
+    QTest::newRow("unsigned, a key set") << "" << false << true << true << 1 << 1 << "签名无效";
+    QTest::newRow("tampered after signing") << "publisher" << true << true << true << 1 << 1 << "签名无效";
+    QTest::newRow("signed without digests") << "publisher" << false << false << true << 0 << 1 << "校验失败";
+    QTest::newRow("no key: unsigned said") << "" << false << false << false << 0 << 0 << "unsigned";
+}
+
+void TestUpdateCli::signedOffer() {
+    QFETCH(QString, signer);
+    QFETCH(bool, tampered);
+    QFETCH(bool, digests);
+    QFETCH(bool, withKey);
+    QFETCH(int, checkExit);
+    QFETCH(int, fetchExit);
+    QFETCH(QString, error);
+    const QStringList paths{QString(kServerDir) + "first.bin"};
+    const QByteArray body = versionFile({1, 2, 0}, paths, m_first.size(),
+                                        digests ? QStringList{sha256Hex(m_first)} : QStringList{});
+    const QByteArray signature =
+        signer.isEmpty() ? QByteArray() : signWith(m_keys.filePath(signer + ".pem"), body);
+    QVERIFY(signer.isEmpty() || !signature.isEmpty());
+    // Tampering: a bigger total_size, as a server that swapped the download would need.
+    QVERIFY(m_server.putVersionFile(
+        tampered ? QByteArray(body).replace("\"total_size\": 150", "\"total_size\": 151") : body, signature));
+
+    QStringList keyArgs{"--server", m_server.address()};
+    if (withKey)
+        keyArgs << "--public-key" << m_publicKey;
+    const CliRun check = runCli(QStringList{"update", "check"} + keyArgs);
+    QCOMPARE(check.exitCode, checkExit);
+    QTemporaryDir dir;
+    const CliRun fetch = runCli(QStringList{"update", "fetch", dir.path()} + keyArgs);
+    QCOMPARE(fetch.exitCode, fetchExit);
+    QVERIFY2(error.isEmpty() ? fetch.err.isEmpty() : fetch.err.contains(error), qPrintable(fetch.err));
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(written, fetchExit == 0 ? QStringList{"first.bin"} : QStringList{});
+}
+
+void TestUpdateCli::keygenNeverOverwritesAPrivateKey() {
+    const QString privateKey = m_keys.filePath("publisher.pem");
+    QFile before(privateKey);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray pem = before.readAll();
+    const CliRun run = runCli({"update", "keygen", privateKey, m_keys.filePath("again.pub")});
+    QCOMPARE(run.exitCode, 1);
+    QFile after(privateKey);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), pem);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCli)

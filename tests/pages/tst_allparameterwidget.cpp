@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/goldentable.h"
 #include "core/parameterfile.h"
+#include "core/parameternames.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void refusedWithoutModule();
     void writeRefusedBeforeRefresh();
     void writeReachesTheModuleAndNeedsARefreshAgain();
+    void invalidCellIsNamedAndNothingSent_data();
+    void invalidCellIsNamedAndNothingSent();
     void restoreDefaults_data();
     void restoreDefaults();
     void timeOutStopsTheWorkersLoop();
@@ -211,6 +214,52 @@ void TestAllParameterWidget::writeReachesTheModuleAndNeedsARefreshAgain() {
     QVERIFY(page.refresh());
     QCOMPARE(page.value(6), QString("1000.00000"));
     QCOMPARE(page.value(17), QString("2.50000"));
+}
+
+void TestAllParameterWidget::invalidCellIsNamedAndNothingSent_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("mendAndWrite");
+    QTest::newRow("empty") << 3 << "" << true;
+    QTest::newRow("letters") << 3 << "115200b" << false;
+    QTest::newRow("decimal comma") << 17 << "2,5" << false;
+    QTest::newRow("not finite") << 87 << "inf" << false;
+    QTest::newRow("beyond a float") << 90 << "1e39" << false;
+}
+
+// A cell that is no number was written as 0, which can cut the module off its serial link.
+void TestAllParameterWidget::invalidCellIsNamedAndNothingSent() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(bool, mendAndWrite);
+    SimulatorLink link;
+    QVERIFY(link.connect());
+    Page page;
+    PromptRecorder prompts;
+    QVERIFY(page.refresh());
+    const float before = link.simulator().parameters().value(quint32(row));
+    const float sixBefore = link.simulator().parameters().value(6);
+    page.setValue(6, "1000");
+    page.setValue(row, text);
+    QSignalSpy sent(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
+    page.click("set_normal_param");
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(!requestBusy);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].title, QString("警告"));
+    const QString name = parameternames::tableRowText(row).name;
+    QCOMPARE(prompts.messages[0].text,
+             QString("以下参数值不是数字，未写入任何参数：\n%1 %2：“%3”").arg(row).arg(name, text));
+    QCOMPARE(link.simulator().parameters().value(quint32(row)), before);
+    QCOMPARE(link.simulator().parameters().value(6), sixBefore);
+    if (!mendAndWrite)
+        return;
+    // Mended, the write goes out without another refresh: the table shown is still whole.
+    page.setValue(row, QString::number(double(before), 'f', 5));
+    page.click("set_normal_param");
+    QVERIFY(PageMessageLog::waitFor([&page] { return page.status() == kWriteDone; }, kWriteTimeoutMs));
+    QCOMPARE(link.simulator().parameters().value(quint32(row)), before);
+    QCOMPARE(link.simulator().parameters().value(6), 1000.0f);
 }
 
 void TestAllParameterWidget::restoreDefaults_data() {

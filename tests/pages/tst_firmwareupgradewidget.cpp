@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QtTest>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -160,11 +162,23 @@ void TestFirmwareUpgradeWidget::crcToolPadsOnlyShorterImages() {
     FirmwareUpgradeWidget page;
     click(page, "btn_crc_open_file");
     QCOMPARE(child<QLineEdit>(page, "lineEdit_filePath_crc")->text(), path);
+    const auto previousLogger = spdlog::default_logger();
+    const auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    auto logger = std::make_shared<spdlog::logger>("dazi", sink);
+    logger->set_level(spdlog::level::debug);
+    spdlog::set_default_logger(logger);
     click(page, "btn_crc");
+    spdlog::set_default_logger(previousLogger);
     const QByteArray flash = plain + QByteArray(crcOver - size, char(0xFF));
     const quint32 crc = FirmwareImage::imageCrc(flash, 0);
     QCOMPARE(child<QTextEdit>(page, "textEdit_filePath_crc_calculated")->toPlainText(),
              m_dir.filePath("tool#CRC%1.firmware").arg(crc));
+    // The log names the deciphered size, then the sum.
+    QStringList lines;
+    for (const std::string& line : sink->last_formatted())
+        lines << QString::fromStdString(line);
+    QCOMPARE(lines.filter(QRegularExpression(QString("@\\d+ file  %1\\s*$").arg(size))).size(), 1);
+    QCOMPARE(lines.filter(QString("sum =  %1").arg(crc)).size(), 1);
 }
 
 void TestFirmwareUpgradeWidget::encryptionThenCrcName() {

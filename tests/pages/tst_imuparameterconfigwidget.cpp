@@ -497,19 +497,27 @@ void TestImuParameterConfigWidget::coordinateChooser() {
 void TestImuParameterConfigWidget::importRules_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<ParamTableMap>("values");
+    QTest::addColumn<QStringList>("notes"); // every line not applied is named
+    QTest::newRow("a clean file") << QByteArray("BAUD_RATE:115200\nIMU_ODR:200\n")
+                                  << ParamTableMap{{3, 115200}, {21, 200}} << QStringList{};
     QTest::newRow("a line without ':' stops the reading")
-        << QByteArray("BAUD_RATE:115200\nIMU_ODR 200\nLP_CONFIG_REG:34\n") << ParamTableMap{{3, 115200}};
+        << QByteArray("BAUD_RATE:115200\nIMU_ODR 200\nLP_CONFIG_REG:34\n") << ParamTableMap{{3, 115200}}
+        << QStringList{"第2行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"};
     QTest::newRow("a bad number skips its line")
-        << QByteArray("BAUD_RATE:fast\n  IMU_ODR :50\n") << ParamTableMap{{21, 50}};
+        << QByteArray("BAUD_RATE:fast\n  IMU_ODR :50\n") << ParamTableMap{{21, 50}}
+        << QStringList{"第1行：数值“fast”不是数字，已跳过"};
     QTest::newRow("a later duplicate wins")
-        << QByteArray("IMU_ODR:50\nGYRO_STD:0.125\nIMU_ODR:200\n") << ParamTableMap{{21, 200}, {87, 0.125f}};
+        << QByteArray("IMU_ODR:50\nGYRO_STD:0.125\nIMU_ODR:200\n") << ParamTableMap{{21, 200}, {87, 0.125f}}
+        << QStringList{"第1行：“IMU_ODR”被第3行的值取代"};
     QTest::newRow("unknown names are dropped")
-        << QByteArray("NOT_A_PARAMETER:1\nimu_orientation:103\n") << ParamTableMap{{4, 103}};
+        << QByteArray("NOT_A_PARAMETER:1\nimu_orientation:103\n") << ParamTableMap{{4, 103}}
+        << QStringList{"第1行：“NOT_A_PARAMETER”不是参数名，已跳过"};
 }
 
 void TestImuParameterConfigWidget::importRules() {
     QFETCH(QByteArray, file);
     QFETCH(ParamTableMap, values);
+    QFETCH(QStringList, notes);
     g_dataSeen = true;
     PromptRecorder prompts;
     QTemporaryDir dir;
@@ -526,8 +534,18 @@ void TestImuParameterConfigWidget::importRules() {
     QCOMPARE(page.findChild<QLineEdit*>("lineEdit_config_path")->text(), path);
     page.findChild<QPushButton*>("btn_import_config")->click();
 
-    QVERIFY(prompts.messages.isEmpty());
     auto* dialog = page.findChild<SetPromptDialog*>();
+    auto* dialogNotes = dialog->findChild<QLabel*>("label_import_notes");
+    if (notes.isEmpty()) {
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(dialogNotes->isHidden());
+    } else {
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].title, QString("警告"));
+        QCOMPARE(prompts.messages[0].text, "配置文件中以下各行不会被设置：\n" + notes.join('\n'));
+        QVERIFY(!dialogNotes->isHidden());
+        QCOMPARE(dialogNotes->text(), "不会被设置的行：\n" + notes.join('\n'));
+    }
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->values(), values);
     QCOMPARE(SettingManager::instance().paramTableConfigPath(), dir.path());
@@ -559,13 +577,24 @@ void TestImuParameterConfigWidget::importRefusals() {
     QCOMPARE(prompts.messages.last().icon, QMessageBox::Critical);
     QCOMPARE(prompts.messages.last().text, QString("配置文件路径不能为空！！！"));
 
-    for (const QString& unusable : {path, dir.filePath("missing.txt")}) {
-        pathEdit->setText(unusable);
+    // Nothing to set is refused before anything is sent or stored, saying why.
+    const QString unknownOnly = dir.filePath("unknown.txt");
+    QFile unknown(unknownOnly);
+    QVERIFY(unknown.open(QIODevice::WriteOnly));
+    unknown.write("BAUD:115200\nODR:50\n");
+    unknown.close();
+    const QList<QPair<QString, QString>> unusable{
+        {path, "第1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"},
+        {dir.filePath("missing.txt"), "无法打开文件："},
+        {unknownOnly, "第1行：“BAUD”不是参数名，已跳过\n第2行：“ODR”不是参数名，已跳过"}};
+    for (const auto& [file, why] : unusable) {
+        pathEdit->setText(file);
         import->click();
         QCOMPARE(prompts.messages.last().title, QString("警告"));
-        QCOMPARE(prompts.messages.last().text, QString("配置文件格式不正确"));
+        QVERIFY2(prompts.messages.last().text.startsWith("配置文件格式不正确\n" + why),
+                 qPrintable(prompts.messages.last().text));
     }
-    QCOMPARE(prompts.messages.size(), 4);
+    QCOMPARE(prompts.messages.size(), 5);
     QVERIFY(!dialog->isVisible());
 }
 

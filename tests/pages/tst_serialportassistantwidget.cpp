@@ -575,6 +575,15 @@ void TestSerialPortAssistantWidget::commandTableFollowsTheFile() {
     rowButton(table, 1, 2)->click();
     QCOMPARE(sendEdit(page)->toPlainText(), QString("AT+B"));
 
+    // After a delete the rows are shown as on loading, empty descriptions included.
+    useCommandFile(R"({"commands": ["AT+A", "AT+B", "AT+C"], "descriptions": ["first", "", "third"]})");
+    SerialPortAssistantWidget deleting;
+    auto* rows = child<QTableWidget>(deleting, "tableWidget_at");
+    rowButton(rows, 0, 4)->click();
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->item(0, 1)->text(), QString::fromUtf8("暂无介绍"));
+    QCOMPARE(rows->item(1, 1)->text(), QString("third"));
+
     useCommandFile("not json");
     SerialPortAssistantWidget broken;
     QCOMPARE(child<QTableWidget>(broken, "tableWidget_at")->rowCount(), 0);

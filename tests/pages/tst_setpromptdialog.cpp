@@ -81,10 +81,11 @@ private Q_SLOTS:
 
     void refusedWithoutAModule();
     void passShowsProgressAndStores();
-    void noKnownNameGoesStraightToTheFlashSave();
+    void noKnownNameIsRefused();
     void unacknowledgedValueAsksToRetry_data();
     void unacknowledgedValueAsksToRetry();
     void cancelEndsThePass();
+    void cancelDuringTheFlashSaveAsksNothing();
     void uploaderAnnouncementStartsTheNextPass_data();
     void uploaderAnnouncementStartsTheNextPass();
 
@@ -154,7 +155,8 @@ void TestSetPromptDialog::passShowsProgressAndStores() {
     QCOMPARE(setButton(dialog)->text(), QString("设置"));
 }
 
-void TestSetPromptDialog::noKnownNameGoesStraightToTheFlashSave() {
+// A pass with nothing to set would only store flash and report success: it is refused.
+void TestSetPromptDialog::noKnownNameIsRefused() {
     SimulatorLink link;
     QVERIFY(link.connect());
     PromptRecorder prompts;
@@ -162,9 +164,12 @@ void TestSetPromptDialog::noKnownNameGoesStraightToTheFlashSave() {
     dialog.load({{"NOT_A_PARAMETER", 1}});
     QVERIFY(dialog.values().isEmpty());
     dialog.show();
-    QVERIFY(runLoopUntil(
-        dialog, [&] { return statusText(dialog) == "状态：第1个设置成功"; }, kPassTimeoutMs));
-    QVERIFY(prompts.messages.isEmpty());
+    setButton(dialog)->click();
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, QString("配置文件格式不正确"));
+    QVERIFY(!dialog.isRunning());
+    QCOMPARE(setButton(dialog)->text(), QString("设置"));
+    QCOMPARE(statusText(dialog), QString("状态：N/A"));
 }
 
 void TestSetPromptDialog::unacknowledgedValueAsksToRetry_data() {
@@ -228,6 +233,33 @@ void TestSetPromptDialog::cancelEndsThePass() {
     QCOMPARE(prompts.retryQuestions, 0);
     QCOMPARE(setButton(dialog)->text(), QString("设置"));
     QCOMPARE(dialog.values().size(), 3);
+}
+
+void TestSetPromptDialog::cancelDuringTheFlashSaveAsksNothing() {
+    SimOptions options;
+    options.noAck = {Command::StoreParams};
+    SimulatorLink link(options);
+    QVERIFY(link.connect());
+    PromptRecorder prompts;
+    SetPromptDialog dialog;
+    dialog.load({{"IMU_ODR", 50}});
+    dialog.show();
+    // The value is acknowledged (100 %): the pass now waits up to 3 s for the flash save.
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, &dialog, [&] {
+        if (dialog.findChild<QProgressBar*>("progressBar")->value() == 100) {
+            watch.stop();
+            setButton(dialog)->click();
+        }
+    });
+    watch.start();
+    setButton(dialog)->click(); // returns once the loop ended
+    QVERIFY(!watch.isActive());
+    QVERIFY(!dialog.isRunning());
+    QVERIFY(!prompts.shown("存储参数失败,是否重试"));
+    QVERIFY(prompts.messages.isEmpty());
+    QCOMPARE(setButton(dialog)->text(), QString("设置"));
 }
 
 void TestSetPromptDialog::uploaderAnnouncementStartsTheNextPass_data() {

@@ -1,9 +1,13 @@
 // The software update dialog against a real FTP server on 127.0.0.1: which offers count as
-// newer, the change list, the downloads into "setup" and when the installer starts, cancelling,
-// refused names and digests, the launcher script, and a dead server beside a live one. The
-// launch goes to a recorder: no installer runs and the test process is not ended.
+// newer, the change list, the downloads into "setup" and when the installer starts, cancelling
+// by every way of closing, refused names and digests, signatures, the question before an
+// unsigned installer, launches held back by an upgrade or a recording, the launcher script, and
+// a dead server beside a live one. The launch goes to a recorder: no installer runs and the
+// test process is not ended.
 
+#include "core/appstate.h"
 #include "core/settingmanager.h"
+#include "core/updatesignature.h"
 #include "dialogs/update/upgradedialog.h"
 #include "platform/installerlauncher.h"
 #include "support/ftpserver.h"
@@ -36,7 +40,11 @@ public:
     bool start(const QString& launcherScript, const QString& installer) override {
         QMutexLocker lock(&m_mutex);
         m_starts << QStringList{launcherScript, installer};
-        return true;
+        return m_startSucceeds;
+    }
+    void setStartSucceeds(bool succeeds) {
+        QMutexLocker lock(&m_mutex);
+        m_startSucceeds = succeeds;
     }
     void endProgram() override {
         QMutexLocker lock(&m_mutex);
@@ -54,10 +62,12 @@ public:
         QMutexLocker lock(&m_mutex);
         m_starts.clear();
         m_ends = 0;
+        m_startSucceeds = true;
     }
 
 private:
     mutable QMutex m_mutex;
+    bool m_startSucceeds = true;
     QList<QStringList> m_starts;
     int m_ends = 0;
 };
@@ -74,6 +84,22 @@ QByteArray payload(int size, char fill) {
     return QByteArray(size, fill);
 }
 
+struct KeyPair {
+    QByteArray privatePem;
+    QByteArray publicKey;
+};
+
+KeyPair newKeyPair() {
+    KeyPair pair;
+    QString error;
+    if (!UpdateSignature::generateKeyPair(&pair.privatePem, &pair.publicKey, &error))
+        qFatal("no key pair: %s", qPrintable(error));
+    return pair;
+}
+
+const QString kUnsignedQuestion = QStringLiteral("此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡"
+                                                 "改。运行它可能让恶意程序在本机运行。仍要运行安装程序吗？");
+
 } // namespace
 
 class TestUpgradeDialog : public QObject {
@@ -88,12 +114,20 @@ private Q_SLOTS:
     void oneFile_data();
     void oneFile();
     void severalFiles();
-    void cancelDuringDownload();
+    void closingCancelsTheDownload_data();
+    void closingCancelsTheDownload();
     void refusedDownload_data();
     void refusedDownload();
-    void launcherScriptReplaced();
+    void launcherScriptNeverFromTheServer();
     void deadServerBesideLiveOne();
     void noServerConfigured();
+    void signedOffer_data();
+    void signedOffer();
+    void unsignedInstallerAsksFirst_data();
+    void unsignedInstallerAsksFirst();
+    void launchHeldBack_data();
+    void launchHeldBack();
+    void failedStartIsReported();
 
 private:
     // A version file offering 1.2.0 with the given files (server names under kServerDir).
@@ -128,9 +162,12 @@ void TestUpgradeDialog::initTestCase() {
 void TestUpgradeDialog::init() {
     TestEnvironment::resetProcessState();
     SettingManager::instance().setUpdateServers({m_server.address()});
+    SettingManager::instance().setUpdatePublicKey(QString());
     QDir(setupDir()).removeRecursively();
     m_launcher.clear();
     m_prompts = std::make_unique<PromptRecorder>();
+    // The offers here are unsigned unless a test signs them: agree to run them.
+    m_prompts->questionAnswer = QMessageBox::Yes;
 }
 
 void TestUpgradeDialog::cleanup() {
@@ -255,8 +292,16 @@ void TestUpgradeDialog::severalFiles() {
     QCOMPARE(QFileInfo(m_launcher.starts().first().value(1)).absolutePath(), setupDir());
 }
 
-void TestUpgradeDialog::cancelDuringDownload() {
-    // A server held to 64 KiB/s: the 256 KiB download lasts seconds, so the cancel that follows
+void TestUpgradeDialog::closingCancelsTheDownload_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消") << "cancel";
+    QTest::newRow("window button") << "close";
+    QTest::newRow("Esc") << "escape";
+}
+
+void TestUpgradeDialog::closingCancelsTheDownload() {
+    QFETCH(QString, how);
+    // A server held to 64 KiB/s: the 256 KiB download lasts seconds, so the closing that follows
     // "升级" at once reaches the worker while it runs. (Qt's FTP transfer reports its progress
     // when a file is complete, so the bar cannot show that it started.)
     FtpServer::Options slow;
@@ -271,12 +316,18 @@ void TestUpgradeDialog::cancelDuringDownload() {
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
-    click("button_cancel");
+    if (how == "cancel")
+        click("button_cancel");
+    else if (how == "close")
+        m_dialog->close();
+    else
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
 
     // The download runs on and its file is written; the dialog's end waits for the worker.
     const QString file = setupDir() + "/big.bin";
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), qint64(bytes.size()), kTimeoutMs);
+    QTest::qWait(200); // the worker's last word, if it had one, reaches the dialog
     m_dialog.reset();
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);
@@ -323,29 +374,33 @@ void TestUpgradeDialog::refusedDownload() {
     QVERIFY(!QFileInfo::exists(m_workDir.path() + "/evil"));
 }
 
-void TestUpgradeDialog::launcherScriptReplaced() {
+void TestUpgradeDialog::launcherScriptNeverFromTheServer() {
     const QString script = SettingManager::instance().updateVbsFile();
     QFile original(script);
     QVERIFY(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
+    const QByteArray programOwn = original.readAll();
+    original.close();
+    QVERIFY(programOwn.contains("WScript.Arguments"));
+    // Whatever an older version left there is replaced by the program's own text at the launch.
+    QVERIFY(original.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    original.write("' left by an older version\n");
     original.close();
 
-    QJsonObject versionFile = offer({"setup.bin"}, 10);
-    versionFile["update_vbs_content"] = "' the new launcher\nWScript.Echo 1\n";
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    QJsonObject versionFile = offer({"setup.bin"}, bytes.size());
+    versionFile["is_update_vbs"] = "1";
+    versionFile["update_vbs_content"] = "CreateObject(\"WScript.Shell\").Run \"calc\"\n";
     publish(versionFile);
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     QVERIFY(original.open(QIODevice::ReadOnly));
-    QCOMPARE(original.readAll(), before); // "is_update_vbs" other than "1" leaves it alone
+    QCOMPARE(original.readAll(), QByteArray("' left by an older version\n"));
     original.close();
-    m_dialog.reset();
-
-    versionFile["is_update_vbs"] = "1";
-    publish(versionFile);
-    openDialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
-    QVERIFY(original.open(QIODevice::ReadOnly | QIODevice::Text));
-    QCOMPARE(QString::fromUtf8(original.readAll()), QString("' the new launcher\nWScript.Echo 1\n"));
+    click("button_upgrade");
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), programOwn);
 }
 
 void TestUpgradeDialog::deadServerBesideLiveOne() {
@@ -362,12 +417,136 @@ void TestUpgradeDialog::deadServerBesideLiveOne() {
 }
 
 void TestUpgradeDialog::noServerConfigured() {
+    // Not "暂无更新", which reads as up to date: the user learns where to set a server.
+    const QString text =
+        "未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）";
     SettingManager::instance().setUpdateServers({});
     publish(offer({"setup.bin"}, 10));
     openDialog();
+    QCOMPARE(changeList()->toPlainText(), text);
     click("button_upgrade");
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("暂无更新"), kTimeoutMs);
-    QVERIFY(changeList()->toPlainText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
+    QVERIFY(!m_prompts->shown("暂无更新"));
+}
+
+void TestUpgradeDialog::signedOffer_data() {
+    QTest::addColumn<QString>("signer"); // "publisher", "other", "" (no signature file)
+    QTest::addColumn<bool>("tampered");  // the version file changed after signing
+    QTest::addColumn<bool>("launched");
+    QTest::newRow("signed by the publisher") << "publisher" << false << true;
+    QTest::newRow("re-signed by another key") << "other" << false << false;
+    QTest::newRow("unsigned, a key set") << "" << false << false;
+    QTest::newRow("tampered after signing") << "publisher" << true << false;
+}
+
+void TestUpgradeDialog::signedOffer() {
+    QFETCH(QString, signer);
+    QFETCH(bool, tampered);
+    QFETCH(bool, launched);
+    static const KeyPair publisher = newKeyPair();
+    static const KeyPair other = newKeyPair();
+    SettingManager::instance().setUpdatePublicKey(QString::fromLatin1(publisher.publicKey.toBase64()));
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    QJsonObject versionFile = offer({"setup.bin"}, bytes.size());
+    versionFile["sha256"] = jsonArray({sha256Hex(bytes)});
+    QByteArray body = QJsonDocument(versionFile).toJson();
+    QByteArray signatureFile;
+    if (!signer.isEmpty()) {
+        QString error;
+        signatureFile = UpdateSignature::signatureFileBytes(
+            UpdateSignature::sign((signer == "publisher" ? publisher : other).privatePem, body, &error));
+    }
+    if (tampered)
+        body.replace("first change", "other change");
+    QVERIFY(m_server.putVersionFile(body, signatureFile));
+    openDialog();
+
+    if (!launched) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("签名无效"), kTimeoutMs);
+        QVERIFY(changeList()->toPlainText().isEmpty());
+        click("button_upgrade");
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("暂无更新"), kTimeoutMs);
+        QVERIFY(setupFiles().isEmpty()); // nothing was downloaded
+        QVERIFY(m_launcher.starts().isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:first change"), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
+    QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+    // A signed offer runs without the question an unsigned one needs.
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void TestUpgradeDialog::unsignedInstallerAsksFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("launched");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TestUpgradeDialog::unsignedInstallerAsksFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, launched);
+    m_prompts->questionAnswer = QMessageBox::StandardButton(answer);
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    click("button_upgrade");
+    const QString question = kUnsignedQuestion + "\n" + setupDir() + "/setup.bin";
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(question), kTimeoutMs);
+    QCOMPARE(m_prompts->messages.last().title, QString("警告"));
+    QCOMPARE(m_launcher.ends(), launched ? 1 : 0);
+    QCOMPARE(m_launcher.starts().size(), launched ? 1 : 0);
+    QCOMPARE(setupFiles(), QStringList{"setup.bin"}); // kept either way
+}
+
+void TestUpgradeDialog::launchHeldBack_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("firmware upgrade") << "upgrade"
+                                      << "固件升级正在进行";
+    QTest::newRow("AHRS recording") << "ahrs"
+                                    << "正在记录数据";
+    QTest::newRow("assistant recording") << "assistant"
+                                         << "正在记录数据";
+}
+
+void TestUpgradeDialog::launchHeldBack() {
+    QFETCH(QString, flag);
+    QFETCH(QString, reason);
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    std::atomic<bool>& busy = flag == "upgrade" ? g_upgradeRunning
+                              : flag == "ahrs"  ? g_ahrsRecording
+                                                : g_assistantRecording;
+    busy = true;
+    click("button_upgrade");
+    const QString text = reason + "，安装程序暂不启动。下载的文件已保存：" + setupDir() + "/setup.bin";
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
+    busy = false;
+    QVERIFY(m_launcher.starts().isEmpty());
+    QCOMPARE(m_launcher.ends(), 0);
+    QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+}
+
+void TestUpgradeDialog::failedStartIsReported() {
+    m_launcher.setStartSucceeds(false);
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("安装程序未能启动：" + setupDir() + "/setup.bin"), kTimeoutMs);
+    QCOMPARE(m_launcher.starts().size(), 1);
+    QCOMPARE(m_launcher.ends(), 0);
 }
 
 QTEST_MAIN(TestUpgradeDialog)

@@ -82,6 +82,14 @@ bool FtpServer::putFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool FtpServer::putVersionFile(const QByteArray& json) {
-    return putFile(QStringLiteral("Filter/updata_software/IMU/inner-version.json"), json);
+bool FtpServer::putVersionFile(const QByteArray& json, const QByteArray& signatureFile) {
+    const QString path = QStringLiteral("Filter/updata_software/IMU/inner-version.json");
+    if (signatureFile.isNull()) {
+        const QString local = m_root.path() + "/" + path + ".sig";
+        if (QFile::exists(local) && !QFile::remove(local))
+            return false;
+    } else if (!putFile(path + ".sig", signatureFile)) {
+        return false;
+    }
+    return putFile(path, json);
 }

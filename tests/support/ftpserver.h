@@ -35,8 +35,9 @@ public:
 
     // Puts a file at path (from the served root, "/" separated), creating its directories.
     bool putFile(const QString& path, const QByteArray& bytes);
-    // Puts the version file the update asks for.
-    bool putVersionFile(const QByteArray& json);
+    // Puts the version file the update asks for, and its signature file beside it; a null
+    // signatureFile leaves none there.
+    bool putVersionFile(const QByteArray& json, const QByteArray& signatureFile = QByteArray());
 
 private:
     QTemporaryDir m_root;

@@ -203,7 +203,8 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
             err << usageLine(updateCommand) << '\n';
             return ExitUsage;
         }
-        return action == QLatin1String("keygen") ? keygen(args[1], args[2], out, err) : sign(args[1], args[2], err);
+        return action == QLatin1String("keygen") ? keygen(args[1], args[2], out, err)
+                                                 : sign(args[1], args[2], err);
     }
     UpdateArguments parsed;
     if ((action != QLatin1String("check") && action != QLatin1String("fetch")) ||
@@ -248,7 +249,8 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!publicKey.isEmpty()) {
         const std::vector<Transfer> signature =
             fetchAll(network, {parsed.servers[answering].signatureFileAddress(account)});
-        if (!UpdateOffer::signatureValid(body, signature[0].ok ? signature[0].body : QByteArray(), publicKey)) {
+        if (!UpdateOffer::signatureValid(body, signature[0].ok ? signature[0].body : QByteArray(),
+                                         publicKey)) {
             err << cliTr("签名无效") << '\n';
             return ExitFailed;
         }
@@ -264,7 +266,8 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (action == QLatin1String("check"))
         return ExitOk;
     if (!offer.authenticated)
-        err << cliTr("warning: the offer is unsigned (no public key set): nothing vouches for its files") << '\n';
+        err << cliTr("warning: the offer is unsigned (no public key set): nothing vouches for its files")
+            << '\n';
     return fetchOffer(network, parsed.servers[answering], account, offer, parsed.fetchDir, out, err);
 }
 
@@ -272,7 +275,8 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 const CliCommand updateCommand = {
     "update",
-    "check|fetch DIR [--server HOST[:PORT]]... [--public-key BASE64] | keygen PRIVATE PUBLIC | sign PRIVATE FILE",
+    "check|fetch DIR [--server HOST[:PORT]]... [--public-key BASE64] | keygen PRIVATE PUBLIC | sign PRIVATE "
+    "FILE",
     "ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR; "
     "keygen makes a signing key pair; sign writes FILE.sig",
     runUpdate};

@@ -156,8 +156,9 @@ void UpgradeDialog::slot_downloaded(QString installer, bool authenticated) {
                                    .arg(installer)))
         return;
     SettingManager& settings = SettingManager::instance();
-    if (!settings.writeUpdateScript())
+    if (!settings.writeUpdateScript()) {
         LOG_WARN() << "the launcher script could not be written:" << settings.updateVbsFile();
+    }
     InstallerLauncher& launcher = InstallerLauncher::current();
     if (!launcher.start(settings.updateVbsPath(), installer)) {
         LOG_WARN() << "the installer did not start:" << installer;

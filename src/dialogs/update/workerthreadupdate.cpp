@@ -76,10 +76,11 @@ void WorkerThreadUpdate::slot_check_upgrade_reply() {
             [this, signature, server, body, offer] { checkSignature(signature, server, body, offer); });
 }
 
-void WorkerThreadUpdate::checkSignature(QNetworkReply* reply, const UpdateServer& server, const QByteArray& body,
-                                        UpdateOffer offer) {
+void WorkerThreadUpdate::checkSignature(QNetworkReply* reply, const UpdateServer& server,
+                                        const QByteArray& body, UpdateOffer offer) {
     reply->deleteLater();
-    const QByteArray signatureFile = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray signatureFile =
+        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     if (!UpdateOffer::signatureValid(body, signatureFile, m_publicKey)) {
         LOG_WARN() << "update offer refused, its signature is missing or wrong:" << server.text();
         Q_EMIT SignalUpdateFailed(tr("签名无效"));

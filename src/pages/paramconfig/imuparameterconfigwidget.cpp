@@ -401,7 +401,8 @@ void ImuParameterConfigWidget::on_btn_import_config_clicked() {
     // Nothing to set is refused before anything is sent or stored.
     if (file.knownValues().isEmpty()) {
         UserPrompts::warning(this, tr("警告"),
-                             notes.isEmpty() ? tr("配置文件格式不正确") : tr("配置文件格式不正确") + "\n" + notes);
+                             notes.isEmpty() ? tr("配置文件格式不正确")
+                                             : tr("配置文件格式不正确") + "\n" + notes);
         return;
     }
     if (!notes.isEmpty())

@@ -148,10 +148,13 @@ bool AllParameterWidget::refusedInvalidCells() {
     const QStringList texts = valueTexts();
     QStringList named;
     for (int row : ParamTableRequest::invalidRows(texts))
-        named << QStringLiteral("%1 %2：“%3”").arg(row).arg(parameternames::tableRowText(row).name, texts.value(row));
+        named << QStringLiteral("%1 %2：“%3”")
+                     .arg(row)
+                     .arg(parameternames::tableRowText(row).name, texts.value(row));
     if (named.isEmpty())
         return false;
-    UserPrompts::warning(this, tr("警告"), tr("以下参数值不是数字，未写入任何参数：") + "\n" + named.join('\n'));
+    UserPrompts::warning(this, tr("警告"),
+                         tr("以下参数值不是数字，未写入任何参数：") + "\n" + named.join('\n'));
     return true;
 }
 
