@@ -237,8 +237,9 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
 
-    // The window grew by one pixel once shown, which rescaled it.
-    QCOMPARE(m_window->size(), QSize(MainWindow::kDesignedWidth + 1, MainWindow::kDesignedHeight + 1));
+    // The window grew by one pixel once shown, which rescaled it, and went back to its size, so
+    // a remembered size does not creep from start to start.
+    QCOMPARE(m_window->size(), QSize(MainWindow::kDesignedWidth, MainWindow::kDesignedHeight));
     QCOMPARE(m_window->windowTitle(), QString("DAZIrarav"));
     QCOMPARE(m_window->findChild<QLabel*>("label_upper_version")->text(), QString("上位机版本：1.1.0"));
     // Both connection panels and the counters are shown: every serial feature is reachable.
@@ -667,6 +668,7 @@ void TestMainWindow::closeQuestions() {
 }
 
 void TestMainWindow::windowGeometryIsRemembered() {
+    SettingManager::instance().setMainWindowGeometry(QByteArray());
     openWindow();
     QVERIFY(!m_window->restoreRememberedGeometry()); // nothing remembered yet
     const QRect chosen(140, 90, 1100, 720);
