@@ -190,12 +190,12 @@ void TestDecodeCli::simulatorCaptureDecodesToTheSentValues() {
     const QRegularExpression final(
         QString::fromUtf8("^解码完成，解码误码数：[01],解码成功数：%1\n$").arg(lines.size() - 1));
     QVERIFY2(final.match(run.out).hasMatch(), qPrintable(run.out));
-    quint64 previous = 0;
+    qint64 previous = -1; // the first row may be sample 0
     for (int i = 1; i < lines.size(); ++i) {
         const quint64 sample = lines[i].section(',', 0, 0).toULongLong() / (1000000 / kRate);
-        QVERIFY(sample > previous);
+        QVERIFY(qint64(sample) > previous);
         QCOMPARE(lines[i], expectedRow(motion::ahrs(sample, kRate)));
-        previous = sample;
+        previous = qint64(sample);
     }
 }
 

@@ -189,7 +189,7 @@ void TestDataDecodeDialog::decodeRunsInItsOwnThreadAndGivesTheDialogBack() {
     QCOMPARE(form.progress->value(), 100);
     QFile output(dir.filePath("output_run.txt"));
     QVERIFY(output.open(QIODevice::ReadOnly));
-    QCOMPARE(output.readAll().count('\n'), 3000);
+    QCOMPARE(output.readAll().count('\n'), 3001); // the header and a row per frame
     QCOMPARE(SettingManager::instance().paramTableConfigPath(), dir.path());
     QList<QThread*> threads = dialog.findChildren<QThread*>();
     QCOMPARE(threads.size(), 1);
