@@ -112,49 +112,6 @@ std::unique_ptr<QCanBusDevice> connectDevice(TPCANHandle channel, int bitRate, T
     return device;
 }
 
-// Devices are made and connected in this one thread, which lives as long as the process, and
-// then handed to the thread that opens the channel. A plugin's process-wide objects are made by
-// the first open (virtualcan's bus server and its sockets): made in a probe's or a link's
-// thread, they would stay in a thread that ends, and every later open from another thread
-// would give them children across threads.
-class DeviceThread {
-public:
-    static DeviceThread& instance() {
-        static DeviceThread thread;
-        return thread;
-    }
-    ~DeviceThread() {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    std::unique_ptr<QCanBusDevice> connect(TPCANHandle channel, int bitRate, TPCANStatus* status) {
-        QThread* const target = QThread::currentThread();
-        std::unique_ptr<QCanBusDevice> device;
-        QMetaObject::invokeMethod(
-            m_context,
-            [&] {
-                device = connectDevice(channel, bitRate, status);
-                if (device)
-                    device->moveToThread(target);
-            },
-            Qt::BlockingQueuedConnection);
-        return device;
-    }
-
-private:
-    DeviceThread() {
-        m_thread.setObjectName(QStringLiteral("can devices"));
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
-        m_thread.start();
-    }
-
-    QThread m_thread;
-    QObject* m_context = nullptr;
-};
-
 } // namespace
 
 void setPlugin(const QString& name) {
@@ -194,7 +151,7 @@ TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
         c.open.insert(channel, entry);
     }
     TPCANStatus status = kOk;
-    std::unique_ptr<QCanBusDevice> device = DeviceThread::instance().connect(channel, bitRate, &status);
+    std::unique_ptr<QCanBusDevice> device = connectDevice(channel, bitRate, &status);
     if (device) {
         Channel* watched = entry.get();
         QObject::connect(device.get(), &QCanBusDevice::errorOccurred, device.get(),
