@@ -124,12 +124,16 @@ void TestCliParams::importSetsAndStores() {
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(lines(run.out), (QStringList{"状态：正在设置第1个", "进度：33%", "进度：66%", "进度：100%",
                                           "状态：第1个设置成功"}));
-    // Nothing is dropped silently: each line not applied, and where reading stopped.
-    QCOMPARE(
-        lines(run.err),
-        (QStringList{file + ": 第3行：“NOT_A_PARAMETER”不是参数名，已跳过",
-                     file + ": 第4行：数值“fast”不是数字，已跳过", file + ": 第5行：“IMU_ODR”被第6行的值取代",
-                     file + ": 第7行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"}));
+    // Nothing is dropped silently: each line not applied, and where reading stopped. (Over CAN
+    // the bus plugin adds lines of its own.)
+    QStringList notes;
+    for (const QString& line : lines(run.err))
+        if (line.startsWith(file + ": "))
+            notes << line;
+    QCOMPARE(notes, (QStringList{file + ": 第3行：“NOT_A_PARAMETER”不是参数名，已跳过",
+                                 file + ": 第4行：数值“fast”不是数字，已跳过",
+                                 file + ": 第5行：“IMU_ODR”被第6行的值取代",
+                                 file + ": 第7行：不是“名称:数值”，读取在此停止，此行及以后各行未读取"}));
     QVERIFY(receivedCommands(link).contains("5"));
 
     const CliRun table = runCli(QStringList{"table", "read"} + link);

@@ -194,7 +194,12 @@ void TestDecodeCli::simulatorCaptureDecodesToTheSentValues() {
     for (int i = 1; i < lines.size(); ++i) {
         const quint64 sample = lines[i].section(',', 0, 0).toULongLong() / (1000000 / kRate);
         QVERIFY(qint64(sample) > previous);
-        QCOMPARE(lines[i], expectedRow(motion::ahrs(sample, kRate)));
+        // Field by field as numbers: the first sample may carry a zero of either sign.
+        const QStringList got = lines[i].split(',');
+        const QStringList want = expectedRow(motion::ahrs(sample, kRate)).split(',');
+        QCOMPARE(got.size(), want.size());
+        for (int f = 0; f < got.size(); ++f)
+            QVERIFY2(got[f] == want[f] || got[f].toDouble() == want[f].toDouble(), qPrintable(lines[i]));
         previous = qint64(sample);
     }
 }
