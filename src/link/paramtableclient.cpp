@@ -34,6 +34,19 @@ bool ParamTableClient::waitFor(const std::function<bool()>& done, int timeoutMs,
 }
 
 bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
+    // The module answers each read request three times over: a read that follows another at once
+    // meets the tail of its answers and fails its CRC check. It is asked again once they passed.
+    for (int attempt = 1;; ++attempt) {
+        bool crcFailed = false;
+        if (readOnce(table, error, &crcFailed))
+            return true;
+        if (!crcFailed || attempt == kReadAttempts || stopped())
+            return false;
+        CommonFunctions::delayMs(kReadRetryPauseMs);
+    }
+}
+
+bool ParamTableClient::readOnce(QMap<quint32, float>* table, QString* error, bool* crcFailed) {
     QString failure;
     bool passed = false;
     // Owned by this call, so the handler goes with it.
@@ -59,8 +72,10 @@ bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
         *error = tr("参数表未完整读取");
         return false;
     }
-    if (!passed)
+    if (!passed) {
         *error = failure;
+        *crcFailed = true;
+    }
     return passed;
 }
 

@@ -39,6 +39,10 @@ public:
     bool resumeAfterUpgrade(VersionPayload* version, int timeoutMs);
 
 private:
+    static constexpr int kReadAttempts = 3;
+    static constexpr int kReadRetryPauseMs = 1000;
+
+    bool readOnce(QMap<quint32, float>* table, QString* error, bool* crcFailed);
     bool stopped() const { return m_stopped && m_stopped(); }
     // Waits in short local loops until done() holds, the time passes or the caller stops.
     bool waitFor(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& step = {},
