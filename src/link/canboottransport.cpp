@@ -3,11 +3,11 @@
 #include "pcanbasic.h"
 
 #include "core/appstate.h"
+#include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/upgradereplies.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <cstring>
 
 namespace {
@@ -59,6 +59,7 @@ void CanBootTransport::collect(qint64 timeoutMs, const std::function<bool()>& do
         if (!m_error.isEmpty() || (done && done()) || clock.elapsed() >= timeoutMs ||
             (m_stopped && m_stopped()))
             return;
-        QThread::msleep(1);
+        // The adapter layer takes frames in through this thread's events.
+        CommonFunctions::delayMs(1);
     }
 }
