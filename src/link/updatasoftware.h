@@ -11,7 +11,6 @@
 
 #include "core/busidreplyparser.h"
 #include "core/firmwareimage.h"
-#include "core/frameparser.h"
 #include "core/frames.h"
 #include "core/pacing.h"
 #include "core/payloadrecords.h"

@@ -319,9 +319,13 @@ void TestSerialUpgrade::outsideWritesWaitForTheEnd() {
 }
 
 void TestSerialUpgrade::lateSyncAnswersDoNotAnswerTheErase() {
-    // The first erase fails, but the sync answers still arriving could pass for its success.
+    // At the dialogue's own pace: the sync answers come 100 ms apart, the erase is answered
+    // 2.5 s after its command (past the 2 s pause after it), and the first erase fails. The
+    // sync answers still arriving must not pass for the erase's success.
+    TestEnvironment::fullLengthPacing();
     SimOptions options;
-    options.syncReplySpacingMs = 50;
+    options.syncReplySpacingMs = 100;
+    options.eraseMs = 2500;
     options.eraseFailures = 1;
     UpgradeRig rig(options);
     QVERIFY(rig.open());

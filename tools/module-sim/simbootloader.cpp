@@ -167,9 +167,14 @@ void SimBootloader::onFrame(quint16 id, const quint8* payload, quint32 length) {
     case BootCommand::GetSize:
         bootReply(BootCommand::kSuccess, quint32(m_flash.size()));
         break;
-    case BootCommand::Erase:
-        bootReply(erase() ? BootCommand::kSuccess : 0, 0);
+    case BootCommand::Erase: {
+        const quint32 result = erase() ? BootCommand::kSuccess : 0;
+        if (m_options.eraseMs > 0)
+            QTimer::singleShot(m_options.eraseMs, this, [this, result] { bootReply(result, 0); });
+        else
+            bootReply(result, 0);
         break;
+    }
     case BootCommand::ProgramBlock: {
         if (length < 71)
             break;

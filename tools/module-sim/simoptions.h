@@ -60,6 +60,7 @@ struct SimOptions {
     // Sync commands are answered one after the other, this many ms apart (a slow line): the
     // answers to a burst of syncs are still arriving after the first. 0: at once.
     int syncReplySpacingMs = 0;
+    int eraseMs = 0; // the erase is answered this many ms after the command, as flash takes its time
 
     // USB-CAN adapter: the serial side is an adapter with a CAN bus of modules behind it, each
     // with its own bootloader and flash.
