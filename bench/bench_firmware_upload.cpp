@@ -8,6 +8,7 @@
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/metatypes.h"
+#include "core/pacing.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
@@ -27,16 +28,18 @@ namespace {
 
 // The pauses every mode-1 run makes whatever the image: the entry frames' sleeps (4 x 20 ms
 // and 1000 ms), ten magic strings 50 ms apart, the pauses around the first sync (50 + 3 x 50
-// + 50 ms), the erase (50 + 2000 ms), the CRC check (3 x 20 ms get size, 20 ms, a 1000 ms
-// scan, 10 x 20 ms get CRC, 1000 ms) and the reboot (20 + 10 x 20 + 20 ms).
+// + 50 ms), the erase (50 + 2000 ms), the CRC check (3 x 20 ms get size, 10 x 20 ms get CRC,
+// 1000 ms) and the reboot (20 + 10 x 20 + 20 ms).
 constexpr double kFixedPausesSeconds =
-    (4 * 20 + 1000) / 1000.0 + 0.5 + 0.25 + 2.05 + (60 + 20 + 1000 + 200 + 1000) / 1000.0 + 0.24;
+    (4 * 20 + 1000) / 1000.0 + 0.5 + 0.25 + 2.05 + (60 + 200 + 1000) / 1000.0 + 0.24;
 constexpr double kPerBlockSeconds = 0.020;
 constexpr int kBlockSize = 64;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The figure is the dialogue's own pace: never shortened.
+    qunsetenv(Pacing::kVariable);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     SettingManager::setInstanceBaseDir(dir.path());

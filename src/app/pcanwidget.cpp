@@ -109,6 +109,12 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
     m_lastClickMs = nowMs;
 
     if (m_btnConnectPcan->property("isConnected").toBool()) {
+        // As the serial panel does: the module may be left erased, so the user decides.
+        if (g_upgradeRunning) {
+            if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中,是否断开连接")))
+                return;
+            g_upgradeCancel = true;
+        }
         Q_EMIT SignalClosePCan();
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
         return;

@@ -48,4 +48,9 @@ WaitEnd waitUntil(const BoundedWait& wait);
 // left open for further rows. Returns false when the file has no name or cannot be opened.
 bool writeCsvRows(QFile& file, const QList<QStringList>& rows);
 
+// Writes the bytes to path whole or not at all: a regular file is replaced only once every
+// byte is written; a device or pipe (which replacing would remove) is written in place, and
+// its refusal reported. False with *error set to the system's reason.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
 } // namespace CommonFunctions

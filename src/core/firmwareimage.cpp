@@ -2,6 +2,17 @@
 
 #include "crc.h"
 
+QString FirmwareImage::storedSizeProblem(qint64 size) {
+    constexpr qint64 kCipherBlock = 16;
+    if (size <= 0)
+        return QStringLiteral("固件文件为空");
+    if (size < kCipherBlock)
+        return QStringLiteral("固件文件不完整：短于16字节的文件头");
+    if (size % kCipherBlock != 0)
+        return QStringLiteral("固件文件不完整：长度不是16字节的整数倍");
+    return QString();
+}
+
 QString FirmwareImage::crcFileName(const QString& path, quint32 crc) {
     const int nameStart = path.lastIndexOf('/') + 1;
     const int dot = path.indexOf('.', nameStart);

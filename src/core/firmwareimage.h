@@ -10,6 +10,10 @@
 
 namespace FirmwareImage {
 
+// Why a stored (enciphered) firmware file of this size cannot be an image: empty, shorter than
+// the 16-byte header, or not whole 16-byte cipher blocks. Empty when it can.
+QString storedSizeProblem(qint64 size);
+
 // Flash size the CRC tool assumes when it pads an image.
 constexpr quint32 kCrcToolFlashSize = 0x3C000;
 

@@ -47,14 +47,19 @@ QByteArray FirmwareKey::developmentKey() {
     return QByteArray::fromHex(kDevelopmentKeyHex);
 }
 
-QByteArray FirmwareKey::current() {
+QByteArray FirmwareKey::current(QString* error) {
     {
         QMutexLocker lock(&g_keyMutex);
         if (!g_processKey.isEmpty())
             return g_processKey;
     }
-    const QByteArray configured = fromHex(SettingManager::instance().firmwareKeyHex());
-    return configured.isEmpty() ? developmentKey() : configured;
+    const QString text = SettingManager::instance().firmwareKeyHex();
+    if (text.trimmed().isEmpty())
+        return developmentKey();
+    const QByteArray configured = fromHex(text);
+    if (configured.isEmpty() && error)
+        *error = QStringLiteral("设置 upgrade/firmwareKey 不是64位十六进制数字的密钥");
+    return configured;
 }
 
 void FirmwareKey::useForThisProcess(const QByteArray& key) {

@@ -20,8 +20,10 @@ QByteArray fromFile(const QString& path, QString* error);
 // The program's development key, used when no other is configured.
 QByteArray developmentKey();
 
-// The key every firmware file is read and written with in this process.
-QByteArray current();
+// The key every firmware file is read and written with in this process. A setting that is
+// present but not a key is an error, never a quiet fall-back to the development key: empty,
+// with *error naming the setting (when error is given).
+QByteArray current(QString* error = nullptr);
 // From now on, current() is this key (a valid one) instead of the setting's.
 void useForThisProcess(const QByteArray& key);
 

@@ -173,6 +173,9 @@ struct UpgradeReplySlots {
     quint32 crcAck = 0;
     quint32 result = 0;
     quint32 value = 0;
+    // Result replies (100) received so far: tells a late answer to an earlier command from the
+    // answer to the latest one.
+    quint32 resultReplies = 0;
 };
 
 // A firmware upgrade job (worker message 7).

@@ -12,6 +12,7 @@ bool UpgradeReplies::store(UpgradeReplySlots& replies, quint16 id, const quint8*
     case DeviceMessage::BootReply:
         replies.result = u32At(0);
         replies.value = u32At(4);
+        ++replies.resultReplies;
         return true;
     case DeviceMessage::BootCrcAck:
         replies.crcAck = u32At(4);

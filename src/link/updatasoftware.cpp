@@ -13,6 +13,7 @@
 #include "core/protocolids.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QtEndian>
 
@@ -45,10 +46,32 @@ QByteArray v1Command(std::initializer_list<quint8> bytes) {
 
 } // namespace
 
-UpdataSoftware::UpdataSoftware(const UpLoadData& request, Link& link)
-    : m_request(request), m_link(link), m_slots(*link.replySlots()) {}
+UpdataSoftware::UpdataSoftware(const UpLoadData& request, Link& link, const Pacing& pacing)
+    : m_request(request), m_link(link), m_pacing(pacing), m_slots(*link.replySlots()),
+      m_can([this] { return cancelled(); }) {}
+
+bool UpdataSoftware::firmwareAcceptable() {
+    QString problem;
+    if (m_request.upgradeMode == UpgradeMode::Serial || m_request.upgradeMode == UpgradeMode::Compatible)
+        FirmwareKey::current(&problem);
+    if (problem.isEmpty()) {
+        const QFileInfo info(m_request.filePath);
+        problem = info.isFile() ? FirmwareImage::storedSizeProblem(info.size())
+                                : QStringLiteral("固件文件打开失败");
+    }
+    if (problem.isEmpty())
+        return true;
+    LOG_INFO() << problem << m_request.filePath;
+    progressReport(0, problem);
+    failureReport(problem);
+    return false;
+}
 
 int UpdataSoftware::run() {
+    // Nothing reaches the module for a file that cannot be an image: an empty one would leave
+    // it erased while the CRC of nothing padded with 0xFF matches the erased flash.
+    if (m_request.upgradeMode != UpgradeMode::AdapterBitRate && !firmwareAcceptable())
+        return FileProblem;
     switch (m_request.upgradeMode) {
     case UpgradeMode::Serial:
         return upload_talon();
@@ -71,18 +94,31 @@ int UpdataSoftware::run() {
 
 void UpdataSoftware::delay(int ms) {
     CommonFunctions::exitIfAppClosing();
-    CommonFunctions::delayMs(ms);
+    CommonFunctions::delayMs(m_pacing.pause(ms));
     CommonFunctions::exitIfAppClosing();
 }
 
 void UpdataSoftware::sleep(int ms) {
     CommonFunctions::exitIfAppClosing();
-    QThread::msleep(ulong(ms));
+    QThread::msleep(ulong(m_pacing.pause(ms)));
 }
 
-bool UpdataSoftware::cancelled() const {
+bool UpdataSoftware::cancelled() {
     CommonFunctions::exitIfAppClosing();
-    return g_upgradeCancel;
+    if (m_linkError.isEmpty()) {
+        m_linkError = m_request.upgradeMode == UpgradeMode::Pcan ? m_can.linkError() : m_link.linkError();
+        if (!m_linkError.isEmpty()) {
+            LOG_INFO() << "upgrade link failed:" << m_linkError;
+        }
+    }
+    return g_upgradeCancel || !m_linkError.isEmpty();
+}
+
+void UpdataSoftware::cancelReport() {
+    if (m_linkError.isEmpty())
+        statusReport(UpgradeStatus::Cancelled);
+    else
+        failureReport(m_linkError);
 }
 
 void UpdataSoftware::progressReport(quint32 percent, const QString& text) {
@@ -110,7 +146,8 @@ quint32 UpdataSoftware::transferProgress() const {
 
 // ---- Reading the port ----
 
-int UpdataSoftware::readByte(int timeoutMs) {
+int UpdataSoftware::readByte(int fullTimeoutMs) {
+    const qint64 timeoutMs = m_pacing.timeout(fullTimeoutMs);
     QElapsedTimer clock;
     clock.start();
     while (m_link.bytesAvailable() <= 0) {
@@ -143,7 +180,11 @@ void UpdataSoftware::drainInput() {
     } while (m_link.waitForBytes(1));
 }
 
-void UpdataSoftware::serialScan(int timeoutMs) {
+void UpdataSoftware::serialScan(int fullTimeoutMs) {
+    serialScanFor(m_pacing.timeout(fullTimeoutMs));
+}
+
+void UpdataSoftware::serialScanFor(qint64 timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     // Wakes on the first bytes; otherwise looks again every 100 ms for the cancel flag.
@@ -180,7 +221,11 @@ void UpdataSoftware::feedDetector(const QByteArray& chunk) {
     }
 }
 
-void UpdataSoftware::batchScan(int timeoutMs) {
+void UpdataSoftware::batchScan(int fullTimeoutMs) {
+    batchScanFor(m_pacing.timeout(fullTimeoutMs));
+}
+
+void UpdataSoftware::batchScanFor(qint64 timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (m_link.bytesAvailable() <= 0 && clock.elapsed() < timeoutMs && !cancelled())
@@ -193,134 +238,65 @@ void UpdataSoftware::batchScan(int timeoutMs) {
     }
 }
 
-// ---- Framed dialogue ----
+// ---- Framed dialogue over the serial port ----
 
-void UpdataSoftware::sendCommand(quint16 id) {
-    m_link.sendLongFrame(frames::buildLongCommand(id, 0, 0, 0, 0, 0, 0));
+void UpdataSoftware::send(const QByteArray& bytes) {
+    m_link.sendBytes(bytes);
 }
 
-int UpdataSoftware::replyWait(int timeoutMs) {
-    if (m_request.upgradeMode == UpgradeMode::Batch)
-        batchScan(timeoutMs);
-    else
-        serialScan(timeoutMs);
-    if (m_slots.result == BootCommand::kSuccess)
-        return Ok;
-    LOG_DEBUG() << "收到的同步指令：" << m_slots.result;
-    return NoAnswer;
+void UpdataSoftware::collect(qint64 timeoutMs, const std::function<bool()>& done) {
+    // Scans until the reply is in, so a reply split over two reads still counts.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 left = qMax<qint64>(0, timeoutMs - clock.elapsed());
+        if (m_request.upgradeMode == UpgradeMode::Batch)
+            batchScanFor(left);
+        else
+            serialScanFor(left);
+    } while (done && !done() && clock.elapsed() < timeoutMs && !cancelled());
 }
 
-int UpdataSoftware::sync() {
-    m_slots.result = 0;
-    for (int i = 0; i < 3; ++i) {
-        delay(50);
-        sendCommand(BootCommand::Sync);
-    }
-    return replyWait(1000);
+BootloaderDialogue UpdataSoftware::serialDialogue() {
+    const DialogueStyle style = m_request.upgradeMode == UpgradeMode::Batch ? DialogueStyle::busModule()
+                                                                            : DialogueStyle::serialPort();
+    return BootloaderDialogue(*this, style, m_pacing, [this] { return cancelled(); });
 }
 
-int UpdataSoftware::getSize() {
-    // Cleared first, so an earlier success is not taken for this answer.
-    m_slots.result = 0;
-    for (int i = 0; i < 3; ++i) {
-        sendCommand(BootCommand::GetSize);
-        delay(20);
-    }
-    return replyWait(2000);
-}
-
-int UpdataSoftware::erase() {
-    m_slots.result = 0;
-    sendCommand(BootCommand::Erase);
-    delay(2000);
-    return replyWait(30000);
-}
-
-void UpdataSoftware::reboot() {
-    for (int i = 0; i < 10; ++i) {
-        sendCommand(BootCommand::Reboot);
-        delay(20);
-    }
-}
-
-int UpdataSoftware::program() {
+int UpdataSoftware::program(BootloaderDialogue& dialogue) {
     LOG_INFO() << "正在升级，请等待";
-    m_slots.ackOffset = kNoOffset;
     m_bytesSent = m_bytesOfEarlierModules;
-    progressReport(0, QStringLiteral("开始升级..."));
-    m_file.seek(0);
-    for (quint32 offset = 0; !m_file.atEnd(); offset += kBlockSize) {
-        if (cancelled())
-            return Ok;
-        const qint64 wanted = qMin<qint64>(kBlockSize, m_file.size() - offset);
-        const QByteArray data = m_file.read(wanted);
-        if (data.size() != wanted) {
-            LOG_INFO() << "固件文件读取错误";
-            return -EIO;
-        }
-        const QByteArray frame = programBlockFrame(offset, data);
-        m_link.sendBytes(frame);
-        delay(20);
-        batchScan(10000);
-        LOG_DEBUG() << "[recv data]" << data.size() << m_slots.ackOffset << offset;
-        for (int resends = 1; m_slots.ackOffset != offset; ++resends) {
-            if (cancelled())
-                return Ok;
-            if (resends > kMaxResends) {
-                LOG_INFO() << "sent 100 times";
-                return Failed;
-            }
-            sync();
-            m_link.sendBytes(frame);
-            delay(20);
-            batchScan(10000);
-            LOG_DEBUG() << "[again recv data] number = " << resends;
-        }
-        m_bytesSent += data.size();
+    // The bar only rises over a run: a batch's later modules start where the earlier ones ended.
+    progressReport(transferProgress(), QStringLiteral("开始升级..."));
+    return dialogue.program(m_file, [this](qint64 done) {
+        m_bytesSent = m_bytesOfEarlierModules + done;
         progressReport(transferProgress(), QStringLiteral("正在升级..."));
-    }
-    return Ok;
+    });
 }
 
-QByteArray UpdataSoftware::programBlockFrame(quint32 offset, const QByteArray& data) {
-    // 64 data bytes, u32 offset, u16 count of data bytes, a zero: 71 bytes.
-    QByteArray payload = data.leftJustified(kBlockSize, '\0', true);
-    char offsetBytes[4];
-    qToLittleEndian(offset, offsetBytes);
-    char countBytes[2];
-    qToLittleEndian(quint16(data.size()), countBytes);
-    payload.append(offsetBytes, 4).append(countBytes, 2).append('\0');
-    return frames::buildFrame(frames::kHostSync1, frames::kHostSync2, BootCommand::ProgramBlock, payload);
-}
-
-int UpdataSoftware::verify() {
+int UpdataSoftware::verify(BootloaderDialogue& dialogue) {
     LOG_INFO() << "verify...";
     m_file.seek(0);
-    bool sized = getSize() == Ok;
-    delay(20);
-    serialScan(1000);
-    for (int retries = 0; !sized; ++retries) {
+    quint32 flashSize = 0;
+    bool sized = dialogue.getSize(&flashSize) == BootloaderDialogue::Ok;
+    for (int retries = 0; !sized && !cancelled(); ++retries) {
         if (retries == 10) {
-            getSize();
+            dialogue.getSize(&flashSize);
             LOG_INFO() << "请求bootloader固件大小失败";
             return Failed;
         }
-        sized = getSize() == Ok;
-        if (!sized)
+        sized = dialogue.getSize(&flashSize) == BootloaderDialogue::Ok;
+        if (!sized) {
             LOG_INFO() << "could not read firmware size";
+        }
     }
-    const quint32 flashSize = m_slots.value;
+    if (!sized)
+        return Failed;
     LOG_INFO() << "fw_size_remote" << flashSize;
     const quint32 crc = FirmwareImage::imageCrc(plainImage(), flashSize);
-    m_slots.crcAck = 0;
-    for (int i = 0; i < 10; ++i) {
-        delay(20);
-        sendCommand(BootCommand::GetCrc);
-    }
-    delay(1000);
-    serialScan(1000);
-    LOG_INFO() << "sum = " << crc << " crc32_ack = " << m_slots.crcAck;
-    if (crc != m_slots.crcAck)
+    const quint32 moduleCrc = dialogue.requestCrc();
+    LOG_INFO() << "sum = " << crc << " crc32_ack = " << moduleCrc;
+    if (crc != moduleCrc)
         return CrcMismatch;
     LOG_INFO() << "升级完成";
     return Ok;
@@ -384,7 +360,7 @@ bool UpdataSoftware::openFirmware() {
 
 QByteArray UpdataSoftware::plainImage() {
     m_file.seek(0);
-    const QByteArray plain = FirmwareCipher::decipher(m_file.readAll(), FirmwareKey::current());
+    const QByteArray plain = FirmwareCipher::decipher(m_file.readAll(), FirmwareKey::current(nullptr));
     m_file.seek(0);
     LOG_DEBUG() << "file " << plain.size();
     return plain;
@@ -428,7 +404,7 @@ int UpdataSoftware::upload_talon() {
     if (!type.refusalText.isEmpty()) {
         progressReport(0, type.refusalText);
         delay(500);
-        failureReport();
+        failureReport(type.refusalText);
         return FileProblem;
     }
 
@@ -443,28 +419,29 @@ int UpdataSoftware::upload_talon() {
         delay(50);
     }
 
+    BootloaderDialogue dialogue = serialDialogue();
     progressReport(0, QStringLiteral("等待v2 bootloader同步,若不同步请重启"));
     delay(50);
     QElapsedTimer patience;
     patience.start();
-    int ret = sync();
+    int ret = dialogue.sync();
     delay(50);
     while (ret != Ok) {
         if (cancelled()) {
             cancelReport();
             return Failed;
         }
-        if (patience.elapsed() >= kSyncPatienceMs) {
-            failureReport();
-            delay(10);
+        if (patience.elapsed() >= m_pacing.timeout(kSyncPatienceMs)) {
             progressReport(0, QStringLiteral("v2 bootloader无响应"));
+            delay(10);
+            failureReport(QStringLiteral("v2 bootloader无响应"));
             return ret;
         }
         for (int i = 0; i < 5; ++i) {
             m_link.sendBytes(magic);
             delay(100);
         }
-        ret = sync();
+        ret = dialogue.sync();
     }
 
     progressReport(0, QStringLiteral("v2 bootloader同步成功"));
@@ -473,10 +450,11 @@ int UpdataSoftware::upload_talon() {
     LOG_INFO() << "fw_size :" << m_bytesTotal;
     m_bytesSent = 0;
 
+    QString cause;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
             LOG_INFO() << "retrying update...";
-            if (sync() != Ok) {
+            if (dialogue.sync() != Ok) {
                 m_file.close();
                 failureReport(QStringLiteral("v2 bootloader无响应"));
                 return NoAnswer;
@@ -484,27 +462,29 @@ int UpdataSoftware::upload_talon() {
         }
         delay(50);
         LOG_INFO() << "Begin erase :";
-        ret = erase();
+        ret = dialogue.erase();
         for (int repeat = 0; repeat < 3 && ret != Ok && !cancelled(); ++repeat)
-            ret = erase();
+            ret = dialogue.erase();
         if (cancelled())
             break;
         if (ret != Ok) {
             LOG_INFO() << "擦除失败，重新开始";
-            progressReport(0, QStringLiteral("擦除失败，正在重新升级"));
+            cause = QStringLiteral("擦除失败，正在重新升级");
+            progressReport(0, cause);
             continue;
         }
         progressReport(transferProgress(), QStringLiteral("擦除成功"));
         LOG_INFO() << "开始烧写 fw_size:" << m_bytesTotal;
-        ret = program();
+        ret = program(dialogue);
         if (cancelled())
             break;
         if (ret != Ok) {
-            progressReport(transferProgress(), QStringLiteral("烧写失败，正在重新升级"));
+            cause = QStringLiteral("烧写失败，正在重新升级");
+            progressReport(transferProgress(), cause);
             continue;
         }
         LOG_INFO() << "program success";
-        ret = verify();
+        ret = verify(dialogue);
         if (cancelled())
             break;
         if (ret != Ok) {
@@ -514,7 +494,7 @@ int UpdataSoftware::upload_talon() {
             return Ok;
         }
         delay(20);
-        reboot();
+        dialogue.reboot();
         delay(20);
         m_file.close();
         m_finished = 1;
@@ -528,7 +508,7 @@ int UpdataSoftware::upload_talon() {
         cancelReport();
         return Ok;
     }
-    failureReport();
+    failureReport(cause);
     return ret;
 }
 
@@ -677,12 +657,14 @@ int UpdataSoftware::upgradeCompatible() {
     LOG_INFO() << "Begin program_quorra";
     ret = programV1();
     if (ret == FileProblem) {
-        failureReport();
+        // Stopped before a block: by the user, or by the link.
+        failureReport(m_linkError.isEmpty() ? QStringLiteral("取消升级") : m_linkError);
         return FileProblem;
     }
     if (ret != Ok || cancelled()) {
-        progressReport(transferProgress(), QStringLiteral("烧写失败，请重新升级"));
-        failureReport(QStringLiteral("烧写失败，请重新升级"));
+        const QString cause = m_linkError.isEmpty() ? QStringLiteral("烧写失败，请重新升级") : m_linkError;
+        progressReport(transferProgress(), cause);
+        failureReport(cause);
         return Failed;
     }
     if (verifyV1() != Ok) {

@@ -5,10 +5,14 @@
 // run, built and run by the protocol worker in its own thread, which it blocks meanwhile.
 // Everything the page hears travels as page messages 809 (UpgradeProcessInformation, text).
 
+#include "bootloaderdialogue.h"
+#include "boottransport.h"
+#include "canboottransport.h"
+
 #include "core/busidreplyparser.h"
 #include "core/firmwareimage.h"
-#include "core/frameparser.h"
 #include "core/frames.h"
+#include "core/pacing.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "core/syncstringdetector.h"
@@ -18,7 +22,7 @@
 #include <QObject>
 #include <QVector>
 
-class UpdataSoftware : public QObject {
+class UpdataSoftware : public QObject, private BootTransport {
 public:
     // What the engine uses of the link worker; every call runs in the worker's thread.
     class Link {
@@ -42,6 +46,8 @@ public:
         virtual bool reopen(qint32 baud) = 0;
         // Closes the port; the connection panels hear of it.
         virtual void closePort() = 0;
+        // Why the port can no longer carry the run (closed, adapter pulled); empty while it can.
+        virtual QString linkError() = 0;
 
     protected:
         ~Link() = default;
@@ -50,15 +56,13 @@ public:
     // Result codes of the steps and runs.
     enum Result { Ok = 0, Failed = -1, FileProblem = -2, NoAnswer = -5, CrcMismatch = -22, TimedOut = -138 };
 
-    UpdataSoftware(const UpLoadData& request, Link& link);
+    // Pauses and time-outs run at the pacing's length: full length unless a test shortens them.
+    UpdataSoftware(const UpLoadData& request, Link& link, const Pacing& pacing = Pacing::fromEnvironment());
 
     // Runs the request's mode to its end; the result is for the log, the page has its report.
     int run();
 
 private:
-    static constexpr int kBlockSize = 64;
-    static constexpr quint32 kNoOffset = 1000000;
-    static constexpr int kMaxResends = 100;
     static constexpr int kAttempts = 3;
 
     // The two runs of the serial port.
@@ -69,7 +73,7 @@ private:
     // the adapter's own CAN bit rate.
     int batchUpgrade();
     int batchUpgradeModules();
-    int upgradeBusModule(int index, quint32 busId, quint32 expectedCrc);
+    int upgradeBusModule(BootloaderDialogue& dialogue, int index, quint32 busId, quint32 expectedCrc);
     int setAdapterBitRate();
     // Points the adapter's CAN frames at this bus ID; repeats until the adapter confirms.
     void setAdapterSendId(quint32 id);
@@ -84,13 +88,15 @@ private:
     // when the program is quitting.
     void delay(int ms);
     void sleep(int ms);
-    bool cancelled() const;
+    // A cancel, or a link that can no longer carry the run (noted for the report).
+    bool cancelled();
 
     // Reports to the page.
     void progressReport(quint32 percent, const QString& text);
     void statusReport(quint32 status, const QString& text = QString());
-    void cancelReport() { statusReport(UpgradeStatus::Cancelled); }
-    void failureReport(const QString& text = QString()) { statusReport(UpgradeStatus::Failed, text); }
+    // A cancel report, or a failure report naming the link's fault when the link failed.
+    void cancelReport();
+    void failureReport(const QString& text) { statusReport(UpgradeStatus::Failed, text); }
     quint32 transferProgress() const;
 
     // Serial reads.
@@ -98,19 +104,24 @@ private:
     // n bytes, each with 1000 ms; empty after a time-out or cancel (a cancel is reported).
     QByteArray readBytes(int n, int timeoutMs = 1000);
     void drainInput();
+    // Time-outs at full length; the ...For forms take them already paced.
     void serialScan(int timeoutMs);
+    void serialScanFor(qint64 timeoutMs);
     void batchScan(int timeoutMs);
+    void batchScanFor(qint64 timeoutMs);
     void feedDetector(const QByteArray& chunk);
 
-    // The framed dialogue of the v2 bootloader.
-    void sendCommand(quint16 id);
-    int replyWait(int timeoutMs);
-    int sync();
-    int getSize();
-    int erase();
-    void reboot();
-    int program();
-    int verify();
+    // The framed dialogue of the v2 bootloader, over the serial port (modes 0 and 1) or the CAN
+    // channel (mode 4).
+    BootloaderDialogue serialDialogue();
+    int verify(BootloaderDialogue& dialogue);
+    // The transfer with its progress reports ("正在升级..." over the transfer's bytes).
+    int program(BootloaderDialogue& dialogue);
+
+    // The serial port as the dialogue's transport: scans until the reply is in.
+    void send(const QByteArray& bytes) override;
+    void collect(qint64 timeoutMs, const std::function<bool()>& done) override;
+    UpgradeReplySlots& replySlots() override { return m_slots; }
 
     // The raw dialogue of the v1 bootloader.
     int syncV1();
@@ -119,23 +130,16 @@ private:
     // Sends the bytes and reads the 0x12 0x10 answer.
     int exchangeV1(const QByteArray& bytes, int timeoutMs);
 
-    // The 81-byte program-block frame of the framed dialogue for a block at offset.
-    static QByteArray programBlockFrame(quint32 offset, const QByteArray& data);
-
-    // The run over the PCAN adapter (updatasoftwarepcan.cpp): the framed dialogue in CAN frames
-    // on the request's channel, read back by the engine's own parser into its own reply slots.
+    // The run over the PCAN adapter (updatasoftwarepcan.cpp).
     int upgradePcan();
+    int upgradePcanModule();
     void switchCanIdentifiers();
-    // Cut into frames of 8 data bytes with the extended identifier m_canTxId.
-    void canSend(const QByteArray& bytes);
-    void canSendCommand(quint16 id);
-    // Reads the channel's queue until it is empty; frames from m_canRxId feed the parser.
-    void canDrain();
-    int canSync();
-    int canErase();
-    int canProgram();
-    int canVerify();
+    // Sends bytes in CAN frames of 8 with the run's identifier, count times with a pause after each.
+    void canRepeat(const QByteArray& bytes, int count, int pauseMs);
 
+    // Refuses a firmware file that cannot be an image before anything reaches the module; the
+    // failure report names the cause.
+    bool firmwareAcceptable();
     int enterBootloader();
     bool openFirmware();
     // The file's image in memory, deciphered; never written anywhere.
@@ -143,6 +147,7 @@ private:
 
     UpLoadData m_request;
     Link& m_link;
+    const Pacing m_pacing;
     UpgradeReplySlots& m_slots;
     QFile m_file;
     SyncStringDetector m_detector;
@@ -161,9 +166,8 @@ private:
     qint64 m_bytesTotal = 0;
     UpgradeProcessInformation m_report;
 
-    // The PCAN run's identifiers (the switch changes them), reply parser and reply slots.
-    quint32 m_canTxId = 0;
-    quint32 m_canRxId = 0;
-    FrameParser m_canParser{frames::kDeviceSync1, frames::kDeviceSync2};
-    UpgradeReplySlots m_canSlots;
+    // Why the link failed during the run; empty while it is sound.
+    QString m_linkError;
+    // The PCAN run's channel.
+    CanBootTransport m_can;
 };

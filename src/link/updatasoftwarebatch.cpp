@@ -24,7 +24,6 @@ constexpr int kAnnouncesPerPass = 30;
 constexpr int kBusIdQueries = 100;
 constexpr int kEraseAttempts = 3;
 constexpr int kEraseRepeats = 3;
-constexpr int kCrcRequests = 10;
 constexpr int kAdapterReplyWaitMs = 200;
 constexpr qint64 kAdapterReplyMax = 2048;
 const QByteArray kAdapterOk = QByteArrayLiteral("OK\r\n");
@@ -74,7 +73,8 @@ void UpdataSoftware::setAdapterSendId(quint32 id) {
         QElapsedTimer clock;
         clock.start();
         // A blocking 1 ms poll of the port: the thread's events stay held, as in a sleep.
-        while (m_link.bytesAvailable() <= 0 && clock.elapsed() < kAdapterReplyWaitMs && !cancelled())
+        while (m_link.bytesAvailable() <= 0 && clock.elapsed() < m_pacing.timeout(kAdapterReplyWaitMs) &&
+               !cancelled())
             m_link.waitForBytes(1);
         if (m_link.readBytes(qMin(m_link.bytesAvailable(), kAdapterReplyMax)).contains(idText)) {
             LOG_INFO() << "设置USB转CAN成功";
@@ -87,8 +87,8 @@ void UpdataSoftware::setAdapterSendId(quint32 id) {
 
 void UpdataSoftware::discoverBus() {
     const QByteArray announce = BootloaderPatterns::batchFrame(BootloaderPatterns::kBatchFirst);
-    for (int pass = 0; pass < kDiscoveryPasses; ++pass) {
-        for (int i = 0; i < kAnnouncesPerPass; ++i) {
+    for (int pass = 0; pass < kDiscoveryPasses && !cancelled(); ++pass) {
+        for (int i = 0; i < kAnnouncesPerPass && !cancelled(); ++i) {
             m_link.sendBytes(announce);
             sleep(50);
             m_link.sendBytes(BootloaderPatterns::kBatchMagic);
@@ -100,7 +100,7 @@ void UpdataSoftware::discoverBus() {
     progressReport(0, QStringLiteral("获取总线ID数量中..."));
     m_busIdParser.reset();
     for (int i = 0; i < kBusIdQueries && !cancelled(); ++i) {
-        sendCommand(BootCommand::BusIdQuery);
+        m_link.sendLongFrame(BootloaderDialogue::commandFrame(BootCommand::BusIdQuery));
         sleep(20);
         batchScan(100);
         m_modulesFound = quint32(m_busIds.size());
@@ -163,8 +163,9 @@ int UpdataSoftware::batchUpgradeModules() {
         return Failed;
     }
 
+    BootloaderDialogue dialogue = serialDialogue();
     for (int i = 0; i < m_busIds.size(); ++i) {
-        const int ret = upgradeBusModule(i + 1, m_busIds[i], expectedCrc);
+        const int ret = upgradeBusModule(dialogue, i + 1, m_busIds[i], expectedCrc);
         if (ret != Ok || cancelled())
             return ret;
         m_bytesOfEarlierModules += m_file.size();
@@ -180,12 +181,25 @@ int UpdataSoftware::batchUpgradeModules() {
     setAdapterSendId(kBroadcastId);
     sleep(2000);
     sleep(20);
-    reboot();
-    reboot();
+    dialogue.reboot();
+    dialogue.reboot();
     sleep(20);
     if (m_finished == 0) {
         // Every module was left out: nothing on the bus carries the new image.
         failureReport(QStringLiteral("没有设备升级成功"));
+        return Failed;
+    }
+    if (m_finished < quint32(m_busIds.size())) {
+        // A run that left modules out is no success: the line must know which ones.
+        QStringList leftOut;
+        for (int i = 0; i < m_busIds.size(); ++i) {
+            if (!m_busUpgraded.value(i))
+                leftOut.append(QString::number(m_busIds[i]));
+        }
+        const QString text =
+            QStringLiteral("部分设备升级失败，未升级的总线ID：%1").arg(leftOut.join(QLatin1String(", ")));
+        LOG_INFO() << text;
+        failureReport(text);
         return Failed;
     }
     LOG_INFO() << "全部升級成功";
@@ -195,7 +209,8 @@ int UpdataSoftware::batchUpgradeModules() {
 
 // Ok also for a module left out after its erase attempts; any other result ends the run, its
 // report sent.
-int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedCrc) {
+int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, quint32 busId,
+                                     quint32 expectedCrc) {
     const QString settingText = QStringLiteral("正在设置第[%1]个USB转CAN发送ID").arg(index);
     progressReport(transferProgress(), settingText);
     LOG_INFO() << settingText;
@@ -211,7 +226,7 @@ int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedC
     const bool sizeKnown = m_bytesTotal > 0;
     progressReport(transferProgress(), sizeKnown ? QStringLiteral("等待bootloader同步,若不同步请重启")
                                                  : QStringLiteral("等待bootloader同步，若不同步请重启"));
-    while (sync() != Ok) {
+    while (dialogue.sync() != Ok) {
         if (cancelled()) {
             cancelReport();
             return Ok;
@@ -232,14 +247,14 @@ int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedC
 
     bool erased = false;
     for (int attempt = 0; attempt < kEraseAttempts && !erased; ++attempt) {
-        if (attempt > 0 && sync() != Ok) {
+        if (attempt > 0 && dialogue.sync() != Ok) {
             failureReport(QStringLiteral("bootloader无响应"));
             return NoAnswer;
         }
         progressReport(transferProgress(), QStringLiteral("开始擦除"));
-        erased = erase() == Ok;
+        erased = dialogue.erase() == Ok;
         for (int repeat = 0; repeat < kEraseRepeats && !erased && !cancelled(); ++repeat)
-            erased = erase() == Ok;
+            erased = dialogue.erase() == Ok;
         if (cancelled()) {
             cancelReport();
             return Ok;
@@ -253,7 +268,7 @@ int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedC
     }
 
     progressReport(transferProgress(), QStringLiteral("擦除成功"));
-    const int ret = program();
+    const int ret = program(dialogue);
     if (cancelled()) {
         cancelReport();
         return Ok;
@@ -261,21 +276,15 @@ int UpdataSoftware::upgradeBusModule(int index, quint32 busId, quint32 expectedC
     if (ret != Ok) {
         LOG_INFO() << "烧写失败，请重新升级";
         progressReport(99, QStringLiteral("烧写失败，请重新升级"));
-        failureReport();
+        failureReport(QStringLiteral("烧写失败，请重新升级"));
         return ret;
     }
 
-    m_slots.crcAck = 0;
-    for (int i = 0; i < kCrcRequests; ++i) {
-        sleep(20);
-        sendCommand(BootCommand::GetCrc);
-    }
-    sleep(1000);
-    batchScan(1000);
-    LOG_INFO() << "crc = " << expectedCrc << " crc32_ack = " << m_slots.crcAck;
-    if (m_slots.crcAck != expectedCrc) {
+    const quint32 moduleCrc = dialogue.requestCrc();
+    LOG_INFO() << "crc = " << expectedCrc << " crc32_ack = " << moduleCrc;
+    if (moduleCrc != expectedCrc) {
         progressReport(99, QStringLiteral("校验失败，请重新升级"));
-        failureReport();
+        failureReport(QStringLiteral("校验失败，请重新升级"));
         return CrcMismatch;
     }
     ++m_finished;

@@ -134,6 +134,17 @@ void WorkerThread::slot_resume_after_upgrade() {
     }
 }
 
+void WorkerThread::reattachCanReader() {
+    if (!m_canOpen || !m_canReadTimer)
+        return;
+    disconnect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+    connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+    InitParseStatus();
+    m_versionReceived = false;
+    startVersionTimers();
+    m_canReadTimer->start(kCanReadIntervalMs);
+}
+
 void WorkerThread::readAndDiscardPending() {
     m_serial_ptr->readAll();
     m_serial_ptr->clear();
@@ -216,7 +227,16 @@ void WorkerThread::slot_auto_connection_serial_port(bool status) {
         slot_open_serial_port();
 }
 
+bool WorkerThread::refusedDuringUpgrade() const {
+    if (m_upgradeActive) {
+        LOG_INFO() << "upgrade running, outside write refused";
+    }
+    return m_upgradeActive;
+}
+
 void WorkerThread::slot_send_cmd_long(QVariantList values) {
+    if (refusedDuringUpgrade())
+        return;
     if (values.size() < 7) {
         LOG_DEBUG() << "SendCmdLong list too short:" << values.size();
         return;
@@ -230,6 +250,8 @@ void WorkerThread::slot_send_cmd_long(QVariantList values) {
 }
 
 void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times, uint32_t sleep_times) {
+    if (refusedDuringUpgrade())
+        return;
     LOG_DEBUG() << "SendCmdLongs cmdId = " << (values.isEmpty() ? QVariant() : values[0]).toInt();
     for (int i = 0; i < times; ++i) {
         slot_send_cmd_long(values);
@@ -246,19 +268,27 @@ void WorkerThread::slot_send_cmd_longs(QVariantList values) {
 }
 
 void WorkerThread::slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(frames::buildAck(cmd_id, ack_id, result), false);
 }
 
 void WorkerThread::slot_send_user_config(uint8_t cmd, float param, short rev1, uint8_t rev2) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(frames::buildUserConfig(cmd, param, rev1, rev2), true);
 }
 
 void WorkerThread::slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4,
                                     uint16_t cm5, uint16_t cm6) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(frames::buildBootloaderCommand(cmd, cm1, cm2, cm3, cm4, cm5, cm6), true);
 }
 
 void WorkerThread::slot_send_data(uint8_t c) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(QByteArray(1, char(c)), true);
 }
 
@@ -269,10 +299,14 @@ void WorkerThread::slot_send_data(uint8_t* p, uint count) {
 }
 
 void WorkerThread::slot_send_data(QByteArray ba) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(ba, false);
 }
 
 void WorkerThread::slot_send_data(QString str) {
+    if (refusedDuringUpgrade())
+        return;
     writeSerial(str.toLatin1(), false);
 }
 

@@ -84,8 +84,15 @@ protected:
     // Only the upgrade engine reads the link during a run: the data-ready handler and the CAN
     // read tick are disconnected, the version and CAN read timers stopped.
     void detachReadersForUpgrade();
+    // The CAN read tick on again (the run stopped it), when the channel is still open.
+    void reattachCanReader();
+
+    // Outside writes (the hubs' send signals) are refused while it is set: the upgrade engine
+    // alone speaks to the bootloader, and its waits would let them in mid-dialogue.
+    bool refusedDuringUpgrade() const;
 
     FrameParser m_parse;
+    bool m_upgradeActive = false;
     QSerialPort* m_serial_ptr = nullptr;
     bool m_versionReceived = false;
     quint16 m_lastCmdId = 0;

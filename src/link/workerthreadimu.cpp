@@ -8,6 +8,7 @@
 #include "core/appstate.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
+#include "core/frames.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/upgradereplies.h"
@@ -230,8 +231,9 @@ void WorkerThreadImu::DispatchFrame() {
 }
 
 void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint32 length) {
-    if (UpgradeReplies::store(m_replySlots, id, payload, length) && id == DeviceMessage::BootReply)
+    if (UpgradeReplies::store(m_replySlots, id, payload, length) && id == DeviceMessage::BootReply) {
         LOG_DEBUG() << "接收到的同步指令: " << m_replySlots.result;
+    }
 }
 
 void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
@@ -300,6 +302,12 @@ void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
     if (!SerialPortManager::instance()->servesPageRequests(this))
         return;
     LOG_DEBUG() << "SendMessageToIMU MessageId:" << id;
+    if (m_upgradeActive && writesToLink(id) && !startsWaitingSequence(id)) {
+        // The engine's waits run this thread's events: a write now would land in the middle of
+        // the bootloader dialogue. Sequences that wait are held until the run ends (below).
+        LOG_INFO() << "upgrade running, request not sent:" << id;
+        return;
+    }
     if (!startsWaitingSequence(id)) {
         runMessage(id, var1, var2);
         return;
@@ -475,7 +483,49 @@ void WorkerThreadImu::attachReader() {
 
 // ---- Firmware upgrade ----
 
+bool WorkerThreadImu::writesToLink(int id) {
+    switch (id) {
+    case WorkerMessage::SendCommand:
+    case WorkerMessage::AhrsCommands:
+    case WorkerMessage::ConfigCommands:
+    case WorkerMessage::FirmwareCommands:
+    case WorkerMessage::PedestrianCommands:
+    case WorkerMessage::Imu33Commands:
+    case WorkerMessage::SendBytes:
+    case WorkerMessage::ReadParams:
+    case WorkerMessage::WriteParams:
+    case WorkerMessage::ParamTable:
+    case WorkerMessage::StoreParams:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WorkerThreadImu::reattachReadersAfterUpgrade() {
+    m_upgradeActive = false;
+    if (isSerialOpen()) {
+        InitParseStatus();
+        connectDataReady();
+        m_versionReceived = false;
+        startVersionTimers();
+    }
+    if (isCanLink())
+        reattachCanReader();
+}
+
 void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
+    // A run needs its link: refused at once, before anything is detached or sent.
+    const bool overCan = request.upgradeMode == UpgradeMode::Pcan;
+    if (overCan ? !isCanLink() : !isSerialOpen()) {
+        UpgradeProcessInformation report;
+        report.status = UpgradeStatus::Failed;
+        const QString text = overCan ? tr("PCAN未连接，无法升级") : tr("串口未打开，无法升级");
+        LOG_INFO() << text;
+        postToPages(PageMessage::UpgradeProgress, QVariant::fromValue(report), text);
+        return;
+    }
+    m_upgradeActive = true;
     detachReadersForUpgrade();
     UpdataSoftware engine(request, *this);
     switch (request.upgradeMode) {
@@ -499,10 +549,8 @@ void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
     }
     const int result = engine.run();
     LOG_DEBUG() << "upgrade result" << result;
-    // The adapter stays in its application: its data flow to the pages again. After the other
-    // runs the module reboots and the panels reopen the link.
-    if (request.upgradeMode == UpgradeMode::AdapterBitRate)
-        attachReader();
+    // Whatever the ending, the link that is still open carries records and answers again.
+    reattachReadersAfterUpgrade();
 }
 
 // ---- The link, as the upgrade engine sees it ----
@@ -516,7 +564,7 @@ void WorkerThreadImu::sendLongFrame(const QByteArray& frame) {
 }
 
 void WorkerThreadImu::sendUserConfig(quint8 cmd, float param) {
-    slot_send_user_config(cmd, param, 0, 0);
+    writeSerial(frames::buildUserConfig(cmd, param, 0, 0), true);
 }
 
 bool WorkerThreadImu::waitForBytes(int ms) {
@@ -570,4 +618,17 @@ bool WorkerThreadImu::reopen(qint32 baud) {
 
 void WorkerThreadImu::closePort() {
     slot_close_serial_port();
+}
+
+QString WorkerThreadImu::linkError() {
+    if (!m_serial_ptr || !m_serial_ptr->isOpen())
+        return tr("串口已关闭");
+    switch (m_serial_ptr->error()) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+        return QString();
+    default:
+        // A pulled adapter shows as a resource error on the next read or wait.
+        return tr("串口错误：%1").arg(m_serial_ptr->errorString());
+    }
 }

@@ -79,6 +79,12 @@ private:
     void restartTimers() override;
     bool reopen(qint32 baud) override;
     void closePort() override;
+    QString linkError() override;
+    // Ends a run: the readers the run detached listen again on whatever link is still open.
+    void reattachReadersAfterUpgrade();
+    // Whether a request would write to the link; none may while the upgrade engine speaks to
+    // the bootloader.
+    static bool writesToLink(int id);
 
     UpgradeReplySlots m_replySlots;
     VersionPayload m_version;

@@ -111,25 +111,35 @@ void TestFirmwareFile::cipherRoundTrip() {
 
 void TestFirmwareFile::keySources_data() {
     QTest::addColumn<QString>("setting");
-    QTest::addColumn<bool>("settingUsed");
+    QTest::addColumn<QString>("used"); // "setting", "development" or "none" (an error)
     const QString digits = QString("ab").repeated(32);
-    QTest::newRow("absent: development key") << QString() << false;
-    QTest::newRow("64 digits") << digits << true;
-    QTest::newRow("white space around") << " \t" + digits + "\n" << true;
-    QTest::newRow("too short: development key") << digits.left(62) << false;
-    QTest::newRow("not hexadecimal") << digits.left(63) + "x" << false;
+    QTest::newRow("absent: development key") << QString() << "development";
+    QTest::newRow("blank: development key") << " \n"
+                                            << "development";
+    QTest::newRow("64 digits") << digits << "setting";
+    QTest::newRow("white space around") << " \t" + digits + "\n"
+                                        << "setting";
+    // A product's key typed wrong must not turn into the key every binary ships.
+    QTest::newRow("too short: an error") << digits.left(62) << "none";
+    QTest::newRow("not hexadecimal: an error") << digits.left(63) + "x"
+                                               << "none";
 }
 
 void TestFirmwareFile::keySources() {
     QFETCH(QString, setting);
-    QFETCH(bool, settingUsed);
+    QFETCH(QString, used);
     SettingManager::instance().setFirmwareKeyHex(QString());
     const QByteArray developmentKey = FirmwareKey::current();
     QCOMPARE(developmentKey.size(), FirmwareKey::kKeySize);
 
     SettingManager::instance().setFirmwareKeyHex(setting);
-    const QByteArray key = FirmwareKey::current();
-    QCOMPARE(key, settingUsed ? QByteArray(32, char(0xAB)) : developmentKey);
+    QString error;
+    const QByteArray key = FirmwareKey::current(&error);
+    const QByteArray expected = used == "setting"       ? QByteArray(32, char(0xAB))
+                                : used == "development" ? developmentKey
+                                                        : QByteArray();
+    QCOMPARE(key, expected);
+    QCOMPARE(error.contains("upgrade/firmwareKey"), used == "none");
 
     const QByteArray processKey(32, char(0x11));
     FirmwareKey::useForThisProcess(processKey);

@@ -24,6 +24,7 @@ private:
 
 void TestAdapterBitRate::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestAdapterBitRate::setsTheRate_data() {

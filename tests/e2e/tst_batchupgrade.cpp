@@ -1,6 +1,7 @@
 // The batch upgrade (mode 0) from the firmware page through the program's worker, engine and
-// hubs, against module-sim as a USB-CAN adapter with a bus of modules: a whole bus upgraded,
-// and the confirmation answered No after a search that met a bad reply sum and a duplicate.
+// hubs, against module-sim as a USB-CAN adapter with a bus of modules: a whole bus upgraded
+// with a bar that only rises, a bus with a module left out shown as a failure, and the
+// confirmation answered No after a search that met a bad reply sum and a duplicate.
 
 #include "core/appstate.h"
 #include "core/firmwareimage.h"
@@ -57,6 +58,7 @@ class TestBatchUpgrade : public QObject {
 private Q_SLOTS:
     void init();
     void wholeBusUpgraded();
+    void moduleLeftOutIsAFailure();
     void answeredNoAfterBadRepliesCancels();
 
 private:
@@ -65,6 +67,7 @@ private:
 
 void TestBatchUpgrade::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestBatchUpgrade::wholeBusUpgraded() {
@@ -94,6 +97,35 @@ void TestBatchUpgrade::wholeBusUpgraded() {
         QVERIFY(!adapter.module(i).isActive());
     }
     QCOMPARE(adapter.sendId(), 255u);
+    // The bar rises over the whole bus; it never drops back at the next module.
+    quint32 highest = 0;
+    for (const UpgradeReport& report : rig.reports()) {
+        QVERIFY2(report.progress >= highest, qPrintable(report.text));
+        highest = report.progress;
+    }
+}
+
+void TestBatchUpgrade::moduleLeftOutIsAFailure() {
+    SimOptions options = busOf({51, 52, 53});
+    options.busEraseFailing = {52};
+    UpgradeRig rig(options);
+    QVERIFY(rig.open());
+    PromptRecorder prompts;
+    prompts.questionAnswer = QMessageBox::Yes;
+    FirmwareUpgradeWidget page;
+    const QByteArray plain = UpgradeRig::plainImage(kImageSize);
+    startBatch(page, rig.writeFirmware(plain, crcName(plain)));
+    QVERIFY(rig.waitForEnd(kRunTimeoutMs));
+
+    const QString cause = "部分设备升级失败，未升级的总线ID：52";
+    QCOMPARE(rig.reports().last().status, quint32(UpgradeStatus::Failed));
+    QCOMPARE(rig.reports().last().text, cause);
+    QVERIFY(!rig.anyText("升级成功"));
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("升级失败"), 5000);
+    QVERIFY(!prompts.shown("全部升级成功"));
+    QCOMPARE(child<QLabel>(page, "label_prompt")->text(), cause);
+    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
+    QVERIFY(!g_upgradeRunning);
 }
 
 void TestBatchUpgrade::answeredNoAfterBadRepliesCancels() {
@@ -116,6 +148,9 @@ void TestBatchUpgrade::answeredNoAfterBadRepliesCancels() {
     QCOMPARE(last.finished, 0u);
     QCOMPARE(last.remaining, 0u);
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
+    // The run is over for the page too: pages may be switched and the window closed.
+    QVERIFY(!g_upgradeRunning);
+    QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
     const SimAdapter& adapter = *rig.simulator().adapter();
     for (int i = 0; i < adapter.moduleCount(); ++i)
         QCOMPARE(adapter.module(i).erases(), 0);

@@ -1,7 +1,7 @@
 // Batch upgrade (mode 0) runs that do not go all the way, through the program's worker, engine
 // and hubs against module-sim as a USB-CAN adapter: a module that never erases is left out
-// while the others are upgraded; a file name without "." after "#CRC" ends the run after a
-// bus search that met more IDs than a run takes.
+// while the others are upgraded, and the run ends as a failure naming it; a file name without
+// "." after "#CRC" ends the run after a bus search that met more IDs than a run takes.
 
 #include "core/appstate.h"
 #include "core/firmwareimage.h"
@@ -38,6 +38,7 @@ private:
 
 void TestBatchUpgradeFaults::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestBatchUpgradeFaults::moduleThatNeverErasesIsLeftOut() {
@@ -52,8 +53,9 @@ void TestBatchUpgradeFaults::moduleThatNeverErasesIsLeftOut() {
     QVERIFY(rig.waitForEnd(kRunTimeoutMs));
 
     const UpgradeReport last = rig.reports().last();
-    QCOMPARE(last.text, QString("升级成功"));
-    QCOMPARE(last.progress, 100u);
+    QCOMPARE(last.text, QString("部分设备升级失败，未升级的总线ID：32"));
+    QCOMPARE(last.status, quint32(UpgradeStatus::Failed));
+    QVERIFY(!rig.anyText("升级成功"));
     QCOMPARE(last.finished, 2u);
     QCOMPARE(last.remaining, 1u);
     // Three attempts of an erase and its three repeats.

@@ -32,6 +32,7 @@ private:
 };
 
 void TestCliBatch::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_dir.isValid());
     const QByteArray plain = UpgradeRig::plainImage(160);
     const quint32 crc = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize);
@@ -68,8 +69,11 @@ void TestCliBatch::batch() {
     const QStringList err = run.err.split('\n', Qt::SkipEmptyParts);
     QVERIFY2(err.contains(errorLine), qPrintable(run.err));
     QVERIFY(err.contains("module 52 not upgraded"));
-    // Only the run that went on flashed anything.
-    QCOMPARE(out.contains("100 升级成功"), expect.last() == "2");
+    // A run that left a module out is no success, and says which module; only the run that
+    // went on flashed anything.
+    QVERIFY(!out.contains("100 升级成功"));
+    QCOMPARE(err.contains("部分设备升级失败，未升级的总线ID：52"), expect.last() == "2");
+    QCOMPARE(run.out.contains("正在升级..."), expect.last() == "2");
 }
 
 void TestCliBatch::adapterBitrate() {

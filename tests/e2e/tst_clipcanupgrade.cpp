@@ -29,6 +29,7 @@ private:
 };
 
 void TestCliPcanUpgrade::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_environment.isValid());
     QVERIFY(m_dir.isValid());
 }

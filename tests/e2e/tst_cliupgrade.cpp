@@ -36,6 +36,9 @@ private Q_SLOTS:
     void upgradeBadUse_data();
     void upgradeBadUse();
     void encryptThenCrcName();
+    void noImageIsRefused_data();
+    void noImageIsRefused();
+    void encryptReportsAFailedWrite();
 
 private:
     TestEnvironment m_environment;
@@ -45,6 +48,7 @@ private:
 };
 
 void TestCliUpgrade::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_dir.isValid());
     m_keyFile = m_dir.filePath("other.key");
     QVERIFY(writeFile(m_keyFile, "\n " + QByteArray("5c").repeated(32) + " \n"));
@@ -153,6 +157,38 @@ void TestCliUpgrade::encryptThenCrcName() {
         QCOMPARE(run.out.trimmed(), m_dir.filePath("app#CRC%1.firmware").arg(crc));
         QCOMPARE(FirmwareImage::crcFromName(run.out.trimmed()), std::optional<quint32>(crc));
     }
+}
+
+void TestCliUpgrade::noImageIsRefused_data() {
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("serial") << QStringList{} << "empty.firmware";
+    QTest::newRow("compat") << QStringList{"--mode", "compat"} << "empty.firmware";
+    QTest::newRow("batch") << QStringList{"--mode", "batch"} << "empty#CRC4294967295.firmware";
+}
+
+void TestCliUpgrade::noImageIsRefused() {
+    QFETCH(QStringList, mode);
+    QFETCH(QString, name);
+    // An empty image padded with 0xFF has the CRC of an erased flash: it must never be sent.
+    const QString empty = m_dir.filePath(name);
+    QVERIFY(writeFile(empty, QByteArray()));
+    SimulatorProcess sim({"--serial", "--no-stream"});
+    QVERIFY(sim.start());
+    const CliRun run = runCli(
+        QStringList{"upgrade"} + mode + QStringList{empty, "--serial", sim.serialPath()}, kRunTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.out.contains("升级成功"));
+    QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts).last(), QString("固件文件为空"));
+}
+
+void TestCliUpgrade::encryptReportsAFailedWrite() {
+    const QString plainPath = m_dir.filePath("small.bin");
+    QVERIFY(writeFile(plainPath, UpgradeRig::plainImage(100)));
+    // A device that takes no byte, as a full disk does.
+    const CliRun run = runCli({"fw-encrypt", plainPath, "/dev/full"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("/dev/full"), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestCliUpgrade)

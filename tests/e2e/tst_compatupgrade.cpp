@@ -35,6 +35,7 @@ private:
 
 void TestCompatUpgrade::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestCompatUpgrade::leavesThePlainImage_data() {

@@ -1,6 +1,7 @@
 // ctest: can-bus
 // The PCAN upgrade end to end on the virtual CAN bus: the USB-CAN panel's link, the firmware
-// page, the worker's engine and the simulated module's bootloader carried in CAN frames.
+// page, the worker's engine and the simulated module's bootloader carried in CAN frames; the
+// link listening again after every ending, and the panel asking before it cuts a run.
 
 #include "app/pcanwidget.h"
 #include "core/appstate.h"
@@ -9,6 +10,7 @@
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
 #include "link/pcanbasic.h"
+#include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"
 #include "pages/firmware/firmwareupgradewidget.h"
@@ -43,10 +45,15 @@ private Q_SLOTS:
     void upgradesTheModule_data();
     void upgradesTheModule();
     void wrongCrcInTheNameFailsAfterThreeAttempts();
+    void linkListensAgainAfterTheRun_data();
+    void linkListensAgainAfterTheRun();
+    void disconnectDuringARunAsks();
 
 private:
     // The simulated module on the bus, the panel's link to it, and the page.
-    void connectModule(quint32 canTxId);
+    void connectModule(quint32 canTxId, SimOptions::Stream stream = SimOptions::Stream::Off);
+    // Stores the image under a name carrying this CRC; its path.
+    QString storeImage(const QByteArray& plain, quint32 crcInName);
     // Stores the image under a name carrying this CRC and starts the page's PCAN run.
     void startRun(const QByteArray& plain, quint32 crcInName);
     template <class W> W* child(const char* name) { return m_page->findChild<W*>(name); }
@@ -61,6 +68,7 @@ private:
 };
 
 void TestPcanUpgrade::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_environment.isValid());
     QVERIFY(m_dir.isValid());
 }
@@ -82,10 +90,10 @@ void TestPcanUpgrade::cleanup() {
     m_prompts.reset();
 }
 
-void TestPcanUpgrade::connectModule(quint32 canTxId) {
+void TestPcanUpgrade::connectModule(quint32 canTxId, SimOptions::Stream stream) {
     SimOptions options;
     options.can = true;
-    options.stream = SimOptions::Stream::Off;
+    options.stream = stream;
     m_sim = std::make_unique<ModuleSimulator>(options);
     QString error;
     QVERIFY2(m_sim->startCan(&error), qPrintable(error));
@@ -101,12 +109,16 @@ void TestPcanUpgrade::connectModule(quint32 canTxId) {
     m_page = std::make_unique<FirmwareUpgradeWidget>();
 }
 
-void TestPcanUpgrade::startRun(const QByteArray& plain, quint32 crcInName) {
+QString TestPcanUpgrade::storeImage(const QByteArray& plain, quint32 crcInName) {
     const QString path = m_dir.filePath(QStringLiteral("imu#CRC%1.firmware").arg(crcInName));
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.open(QIODevice::WriteOnly);
     file.write(FirmwareCipher::encipher(plain, FirmwareKey::current()));
-    file.close();
+    return path;
+}
+
+void TestPcanUpgrade::startRun(const QByteArray& plain, quint32 crcInName) {
+    const QString path = storeImage(plain, crcInName);
     child<QRadioButton>("btn_pcan_updata")->setChecked(true);
     child<QLineEdit>("lineEdit")->setText(path);
     child<QPushButton>("btn_update")->click();
@@ -171,6 +183,60 @@ void TestPcanUpgrade::wrongCrcInTheNameFailsAfterThreeAttempts() {
     QCOMPARE(m_sim->bootloader().flash().left(kImageSize), plain);
     QCOMPARE(child<QPushButton>("btn_update")->text(), QString("升级"));
     QVERIFY(!g_upgradeRunning);
+}
+
+void TestPcanUpgrade::linkListensAgainAfterTheRun_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("status");
+    QTest::newRow("upgraded") << "upgraded" << int(UpgradeStatus::Running);
+    QTest::newRow("failed") << "failed" << int(UpgradeStatus::Failed);
+    QTest::newRow("cancelled") << "cancelled" << int(UpgradeStatus::Cancelled);
+}
+
+void TestPcanUpgrade::linkListensAgainAfterTheRun() {
+    QFETCH(QString, ending);
+    QFETCH(int, status);
+    connectModule(100, SimOptions::Stream::Ahrs);
+    QByteArray plain = UpgradeRig::plainImage(kImageSize);
+    const quint32 crc = FirmwareImage::imageCrc(plain, SimOptions().flashSize);
+    if (ending == "failed")
+        plain.clear(); // the engine refuses it after the reader was stopped
+    // Cancelled before anything was sent: the module stays in its application.
+    g_upgradeCancel = ending == "cancelled";
+    UpLoadData request;
+    request.upgradeMode = UpgradeMode::Pcan;
+    request.filePath = storeImage(plain, crc);
+    request.pcanChannel = SerialPortManager::instance()->canChannel();
+    request.canTxId = 100;
+    request.canRxId = 100;
+    request.expectedCrc = crc;
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+    QTRY_VERIFY_WITH_TIMEOUT(!UpgradeRig::reportsIn(*m_log).isEmpty() &&
+                                 (UpgradeRig::reportsIn(*m_log).last().progress == 100 ||
+                                  UpgradeRig::reportsIn(*m_log).last().status != UpgradeStatus::Running),
+                             kRunTimeoutMs);
+    QCOMPARE(int(UpgradeRig::reportsIn(*m_log).last().status), status);
+    g_upgradeCancel = false;
+
+    m_log->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::Version) > 0, kTimeoutMs);
+}
+
+void TestPcanUpgrade::disconnectDuringARunAsks() {
+    connectModule(100);
+    const QByteArray plain = UpgradeRig::plainImage(4 * kImageSize);
+    startRun(plain, FirmwareImage::imageCrc(plain, SimOptions().flashSize));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::UpgradeProgress) > 0, kRunTimeoutMs);
+    m_prompts->questionAnswer = QMessageBox::No;
+    QTest::qWait(130); // past the button's debounce
+    m_panel->connectButton()->click();
+    QVERIFY(m_prompts->shown("固件正在升级当中,是否断开连接"));
+    // Answered No: the link stays and the run goes on to its end.
+    QVERIFY(m_panel->connectButton()->property("isConnected").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("全部升级成功"), kRunTimeoutMs);
+    QCOMPARE(m_sim->bootloader().flash().left(plain.size()), plain);
 }
 
 QTEST_MAIN(TestPcanUpgrade)

@@ -1,11 +1,14 @@
 // The firmware upgrade page: its refusals and file-name rules, its two file tools on real
-// files, and a run against the simulator's bootloader through the real serial panel and worker.
+// files, a failure's cause kept in view, the CAN controls shown, and a run against the
+// simulator's bootloader through the real serial panel and worker.
 
 #include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
+#include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
@@ -14,6 +17,8 @@
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +49,9 @@ private Q_SLOTS:
     void crcToolPadsOnlyShorterImages_data();
     void crcToolPadsOnlyShorterImages();
     void encryptionThenCrcName();
+    void malformedKeyIsAnError();
+    void failureKeepsItsCauseInView();
+    void canControlsAreShown();
     void runAgainstTheSimulator();
     void controlsStayInsideTheirFramesWhenStretched_data();
     void controlsStayInsideTheirFramesWhenStretched();
@@ -56,12 +64,23 @@ private:
         QTest::mouseClick(child<QPushButton>(page, name), Qt::LeftButton);
     }
 
+    // A stored file of this size at the test's own copy of path (under its temporary directory).
+    QString fileAt(const QString& path, int size = 32) {
+        if (path.isEmpty())
+            return path;
+        const QString local = m_dir.path() + path;
+        QDir().mkpath(QFileInfo(local).path());
+        return writeFile(local, QByteArray(size, '\x5A')) ? local : QString();
+    }
+
     TestEnvironment m_environment;
     QTemporaryDir m_dir;
 };
 
 void TestFirmwareUpgradeWidget::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
+    SettingManager::instance().setFirmwareKeyHex(QString());
 }
 
 void TestFirmwareUpgradeWidget::startRules_data() {
@@ -70,29 +89,45 @@ void TestFirmwareUpgradeWidget::startRules_data() {
     QTest::addColumn<bool>("adapter");
     QTest::addColumn<QString>("prompt"); // "title/text", or empty
     QTest::addColumn<int>("mode");       // -1: nothing sent
+    QTest::addColumn<int>("size");       // of the stored file
     QTest::newRow("no file") << "btn_serial_upload"
-                             << "" << false << "提示/请打开文件再升级" << -1;
+                             << "" << false << "提示/请打开文件再升级" << -1 << 32;
     QTest::newRow("serial") << "btn_serial_upload"
-                            << "/fw/imu.firmware" << false << "" << 1;
+                            << "/fw/imu.firmware" << false << "" << 1 << 32;
     QTest::newRow("serial, other name: told, still starts")
         << "btn_serial_upload"
-        << "/fw/imu.bin" << false << "提示/文件名不对" << 1;
+        << "/fw/imu.bin" << false << "提示/文件名不对" << 1 << 32;
     QTest::newRow("compat, other name") << "btn_quorra_updata"
-                                        << "/fw/imu.bin" << false << "提示/文件名不对" << 2;
+                                        << "/fw/imu.bin" << false << "提示/文件名不对" << 2 << 32;
     QTest::newRow("adapter needs serial mode")
         << "btn_quorra_updata"
-        << "/fw/imu.firmware" << true << "提示/USB转CAN模块升级必须选择串口模式" << -1;
+        << "/fw/imu.firmware" << true << "提示/USB转CAN模块升级必须选择串口模式" << -1 << 32;
     QTest::newRow("adapter, serial") << "btn_serial_upload"
-                                     << "/fw/imu.firmware" << true << "" << 1;
+                                     << "/fw/imu.firmware" << true << "" << 1 << 32;
     QTest::newRow("batch without #CRC") << "btn_ahrs_batch_updata"
-                                        << "/fw/imu.firmware" << false << "警告/文件名格式不正确" << -1;
+                                        << "/fw/imu.firmware" << false << "警告/文件名格式不正确" << -1 << 32;
     QTest::newRow("batch") << "btn_ahrs_batch_updata"
-                           << "/fw/imu#CRC12.firmware" << false << "" << 0;
+                           << "/fw/imu#CRC12.firmware" << false << "" << 0 << 32;
     QTest::newRow("PCAN without a dot after #CRC")
         << "btn_pcan_updata"
-        << "/fw.d/imu#CRC12" << false << "警告/文件名格式不正确" << -1;
+        << "/fw.d/imu#CRC12" << false << "警告/文件名格式不正确" << -1 << 32;
     QTest::newRow("PCAN") << "btn_pcan_updata"
-                          << "/fw/imu#CRC12.firmware" << false << "" << 4;
+                          << "/fw/imu#CRC12.firmware" << false << "" << 4 << 32;
+    // Refused before the module is touched, in every mode.
+    QTest::newRow("serial, empty image") << "btn_serial_upload"
+                                         << "/fw/imu.firmware" << false << "警告/固件文件为空" << -1 << 0;
+    QTest::newRow("compat, image shorter than its header")
+        << "btn_quorra_updata"
+        << "/fw/imu.firmware" << false << "警告/固件文件不完整：短于16字节的文件头" << -1 << 8;
+    QTest::newRow("batch, not whole cipher blocks")
+        << "btn_ahrs_batch_updata"
+        << "/fw/imu#CRC12.firmware" << false << "警告/固件文件不完整：长度不是16字节的整数倍" << -1 << 40;
+    QTest::newRow("PCAN, empty image") << "btn_pcan_updata"
+                                       << "/fw/imu#CRC12.firmware" << false << "警告/固件文件为空" << -1 << 0;
+    // An unreadable CRC would become 0, which a lost CRC reply matches.
+    QTest::newRow("PCAN, CRC in the name not a number")
+        << "btn_pcan_updata"
+        << "/fw/imu#CRCabc.firmware" << false << "警告/文件名不对" << -1 << 32;
 }
 
 void TestFirmwareUpgradeWidget::startRules() {
@@ -101,6 +136,8 @@ void TestFirmwareUpgradeWidget::startRules() {
     QFETCH(bool, adapter);
     QFETCH(QString, prompt);
     QFETCH(int, mode);
+    QFETCH(int, size);
+    path = fileAt(path, size);
     PromptRecorder prompts;
     FirmwareUpgradeWidget page;
     QList<UpLoadData> sent;
@@ -134,7 +171,7 @@ void TestFirmwareUpgradeWidget::startRules() {
 void TestFirmwareUpgradeWidget::cancelWithoutLinkEndsAtOnce() {
     PromptRecorder prompts;
     FirmwareUpgradeWidget page;
-    child<QLineEdit>(page, "lineEdit")->setText("/fw/imu.firmware");
+    child<QLineEdit>(page, "lineEdit")->setText(fileAt("/fw/imu.firmware"));
     click(page, "btn_update");
     QVERIFY(g_upgradeRunning);
     click(page, "btn_update");
@@ -209,6 +246,65 @@ void TestFirmwareUpgradeWidget::encryptionThenCrcName() {
     click(page, "btn_crypt");
     QCOMPARE(prompts.messages.last().title, QString("Recent Files"));
     QVERIFY(prompts.messages.last().text.startsWith("Cannot write file " + prompts.chosenPath + ":\n"));
+}
+
+void TestFirmwareUpgradeWidget::malformedKeyIsAnError() {
+    // A key that is present but no key: never the development key in its place.
+    SettingManager::instance().setFirmwareKeyHex("0123456789abcdef");
+    const QString path = fileAt("/fw/imu.firmware");
+    PromptRecorder prompts;
+    FirmwareUpgradeWidget page;
+    int sent = 0;
+    connect(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU, &page,
+            [&sent](int id, const QVariant&, const QVariant&) { sent += id == WorkerMessage::Upgrade; });
+    child<QLineEdit>(page, "lineEdit")->setText(path);
+    click(page, "btn_update");
+    QCOMPARE(sent, 0);
+    QVERIFY(!g_upgradeRunning);
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY2(prompts.messages.last().text.contains("upgrade/firmwareKey"),
+             qPrintable(prompts.messages.last().text));
+
+    child<QLineEdit>(page, "lineEdit_filePath_crc")->setText(path);
+    click(page, "btn_crc");
+    QCOMPARE(prompts.messages.size(), 2);
+    QVERIFY(prompts.messages.last().text.contains("upgrade/firmwareKey"));
+    QVERIFY(child<QTextEdit>(page, "textEdit_filePath_crc_calculated")->toPlainText().isEmpty());
+
+    const QString source = m_dir.filePath("plain.bin");
+    QVERIFY(writeFile(source, UpgradeRig::plainImage(64)));
+    child<QLineEdit>(page, "lineEdit_filePath_crypt")->setText(source);
+    prompts.chosenPath = m_dir.filePath("out.firmware");
+    click(page, "btn_crypt");
+    QVERIFY(prompts.messages.last().text.contains("upgrade/firmwareKey"));
+    QVERIFY(!QFile::exists(prompts.chosenPath));
+}
+
+void TestFirmwareUpgradeWidget::failureKeepsItsCauseInView() {
+    PromptRecorder prompts;
+    FirmwareUpgradeWidget page;
+    child<QLineEdit>(page, "lineEdit")->setText(fileAt("/fw/imu.firmware"));
+    click(page, "btn_update");
+    UpgradeProcessInformation report;
+    auto post = [&report](quint32 status, const QString& text) {
+        report.status = status;
+        Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::UpgradeProgress,
+                                                                          QVariant::fromValue(report), text);
+    };
+    post(UpgradeStatus::Running, "擦除失败，正在重新升级");
+    post(UpgradeStatus::Failed, QString());
+    QCOMPARE(child<QLabel>(page, "label_prompt")->text(), QString("擦除失败，正在重新升级"));
+    QVERIFY(prompts.shown("升级失败"));
+    QVERIFY(!g_upgradeRunning);
+}
+
+void TestFirmwareUpgradeWidget::canControlsAreShown() {
+    FirmwareUpgradeWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (const char* name : {"groupBox_4_customLayout", "comboBox_pcan_name", "comboBox_usb_to_can_baud",
+                             "btn_set_usb_o_can_baud", "label_3"})
+        QVERIFY2(page.findChild<QWidget*>(name)->isVisible(), name);
 }
 
 void TestFirmwareUpgradeWidget::runAgainstTheSimulator() {

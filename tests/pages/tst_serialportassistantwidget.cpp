@@ -137,6 +137,7 @@ private Q_SLOTS:
     void typedTextReachesTheModule_data();
     void typedTextReachesTheModule();
     void invalidHexIsRefused();
+    void nothingIsSentDuringAnUpgrade();
     void historyResendsTheSameBytes();
     void cyclicSendRepeatsUntilUnchecked();
     void periodField_data();
@@ -277,6 +278,19 @@ void TestSerialPortAssistantWidget::invalidHexIsRefused() {
     send(page, "");
     QCOMPARE(prompts.messages.size(), 2);
     QCOMPARE(prompts.messages[1].text, QString::fromUtf8("请输入命令"));
+}
+
+void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
+    PromptRecorder prompts;
+    SerialPortAssistantWidget page;
+    g_upgradeRunning = true;
+    send(page, "AT+HELLO");
+    g_upgradeRunning = false;
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, QString::fromUtf8("固件正在升级当中，升级结束后再发送"));
+    QTest::qWait(300);
+    QCOMPARE(m_atModule, QByteArray());
+    QCOMPARE(page.sentTotal(), 0u);
 }
 
 void TestSerialPortAssistantWidget::historyResendsTheSameBytes() {

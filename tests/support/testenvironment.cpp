@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/metatypes.h"
+#include "core/pacing.h"
 #include "core/settingmanager.h"
 
 TestEnvironment::TestEnvironment() {
@@ -23,4 +24,12 @@ void TestEnvironment::resetProcessState() {
         *flag = false;
     g_batchConfirm = 0;
     g_lastAck.clear();
+}
+
+void TestEnvironment::shortenPacing() {
+    qputenv(Pacing::kVariable, "0.05");
+}
+
+void TestEnvironment::fullLengthPacing() {
+    qunsetenv(Pacing::kVariable);
 }

@@ -19,6 +19,12 @@ public:
     // Every process-wide flag, counter and text back to its value at start.
     static void resetProcessState();
 
+    // Protocol pauses and time-outs of upgrade runs started from now on, in this process and in
+    // the programs it starts, shortened against the module simulator, which answers at once; or
+    // back at full length, for a test of the pacing itself.
+    static void shortenPacing();
+    static void fullLengthPacing();
+
 private:
     QTemporaryDir m_base;
 };

@@ -64,6 +64,24 @@ void UpgradeRig::start(quint32 mode, const QString& firmwarePath, quint32 baudRa
     request.upgradeMode = mode;
     request.baudRate = baudRate;
     request.filePath = firmwarePath;
+    start(request);
+}
+
+WorkerThread* UpgradeRig::worker() const {
+    return m_link ? m_link->worker() : nullptr;
+}
+
+bool UpgradeRig::closePort() {
+    int state = -1;
+    QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
+                     [&state](SerialState s) { state = s; });
+    QMetaObject::invokeMethod(m_link->worker(), &WorkerThread::slot_close_serial_port, Qt::QueuedConnection);
+    const bool closed = PageMessageLog::waitFor([&state] { return state == SerialClosed; }, 10000);
+    QObject::disconnect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(), nullptr);
+    return closed;
+}
+
+void UpgradeRig::start(const UpLoadData& request) {
     m_log.clear();
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());

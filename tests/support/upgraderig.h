@@ -12,6 +12,7 @@
 #include <memory>
 
 class LinkWorkerThread;
+class WorkerThread;
 
 struct UpgradeReport {
     quint32 finished = 0;
@@ -38,6 +39,13 @@ public:
 
     // Sends worker message 7 with this request.
     void start(quint32 mode, const QString& firmwarePath, quint32 baudRate = 115200);
+    void start(const UpLoadData& request);
+    // Closes the link's serial port, as its panel does, and waits until it is closed.
+    bool closePort();
+    // The link's worker, for writes that reach it as the hubs' signals do.
+    WorkerThread* worker() const;
+    // Every page message since the last start.
+    const PageMessageLog& log() const { return m_log; }
     // Answers a batch run's question whether the modules found are right (1 yes, -1 no).
     void answerBatchConfirm(int answer);
     // The most modules a batch run reported found.

@@ -5,6 +5,7 @@
 
 #include "core/appstate.h"
 #include "core/bootloaderpatterns.h"
+#include "core/commonfunctions.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwareinfo.h"
@@ -15,6 +16,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTimer>
 #include <optional>
@@ -52,6 +54,15 @@ bool readWholeFile(const QString& path, QByteArray* bytes, QTextStream& err) {
     }
     *bytes = file.readAll();
     return true;
+}
+
+// The key in force; empty, with the reason written to err, when the setting holds no key.
+QByteArray keyInForce(QTextStream& err) {
+    QString problem;
+    const QByteArray key = FirmwareKey::current(&problem);
+    if (key.isEmpty())
+        err << problem << '\n';
+    return key;
 }
 
 void runEventsFor(int ms) {
@@ -107,6 +118,15 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         err << cliTr("%1: no such file").arg(request.filePath) << '\n';
         return ExitUsage;
     }
+    // Refused before the link opens: an empty image would leave the module erased.
+    const QString sizeProblem = FirmwareImage::storedSizeProblem(QFileInfo(request.filePath).size());
+    if (!sizeProblem.isEmpty()) {
+        err << sizeProblem << '\n';
+        return ExitFailed;
+    }
+    if ((request.upgradeMode == UpgradeMode::Serial || request.upgradeMode == UpgradeMode::Compatible) &&
+        keyInForce(err).isEmpty())
+        return ExitFailed;
     if (pcan) {
         // As the page does: the expected image CRC comes from the file name, the identifiers
         // and the channel from the CAN link.
@@ -182,12 +202,15 @@ int runEncrypt(const QStringList& arguments, QTextStream&, QTextStream& err) {
     QByteArray plain;
     if (!readWholeFile(args[0], &plain, err))
         return ExitFailed;
-    QFile target(args[1]);
-    if (!target.open(QIODevice::WriteOnly)) {
-        err << cliTr("cannot write %1: %2").arg(args[1], target.errorString()) << '\n';
+    const QByteArray key = keyInForce(err);
+    if (key.isEmpty())
+        return ExitFailed;
+    // Written whole or not at all: a full disk leaves no half image behind.
+    QString why;
+    if (!CommonFunctions::writeWholeFile(args[1], FirmwareCipher::encipher(plain, key), &why)) {
+        err << cliTr("cannot write %1: %2").arg(args[1], why) << '\n';
         return ExitFailed;
     }
-    target.write(FirmwareCipher::encipher(plain, FirmwareKey::current()));
     return ExitOk;
 }
 
@@ -202,7 +225,10 @@ int runCrc(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QByteArray stored;
     if (!readWholeFile(args[0], &stored, err))
         return ExitFailed;
-    const QByteArray plain = FirmwareCipher::decipher(stored, FirmwareKey::current());
+    const QByteArray key = keyInForce(err);
+    if (key.isEmpty())
+        return ExitFailed;
+    const QByteArray plain = FirmwareCipher::decipher(stored, key);
     out << FirmwareImage::crcFileName(args[0],
                                       FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize))
         << '\n';

@@ -33,6 +33,8 @@ public:
     bool startCan(QString* error);
     // Closes every transport and stops the stream.
     void stop();
+    // Closes the pseudo-terminal as a pulled adapter does (also --unplug-after).
+    void unplugSerial();
 
     bool isCanConnected() const { return m_can.isConnected(); }
     const ParameterTable& parameters() const { return m_table; }
@@ -77,7 +79,6 @@ private:
     void onStreamTick();
     void sendSample(quint64 sample);
     void publishCalibration();
-    void unplugSerial();
     void findTextCommands(const QByteArray& bytes);
     // The bootloader runs its dialogue on the link it was entered from.
     void enterBootloader(Link link);

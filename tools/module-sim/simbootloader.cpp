@@ -47,6 +47,7 @@ SimBootloader::SimBootloader(const SimOptions& options, QObject* parent)
       m_magic(options.bootloader == SimOptions::Bootloader::V1 ? kV1Magic : v2Magic(options.uploaderType)),
       m_flash(int(options.flashSize), char(0xFF)) {
     m_announceTimer.setInterval(kAnnouncePeriodMs);
+    m_clock.start();
     connect(&m_announceTimer, &QTimer::timeout, this, &SimBootloader::announce);
 }
 
@@ -148,17 +149,32 @@ void SimBootloader::reboot() {
 }
 
 void SimBootloader::onFrame(quint16 id, const quint8* payload, quint32 length) {
+    // Frames after a reboot in the same read reach the application, not the bootloader.
+    if (m_state != State::Framed)
+        return;
     switch (id) {
     case BootCommand::Sync:
-        if (!m_options.neverSync)
-            bootReply(BootCommand::kSuccess, 0);
+        if (m_options.neverSync)
+            break;
+        if (m_options.syncReplySpacingMs > 0) {
+            m_nextSyncReplyMs = qMax(m_nextSyncReplyMs, m_clock.elapsed()) + m_options.syncReplySpacingMs;
+            QTimer::singleShot(int(m_nextSyncReplyMs - m_clock.elapsed()), this,
+                               [this] { bootReply(BootCommand::kSuccess, 0); });
+            break;
+        }
+        bootReply(BootCommand::kSuccess, 0);
         break;
     case BootCommand::GetSize:
         bootReply(BootCommand::kSuccess, quint32(m_flash.size()));
         break;
-    case BootCommand::Erase:
-        bootReply(erase() ? BootCommand::kSuccess : 0, 0);
+    case BootCommand::Erase: {
+        const quint32 result = erase() ? BootCommand::kSuccess : 0;
+        if (m_options.eraseMs > 0)
+            QTimer::singleShot(m_options.eraseMs, this, [this, result] { bootReply(result, 0); });
+        else
+            bootReply(result, 0);
         break;
+    }
     case BootCommand::ProgramBlock: {
         if (length < 71)
             break;

@@ -9,6 +9,7 @@
 #include "simoptions.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -66,6 +67,8 @@ private:
     int m_erasesFailed = 0;
     int m_erases = 0;
     int m_acksWithheld = 0;
+    qint64 m_nextSyncReplyMs = 0; // on m_clock, for spaced sync answers
+    QElapsedTimer m_clock;
 
     // v1 raw dialogue.
     RawStep m_rawStep = RawStep::Command;

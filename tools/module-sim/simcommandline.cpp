@@ -83,6 +83,9 @@ SimCommandLine::SimCommandLine() {
         {"wrong-crc", "Answer the image CRC request with a wrong CRC."},
         {"erase-failures", "Fail the first <N> erase commands.", "N", "0"},
         {"never-sync", "Never answer the bootloader's sync command."},
+        {"sync-reply-spacing", "Answer sync commands one after the other, <MS> milliseconds apart.", "MS",
+         "0"},
+        {"erase-ms", "Answer an erase <MS> milliseconds after the command.", "MS", "0"},
         {"adapter",
          "The pseudo-terminal is a USB-CAN adapter (AT+CG, AT+CAN_BAUD, AT+ET, AT+CAN_BATCHFRAMEFORMAT) with "
          "a CAN bus of modules behind it; implies --serial."},
@@ -174,6 +177,8 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.wrongCrc = m_parser.isSet("wrong-crc");
     o.eraseFailures = int(whole("erase-failures", 0, 1000000));
     o.neverSync = m_parser.isSet("never-sync");
+    o.syncReplySpacingMs = int(whole("sync-reply-spacing", 0, 60000));
+    o.eraseMs = int(whole("erase-ms", 0, 60000));
     if (!ok)
         return false;
 

@@ -57,6 +57,10 @@ struct SimOptions {
     bool wrongCrc = false;     // the image CRC is answered wrong
     int eraseFailures = 0;     // the first N erases fail
     bool neverSync = false;    // sync commands are never answered
+    // Sync commands are answered one after the other, this many ms apart (a slow line): the
+    // answers to a burst of syncs are still arriving after the first. 0: at once.
+    int syncReplySpacingMs = 0;
+    int eraseMs = 0; // the erase is answered this many ms after the command, as flash takes its time
 
     // USB-CAN adapter: the serial side is an adapter with a CAN bus of modules behind it, each
     // with its own bootloader and flash.

@@ -1,5 +1,7 @@
 #include "cyclicsender.h"
 
+#include "core/appstate.h"
+
 #include "link/serialportmanager.h"
 
 #include <QElapsedTimer>
@@ -38,8 +40,11 @@ void CyclicSender::run(const QByteArray& bytes, quint16 periodMs) {
         quit = m_quit;
     }
     while (m_enabled && !quit) {
-        SerialPortManager::instance()->sendBytes(bytes);
-        unreported += quint32(bytes.size());
+        // A firmware upgrade owns the link: its bootloader dialogue takes no other bytes.
+        if (!g_upgradeRunning) {
+            SerialPortManager::instance()->sendBytes(bytes);
+            unreported += quint32(bytes.size());
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             quit = m_wake.wait_for(lock, pause, [this] { return m_quit; });

@@ -1,6 +1,7 @@
 #include "firmwareupgradeform.h"
 
 #include "core/bootloaderpatterns.h"
+#include "core/commonfunctions.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -35,6 +37,22 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
         return refuse(false, "提示", "请打开文件再升级");
     if (previous.selfUpgradeAdapter && choice != Choice::Serial)
         return refuse(false, "提示", "USB转CAN模块升级必须选择串口模式");
+    if (choice != Choice::None) {
+        // Refused before the module is touched: an empty image would leave it erased.
+        const QFileInfo file(path);
+        const QString problem =
+            file.isFile() ? FirmwareImage::storedSizeProblem(file.size()) : tr("固件文件打开失败");
+        QString keyProblem;
+        if (choice == Choice::Serial || choice == Choice::Compatible)
+            FirmwareKey::current(&keyProblem);
+        if (!problem.isEmpty() || !keyProblem.isEmpty()) {
+            start.refused = true;
+            start.warning = true;
+            start.title = tr("警告");
+            start.text = problem.isEmpty() ? keyProblem : problem;
+            return start;
+        }
+    }
     switch (choice) {
     case Choice::Batch:
     case Choice::Pcan:
@@ -44,8 +62,11 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
             start.request.upgradeMode = UpgradeMode::Batch;
             break;
         }
+        // A CRC that cannot be read from the name is no CRC: 0 would match a lost reply.
+        if (!FirmwareImage::crcFromName(path))
+            return refuse(true, "警告", "文件名不对");
         start.request.upgradeMode = UpgradeMode::Pcan;
-        start.request.expectedCrc = FirmwareImage::crcFromName(path).value_or(0);
+        start.request.expectedCrc = *FirmwareImage::crcFromName(path);
         start.request.pcanChannel = can.channel;
         start.request.pcanBaudCode = can.baudCode;
         start.request.canTxId = can.txId;
@@ -65,11 +86,18 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
     return start;
 }
 
-QString FirmwareUpgradeForm::crcToolName(const QString& path, quint32* crc) {
+QString FirmwareUpgradeForm::crcToolName(const QString& path, quint32* crc, QString* errorText) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray plain = FirmwareCipher::decipher(file.readAll(), FirmwareKey::current());
+    QString keyProblem;
+    const QByteArray key = FirmwareKey::current(&keyProblem);
+    if (key.isEmpty()) {
+        if (errorText)
+            *errorText = keyProblem;
+        return QString();
+    }
+    const QByteArray plain = FirmwareCipher::decipher(file.readAll(), key);
     LOG_DEBUG() << "file " << plain.size();
     const quint32 sum = FirmwareImage::imageCrc(plain, FirmwareImage::kCrcToolFlashSize);
     if (crc)
@@ -83,11 +111,17 @@ bool FirmwareUpgradeForm::encryptFile(const QString& from, const QString& to, QS
         *errorText = tr("Cannot read file %1:\n%2.").arg(from, source.errorString());
         return false;
     }
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *errorText = tr("Cannot write file %1:\n%2.").arg(to, target.errorString());
+    QString keyProblem;
+    const QByteArray key = FirmwareKey::current(&keyProblem);
+    if (key.isEmpty()) {
+        *errorText = keyProblem;
         return false;
     }
-    target.write(FirmwareCipher::encipher(source.readAll(), FirmwareKey::current()));
+    // Written whole or not at all: a full disk leaves no half image that looks like a firmware.
+    QString why;
+    if (!CommonFunctions::writeWholeFile(to, FirmwareCipher::encipher(source.readAll(), key), &why)) {
+        *errorText = tr("Cannot write file %1:\n%2.").arg(to, why);
+        return false;
+    }
     return true;
 }

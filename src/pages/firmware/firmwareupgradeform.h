@@ -35,8 +35,8 @@ public:
 
     // The CRC tool: the name under which the file is stored for batch and CAN upgrades, from
     // the deciphered image padded with 0xFF to 0x3C000 bytes when shorter. Empty when the
-    // file cannot be read.
-    static QString crcToolName(const QString& path, quint32* crc = nullptr);
+    // file cannot be read, or (with *errorText set) when the configured key is no key.
+    static QString crcToolName(const QString& path, quint32* crc = nullptr, QString* errorText = nullptr);
 
     // The encryption tool: the plain image at from, enciphered into to. False with the
     // message box text when a file cannot be read or written.

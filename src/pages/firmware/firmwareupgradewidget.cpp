@@ -108,14 +108,11 @@ QWidget* FirmwareUpgradeWidget::buildUpgradePage() {
     auto* other = group(page, "groupBox_other", tr("其它设置"), QRect(30, 20, 900, 70));
     m_adapterCheck = make<QCheckBox>(other, "checkBox_usb_to_can_ourself_updata", QRect(20, 30, 220, 24));
     m_adapterCheck->setText(tr("USB转CAN模块自身升级"));
-    auto* adapterBaudLabel = label(other, "label_3", tr("USB转CAN波特率"), QRect(300, 30, 120, 24));
+    label(other, "label_3", tr("USB转CAN波特率"), QRect(300, 30, 120, 24));
     m_adapterBaud = make<QComboBox>(other, "comboBox_usb_to_can_baud", QRect(430, 30, 120, 24));
     m_adapterBaud->addItems({"1Mbps", "500Kbps", "250Kbps"});
     m_adapterBaud->setMaxVisibleItems(35);
-    auto* adapterBaudButton = button(other, "btn_set_usb_o_can_baud", tr("设置"), QRect(570, 30, 80, 24));
-    for (QWidget* hidden : {static_cast<QWidget*>(adapterBaudLabel), static_cast<QWidget*>(m_adapterBaud),
-                            static_cast<QWidget*>(adapterBaudButton)})
-        hidden->hide();
+    button(other, "btn_set_usb_o_can_baud", tr("设置"), QRect(570, 30, 80, 24));
 
     auto* operation = group(page, "groupBox_operation", tr("升级操作"), QRect(30, 100, 900, 70));
     label(operation, "label", tr("文件："), QRect(20, 30, 50, 24));
@@ -145,7 +142,6 @@ QWidget* FirmwareUpgradeWidget::buildUpgradePage() {
     m_pcanName = make<QComboBox>(pcanGroup, "comboBox_pcan_name", QRect(20, 30, 200, 24));
     make<QComboBox>(pcanGroup, "comboBox_product_name", QRect(240, 30, 200, 24));
     make<QComboBox>(pcanGroup, "comboBox_pcan_baudrate", QRect(460, 30, 200, 24));
-    pcanGroup->hide();
     return page;
 }
 
@@ -259,8 +255,10 @@ void FirmwareUpgradeWidget::slot_display_updata_data(int id, QVariant var1, QVar
         if (answer == QMessageBox::Yes) {
             g_batchConfirm = 1;
         } else {
-            m_update->setText(kIdleText);
+            // The run ends here: its cancel report comes without the cancel flag.
             g_batchConfirm = -1;
+            endRun();
+            m_prompt->clear();
         }
         break;
     }
@@ -273,7 +271,9 @@ void FirmwareUpgradeWidget::slot_display_updata_data(int id, QVariant var1, QVar
 }
 
 void FirmwareUpgradeWidget::showProgress(const UpgradeProcessInformation& info, const QString& text) {
-    m_prompt->setText(text);
+    // A report without a text leaves the last one standing: a failure's cause stays in view.
+    if (!text.isEmpty() || info.status == UpgradeStatus::Running)
+        m_prompt->setText(text);
     m_progress->setValue(int(info.progress));
     m_finished->setText(tr("已升级数量：") + QString::number(info.finished));
     m_notFinished->setText(tr("未升级数量：") + QString::number(info.remaining));
@@ -348,7 +348,10 @@ void FirmwareUpgradeWidget::on_btn_crc_clicked() {
     if (path.isEmpty())
         return;
     quint32 crc = 0;
-    const QString name = FirmwareUpgradeForm::crcToolName(path, &crc);
+    QString error;
+    const QString name = FirmwareUpgradeForm::crcToolName(path, &crc, &error);
+    if (!error.isEmpty())
+        UserPrompts::warning(this, tr("警告"), error);
     if (name.isEmpty())
         return;
     LOG_DEBUG() << "sum = " << crc;
