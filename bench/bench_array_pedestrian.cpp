@@ -131,8 +131,7 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(resources); // the pages' images, as the program's start-up provides them
     const LivePageDriver::BenchSetup setup(argc, argv);
     const bool arrayWithin = arrayPage(setup.seconds, setup.repeats);
-    std::printf("array goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n",
-                arrayWithin ? "met" : "missed");
+    std::printf("array goal: %s\n", arrayWithin ? "met" : "missed");
     // A walk that retraces its laps, and one that drifts 2 cm a lap and so covers new ground
     // every lap: the drawing should cost the same.
     bool pedestrianWithin = true;
