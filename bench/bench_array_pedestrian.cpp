@@ -102,23 +102,24 @@ bool pedestrianPage(double driftPerLap) {
     }
     QCoreApplication::processEvents();
     const double cpu = LivePageDriver::threadCpuSeconds() - cpuBefore;
-    std::printf("PeopleNavMainWidget, drift %.2f m a lap: one hour at %d Hz taken in %.1f s (%.1f CPU s)\n",
+    std::printf("PeopleNavMainWidget, drift %.2f m a lap: one hour at %d Hz taken in %.1f s (%.1f CPU s, "
+                "goal <= 5)\n",
                 driftPerLap, kRate, double(fed.elapsed()) / 1000.0, cpu);
 
     auto* plot = page.findChild<QCustomPlot*>("custom_plot");
     plot->rescaleAxes(true);
     plot->replot(QCustomPlot::rpImmediateRefresh);
+    // In CPU time of this thread, so that other load on the machine does not count.
     constexpr int kReplots = 5;
-    QElapsedTimer drawn;
-    drawn.start();
+    const double replotStart = LivePageDriver::threadCpuSeconds();
     for (int i = 0; i < kReplots; ++i)
         plot->replot(QCustomPlot::rpImmediateRefresh);
-    const double replotMs = double(drawn.nsecsElapsed()) / 1e6 / kReplots;
-    std::printf("PeopleNavMainWidget: track of %d points drawn as %d; one replot %.1f ms\n",
+    const double replotMs = (LivePageDriver::threadCpuSeconds() - replotStart) * 1000 / kReplots;
+    std::printf("PeopleNavMainWidget: track of %d points drawn as %d; one replot %.1f ms (goal <= 10)\n",
                 int(page.track().points().size()), int(page.track().drawn().size()), replotMs);
     std::printf("PeopleNavMainWidget: resident memory %.1f MiB, %.1f MiB more than before the page\n",
                 residentMiB(), residentMiB() - memoryBefore);
-    return replotMs <= 30;
+    return replotMs <= 10 && cpu <= 5;
 }
 
 } // namespace
@@ -130,12 +131,14 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(resources); // the pages' images, as the program's start-up provides them
     const LivePageDriver::BenchSetup setup(argc, argv);
     const bool arrayWithin = arrayPage(setup.seconds, setup.repeats);
-    std::printf("array goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n",
-                arrayWithin ? "met" : "missed");
-    const bool pedestrianWithin = pedestrianPage(0);
-    std::printf("pedestrian goal (one replot <= 30 ms after an hour): %s\n",
-                pedestrianWithin ? "met" : "missed");
-    // Not a goal: how the redraw grows when every lap covers new ground.
-    pedestrianPage(0.02);
+    std::printf("array goal: %s\n", arrayWithin ? "met" : "missed");
+    // A walk that retraces its laps, and one that drifts 2 cm a lap and so covers new ground
+    // every lap: the drawing should cost the same.
+    bool pedestrianWithin = true;
+    for (const double drift : {0.0, 0.02})
+        pedestrianWithin = pedestrianPage(drift) && pedestrianWithin;
+    std::printf(
+        "pedestrian goal (feeding an hour <= 5 CPU s, then one replot <= 10 ms, whatever the drift): %s\n",
+        pedestrianWithin ? "met" : "missed");
     return 0;
 }

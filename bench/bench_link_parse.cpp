@@ -1,7 +1,9 @@
 // Feeds a recorded byte stream through the link worker's parse and dispatch path and prints
 // MB/s and frames/s. The worker runs in its own thread and its page messages go to a
-// receiver in the main thread, as in the program.
+// receiver in the main thread, as in the program. Times are the working thread's CPU time, so
+// that other load on a shared machine weighs as little as it can.
 
+#include "core/crc.h"
 #include "core/frameparser.h"
 #include "core/frames.h"
 #include "core/log.h"
@@ -12,13 +14,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <time.h>
 
 namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 int g_streamMiB = 64;
 
@@ -72,17 +80,32 @@ int main(int argc, char* argv[]) {
     int frameCount = 0;
     const QByteArray stream = recordedStream(&frameCount);
 
-    // The floor: cutting the stream into checked frames, with nothing done with them.
-    {
-        FrameParser parser;
-        int frames = 0;
-        QElapsedTimer timer;
-        timer.start();
-        parser.feed(reinterpret_cast<const quint8*>(stream.constData()), stream.size(),
-                    [&](FrameParser::Result result) { frames += result == FrameParser::FrameReady; });
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("frame parser alone:  %.1f MB/s (%d frames)\n", stream.size() / 1e6 / seconds, frames);
+    // The floor: every byte read once and run through the frame checksum, nothing else. Against
+    // it, cutting the stream into checked frames with nothing done with them. Each the best of
+    // three runs, taken in turns.
+    const auto* bytes = reinterpret_cast<const quint8*>(stream.constData());
+    const auto mbPerSecond = [&](auto&& run) {
+        const double start = threadCpuSeconds();
+        run();
+        return stream.size() / 1e6 / (threadCpuSeconds() - start);
+    };
+    double floorMBs = 0;
+    double parserMBs = 0;
+    quint32 crc = 0;
+    int frames = 0;
+    for (int run = 0; run < 3; ++run) {
+        floorMBs = qMax(floorMBs, mbPerSecond([&] { crc = crc32Update(1, bytes, quint32(stream.size())); }));
+        parserMBs = qMax(parserMBs, mbPerSecond([&] {
+                             FrameParser parser;
+                             frames = 0;
+                             parser.feed(bytes, stream.size(), [&](FrameParser::Result result) {
+                                 frames += result == FrameParser::FrameReady;
+                             });
+                         }));
     }
+    std::printf("read+CRC floor:      %.1f MB/s (CRC %08x)\n", floorMBs, crc);
+    std::printf("frame parser alone:  %.1f MB/s (%d frames) = %.2f x the floor (goal >= 0.80)\n", parserMBs,
+                frames, parserMBs / floorMBs);
 
     // This thread is the pages' thread; the worker parses in its own, as in the program.
     Receiver receiver;
@@ -96,12 +119,11 @@ int main(int argc, char* argv[]) {
     QObject::connect(&linkThread, &QThread::started, &worker, [&] {
         // Reads of 4 KiB, as the serial port hands them over.
         constexpr int kReadSize = 4096;
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadCpuSeconds();
         for (int offset = 0; offset < stream.size(); offset += kReadSize)
             worker.parseBytes(QByteArray::fromRawData(stream.constData() + offset,
                                                       qMin(kReadSize, stream.size() - offset)));
-        seconds = timer.nsecsElapsed() / 1e9;
+        seconds = threadCpuSeconds() - start;
         linkThread.quit();
     });
     QObject::connect(&linkThread, &QThread::finished, &app, &QCoreApplication::quit);
@@ -112,9 +134,10 @@ int main(int argc, char* argv[]) {
 
     const double mb = stream.size() / 1e6;
     stopLogging();
-    std::printf("link parse+dispatch: %.1f MB in %.3f s = %.1f MB/s, %.0f frames/s (%d frames, %llu records "
-                "delivered)\n",
-                mb, seconds, mb / seconds, frameCount / seconds, frameCount,
-                static_cast<unsigned long long>(receiver.received));
+    std::printf(
+        "link parse+dispatch: %.1f MB in %.3f CPU s = %.1f MB/s (goal >= 100), %.0f frames/s (%d frames, "
+        "%llu records delivered)\n",
+        mb, seconds, mb / seconds, frameCount / seconds, frameCount,
+        static_cast<unsigned long long>(receiver.received));
     return 0;
 }

@@ -59,13 +59,19 @@ int main(int argc, char* argv[]) {
         [] { return std::make_unique<InstrumentWidget>(); },
     };
     const char* names[] = {"(floor)", "AHRSDataWidget", "InstrumentWidget"};
+    const LivePageDriver::Goal goals[] = {{}, {0.06, 1.3}, {0.15, 1.2}};
     bool withinGoal = true;
+    LivePageDriver::RateFigures floor;
     for (int w = 0; w < 3; ++w) {
         const LivePageDriver::RateFigures figures = LivePageDriver::measureRates(
             names[w], widgets[w], PageMessage::AhrsRecord, recordAt, setup.seconds, setup.repeats);
-        if (w > 0)
-            withinGoal = LivePageDriver::withinGoal(names[w], figures) && withinGoal;
+        if (w == 0) {
+            floor = figures;
+            continue;
+        }
+        withinGoal = LivePageDriver::withinGoal(names[w], figures, goals[w]) && withinGoal;
+        std::printf("%-16s 1000 Hz: %.1f x the floor\n", names[w], figures.at1000Hz / floor.at1000Hz);
     }
-    std::printf("goal (<= 0.15 CPU s/s at 1000 Hz, ratio <= 1.3): %s\n", withinGoal ? "met" : "missed");
+    std::printf("live pages goals: %s\n", withinGoal ? "met" : "missed");
     return 0;
 }

@@ -114,12 +114,20 @@ RateFigures measureRates(const char* name, MakePage makePage, int pageMessage, R
     return {perRate[0], perRate[1]};
 }
 
-// Prints the ratio of the figures; whether the page met the goal (<= 0.15 CPU s/s at 1000 Hz,
-// ratio <= 1.3): drawing is clocked by the pages' refresh rates, so the two should be close.
-inline bool withinGoal(const char* name, const RateFigures& figures) {
+// The goal of a page: CPU seconds per second of stream at 1000 Hz, and the 1000 Hz figure over
+// the 100 Hz one, which should stay close to 1 since drawing is clocked by the pages' refresh
+// rates.
+struct Goal {
+    double at1000Hz = 0.15;
+    double ratio = 1.3;
+};
+
+// Prints each figure beside its goal; whether the page met both.
+inline bool withinGoal(const char* name, const RateFigures& figures, Goal goal = {}) {
     const double ratio = figures.at1000Hz / figures.at100Hz;
-    std::printf("%-16s 1000 Hz / 100 Hz: %.2f\n", name, ratio);
-    return figures.at1000Hz <= 0.15 && ratio <= 1.3;
+    std::printf("%-16s 1000 Hz: %.4f CPU s per s (goal <= %.2f); 1000 Hz / 100 Hz: %.2f (goal <= %.2f)\n",
+                name, figures.at1000Hz, goal.at1000Hz, ratio, goal.ratio);
+    return figures.at1000Hz <= goal.at1000Hz && ratio <= goal.ratio;
 }
 
 } // namespace LivePageDriver

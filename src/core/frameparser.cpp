@@ -30,29 +30,89 @@ void FrameParser::reset() {
 
 int FrameParser::parse(const quint8* data, int count, Result* result) {
     int used = 0;
+    if (keeping()) {
+        used = parseKept(data, count, result);
+        if (*result != Pending || keeping())
+            return used;
+        m_start = m_scan = m_end = 0;
+    }
+    return used + parseInPlace(data + used, count - used, result);
+}
+
+int FrameParser::parseInPlace(const quint8* data, int count, Result* result) {
+    int used = 0;
+    for (;;) {
+        const void* sync = std::memchr(data + used, m_sync1, size_t(count - used));
+        if (!sync)
+            break;
+        const quint8* frame = static_cast<const quint8*>(sync);
+        const int start = int(frame - data);
+        const quint32 left = quint32(count - start);
+        if (left >= 2 && frame[1] != m_sync2) {
+            secondSyncFailed();
+            used = start + (m_wrongSecondSync == WrongSecondSync::Rescanned ? 1 : 2);
+            continue;
+        }
+        if (left < quint32(frames::kHeaderSize)) {
+            keepTail(frame, left);
+            break;
+        }
+        const quint32 length = quint32(frame[5]) * 256 + frame[4];
+        const bool lengthFits = length != 0 && length < kPayloadCapacity;
+        const quint32 size = frames::kHeaderSize + length + frames::kCrcSize;
+        if (lengthFits && left < size) {
+            keepTail(frame, left);
+            break;
+        }
+        m_id = quint32(frame[3]) * 256 + frame[2];
+        m_length = length;
+        lengthRead();
+        if (!lengthFits) {
+            m_runningCrc = crc32Update(1, frame, frames::kHeaderSize);
+            lengthRejected();
+            used = start + 1;
+            continue;
+        }
+        m_runningCrc = crc32Update(1, frame, frames::kHeaderSize + length);
+        const quint8* crc = frame + frames::kHeaderSize + length;
+        m_receivedCrc =
+            quint32(crc[0]) | quint32(crc[1]) << 8 | quint32(crc[2]) << 16 | quint32(crc[3]) << 24;
+        if (m_receivedCrc == m_runningCrc) {
+            m_payload = frame + frames::kHeaderSize;
+            *result = FrameReady;
+            return start + int(size);
+        }
+        crcFailed();
+        *result = CrcError;
+        return start + 1;
+    }
+    *result = Pending;
+    return count;
+}
+
+void FrameParser::keepTail(const quint8* frame, quint32 count) {
+    // Hunted through again from the kept bytes, which the next call's bytes then follow.
+    std::memcpy(m_buffer.get(), frame, count);
+    m_start = m_scan = 0;
+    m_end = count;
+    Result result;
+    parseKept(frame + count, 0, &result);
+}
+
+int FrameParser::parseKept(const quint8* data, int count, Result* result) {
+    int used = 0;
     for (;;) {
         const bool rescanning = m_scan < m_end;
         if (m_state == ParseState::Sync1) {
-            if (rescanning) {
-                const void* sync = std::memchr(m_buffer.get() + m_scan, m_sync1, m_end - m_scan);
-                if (!sync) {
-                    m_start = m_scan = m_end = 0;
-                    continue;
-                }
-                m_start = quint32(static_cast<const quint8*>(sync) - m_buffer.get());
-                m_scan = m_start + 1;
-            } else {
-                if (used == count)
-                    break;
-                const void* sync = std::memchr(data + used, m_sync1, size_t(count - used));
-                if (!sync) {
-                    used = count;
-                    break;
-                }
-                used = int(static_cast<const quint8*>(sync) - data) + 1;
+            if (!rescanning)
+                break;
+            const void* sync = std::memchr(m_buffer.get() + m_scan, m_sync1, m_end - m_scan);
+            if (!sync) {
                 m_start = m_scan = m_end = 0;
-                keep(&m_sync1, 1);
+                break;
             }
+            m_start = quint32(static_cast<const quint8*>(sync) - m_buffer.get());
+            m_scan = m_start + 1;
             m_runningCrc = crc32Update(1, m_sync1);
             m_state = ParseState::Sync2;
             continue;
@@ -165,7 +225,7 @@ FrameParser::Result FrameParser::parseFrameEdge(quint8 byte) {
         m_receivedCrc = quint32(m_crcBytes[0]) | quint32(m_crcBytes[1]) << 8 | quint32(m_crcBytes[2]) << 16 |
                         quint32(byte) << 24;
         if (m_receivedCrc == m_runningCrc) {
-            m_payloadAt = m_start + frames::kHeaderSize;
+            m_payload = m_buffer.get() + m_start + frames::kHeaderSize;
             m_start = m_scan;
             m_state = ParseState::Sync1;
             return FrameReady;

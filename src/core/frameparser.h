@@ -6,6 +6,9 @@
 // first sync byte, over the bytes already received. A corrupted length field therefore costs
 // only its own frame, never the intact frames it seemed to cover. The module's frames start
 // AA 55; the simulator parses the host's frames (55 AA) with the same machine.
+// A frame that lies whole in the bytes of one call is checked where it lies; only a frame cut
+// by the end of a call, and the bytes of a rejected one that began in an earlier call, are
+// copied aside.
 
 #include "crc.h"
 #include "protocolids.h"
@@ -29,7 +32,8 @@ public:
     // until the bytes run out with nothing received left to rescan (Pending); returns how many of
     // the given bytes were used. Call again with the rest until Pending — also when no bytes are
     // left, since the bytes of a rejected frame can hold whole frames. After FrameReady the
-    // frame's id, length and payload stay readable until the next call.
+    // frame's id, length and payload stay readable until the next call, as long as the given
+    // bytes do (the payload may lie in them).
     int parse(const quint8* data, int count, Result* result);
 
     // Feeds all the bytes, calling onResult(result) for every frame that completes or fails its
@@ -51,7 +55,7 @@ public:
     quint8 state() const { return m_state; }
     quint16 id() const { return quint16(m_id); }
     quint32 length() const { return m_length; }
-    const quint8* payload() const { return m_buffer.get() + m_payloadAt; }
+    const quint8* payload() const { return m_payload; }
     quint32 receivedCrc() const { return m_receivedCrc; }
     quint32 runningCrc() const { return m_runningCrc; }
 
@@ -63,6 +67,14 @@ protected:
     virtual void lengthRejected() {}
 
 private:
+    // The bytes kept aside: a frame begun in an earlier call, or a rejected one's bytes being
+    // hunted through again. Returns Pending also when it is back to hunting in new bytes.
+    int parseKept(const quint8* data, int count, Result* result);
+    // Frames that lie whole in the given bytes; the first one cut by their end is kept aside.
+    int parseInPlace(const quint8* data, int count, Result* result);
+    // Keeps the first count bytes of a frame cut by the end of a call, parsed as far as they go.
+    void keepTail(const quint8* frame, quint32 count);
+    bool keeping() const { return m_state != ParseState::Sync1 || m_scan < m_end; }
     // Every state but hunting and the payload: sync 2, id, length and CRC bytes.
     Result parseFrameEdge(quint8 byte);
     // Hunting resumes at the byte after the rejected frame's first sync byte.
@@ -87,7 +99,7 @@ private:
     quint32 m_start = 0;
     quint32 m_scan = 0;
     quint32 m_end = 0;
-    quint32 m_payloadAt = 0;
+    const quint8* m_payload = nullptr;
     // Long frames and CRC failures can come a thousand times a second: log them once a second.
     RepeatGate m_longFrameLog;
     RepeatGate m_crcErrorLog;

@@ -10,6 +10,7 @@
 #include "link/senddatahandlemanager.h"
 #include "motionmodel.h"
 #include "pages/pedestrian/peoplenavmainwidget.h"
+#include "pages/pedestrian/trackplottable.h"
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void recordingStartsAndStops();
     void drawingCopyDrawsARepeatedWalkOnce();
     void drawingCopyFollowsTheScale();
+    void trackPictureFollowsTheWalkAndTheZoom();
     void resetAndRecordingOverTheLink();
 
 private:
@@ -129,7 +131,7 @@ void TestPeopleNavMainWidget::resetEmptiesTheTrackAndIgnoresASecond() {
     TestClock clock;
     PeopleNavMainWidget page(nullptr, clock);
     auto* plot = page.findChild<QCustomPlot*>("custom_plot");
-    auto* curve = qobject_cast<QCPCurve*>(plot->plottable(0));
+    auto* curve = qobject_cast<TrackPlottable*>(plot->plottable(0));
     QVERIFY(curve);
     g_dataSeen = true;
     for (int i = 0; i < 50; ++i) {
@@ -138,7 +140,8 @@ void TestPeopleNavMainWidget::resetEmptiesTheTrackAndIgnoresASecond() {
     }
     QCOMPARE(page.track().points().size(), 50);
     QTRY_VERIFY_WITH_TIMEOUT(plot->xAxis->range().upper > 4, kTimeoutMs); // the automatic range
-    QVERIFY(curve->dataCount() > 0);
+    plot->toPixmap();
+    QVERIFY(curve->pictured() > 0);
 
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.findChild<QPushButton*>("btn_clear_track")->click();
@@ -146,7 +149,8 @@ void TestPeopleNavMainWidget::resetEmptiesTheTrackAndIgnoresASecond() {
     QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::SendBytes));
     QCOMPARE(toWorker[0][1].toByteArray(), kTrackReset);
     QVERIFY(page.track().points().isEmpty());
-    QCOMPARE(curve->dataCount(), 0);
+    plot->toPixmap();
+    QCOMPARE(curve->pictured(), 0);
     QCOMPARE(plot->xAxis->range(), QCPRange(-1, 1));
     QCOMPARE(plot->yAxis->range(), QCPRange(-1, 1));
     auto* marker = qobject_cast<QCPItemRect*>(plot->item(0));
@@ -164,14 +168,16 @@ void TestPeopleNavMainWidget::resetEmptiesTheTrackAndIgnoresASecond() {
     }
     QCOMPARE(labelText(page, "label_pos0"), shown);
     QVERIFY(page.track().points().isEmpty());
-    QCOMPARE(curve->dataCount(), 0);
+    plot->toPixmap();
+    QCOMPARE(curve->pictured(), 0);
     QTest::qWait(300); // automatic-range passes over the empty track
     QCOMPARE(plot->xAxis->range(), QCPRange(-1, 1));
 
     clock.advanceMs(10); // the second is over
     send(record(0.5f, 0.25f));
     QCOMPARE(page.track().points(), QVector<QPointF>{QPointF(0.5, 0.25)});
-    QCOMPARE(curve->dataCount(), 1);
+    plot->toPixmap();
+    QCOMPARE(curve->pictured(), 1);
     QCOMPARE(labelText(page, "label_pos0"), QString("pos[0]: 0.500"));
 }
 
@@ -262,6 +268,52 @@ void TestPeopleNavMainWidget::drawingCopyFollowsTheScale() {
     QVERIFY(track.drawnGeneration() != generation);
     QVERIFY(track.drawn().size() >= 100 && track.drawn().size() <= 101);
     QCOMPARE(track.drawn().first(), QPointF(0, 0));
+}
+
+// The track comes on screen from a picture that a new record only adds to; a zoom paints the
+// picture again, a reset empties it.
+void TestPeopleNavMainWidget::trackPictureFollowsTheWalkAndTheZoom() {
+    TestClock clock;
+    PeopleNavMainWidget page(nullptr, clock);
+    g_dataSeen = true;
+    auto* plot = page.findChild<QCustomPlot*>("custom_plot");
+    auto* track = qobject_cast<TrackPlottable*>(plot->plottable(0));
+    QVERIFY(track);
+    const auto greenAt = [&](double x, double y) {
+        const QImage shot = plot->toPixmap().toImage();
+        const QPoint at(int(plot->xAxis->coordToPixel(x)), int(plot->yAxis->coordToPixel(y)));
+        return shot.pixelColor(at) == QColor(Qt::green);
+    };
+    const auto walk = [&](double fromX, double toX, double y) {
+        for (double x = fromX; x <= toX + 1e-9; x += 0.05) {
+            send(record(float(x), float(y)));
+            clock.advanceMs(10);
+        }
+    };
+    plot->xAxis->setRange(-10, 10);
+    plot->yAxis->setRange(-10, 10);
+    walk(1, 5, 2);
+    QVERIFY(greenAt(3, 2));
+    QVERIFY(!greenAt(3, 6));
+    const int repaints = track->repaints();
+
+    walk(-5, -1, 6); // new ground on the same scale: added to the picture
+    QVERIFY(greenAt(-3, 6));
+    QVERIFY(greenAt(3, 2));
+    QCOMPARE(track->repaints(), repaints);
+
+    plot->xAxis->setRange(0, 8); // a zoom: painted again at the new scale
+    plot->yAxis->setRange(-2, 6);
+    QVERIFY(greenAt(3, 2));
+    QVERIFY(!greenAt(3, 4));
+    QVERIFY(track->repaints() > repaints);
+    QCOMPARE(track->pictured(), page.track().drawn().size());
+
+    page.findChild<QPushButton*>("btn_clear_track")->click();
+    plot->xAxis->setRange(0, 8);
+    plot->yAxis->setRange(-2, 6);
+    QVERIFY(!greenAt(3, 2));
+    QCOMPARE(track->pictured(), 0);
 }
 
 void TestPeopleNavMainWidget::resetAndRecordingOverTheLink() {

@@ -27,6 +27,7 @@ PedestrianTrack::Update PedestrianTrack::take(const PeopleNavPayload& record) {
     }
     m_lastPosition = QPointF(record.pos[0], record.pos[1]);
     update.refreshNumbers = refreshDue(double(nowMs - m_startMs), m_lastTextMs, kTextIntervalMs);
+    extendBounds(m_lastPosition);
     m_points.append(m_lastPosition);
     addDrawn(m_lastPosition);
     return update;
@@ -35,6 +36,7 @@ PedestrianTrack::Update PedestrianTrack::take(const PeopleNavPayload& record) {
 void PedestrianTrack::reset() {
     m_points.clear();
     m_points.squeeze();
+    m_haveBounds = false;
     clearDrawn();
     ++m_drawnGeneration;
     m_resetDone = true;
@@ -43,6 +45,18 @@ void PedestrianTrack::reset() {
 
 bool PedestrianTrack::resetting() const {
     return m_resetDone && m_clock.nowMs() - m_resetMs < kResetQuietMs;
+}
+
+void PedestrianTrack::extendBounds(const QPointF& point) {
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+        return;
+    if (!m_haveBounds) {
+        m_low = m_high = point;
+        m_haveBounds = true;
+        return;
+    }
+    m_low = QPointF(qMin(m_low.x(), point.x()), qMin(m_low.y(), point.y()));
+    m_high = QPointF(qMax(m_high.x(), point.x()), qMax(m_high.y(), point.y()));
 }
 
 // ---- drawing copy ----

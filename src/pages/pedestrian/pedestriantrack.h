@@ -45,6 +45,10 @@ public:
     bool resetting() const;
 
     const QVector<QPointF>& points() const { return m_points; }
+    // The corners of the smallest rectangle holding every finite point, when there is one.
+    bool hasBounds() const { return m_haveBounds; }
+    QPointF lowCorner() const { return m_low; }
+    QPointF highCorner() const { return m_high; }
 
     // The drawing copy, with NaN points where the pen lifts. It only grows, except when
     // setCellSize() rebuilds it; drawnGeneration() then changes.
@@ -61,6 +65,7 @@ public:
 
 private:
     using Cell = QPair<qint32, qint32>;
+    void extendBounds(const QPointF& point);
     Cell cellOf(const QPointF& point) const;
     void addDrawn(const QPointF& point);
     void clearDrawn();
@@ -74,6 +79,9 @@ private:
     PeopleNavPayload m_record;
     QPointF m_lastPosition;
     QVector<QPointF> m_points;
+    bool m_haveBounds = false;
+    QPointF m_low;
+    QPointF m_high;
 
     double m_cellSize = 0.01;
     QVector<QPointF> m_drawn;

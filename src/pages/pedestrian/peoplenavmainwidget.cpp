@@ -5,6 +5,7 @@
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "trackplottable.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
@@ -111,7 +112,8 @@ void PeopleNavMainWidget::buildPlot() {
     m_plot->setGeometry(275, 5, 709, 636);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
                             QCP::iSelectPlottables);
-    // The track grows by a point a record: plain lines and one paint buffer keep its redraw cheap.
+    // The track draws from a picture of its own; plain lines and one paint buffer keep the rest
+    // of a redraw cheap.
     m_plot->setNotAntialiasedElements(QCP::aeAll);
     m_plot->setPlottingHint(QCP::phFastPolylines, true);
     m_plot->setPlottingHint(QCP::phImmediateRefresh, false);
@@ -119,8 +121,8 @@ void PeopleNavMainWidget::buildPlot() {
     m_plot->xAxis->setRange(-1, 1);
     m_plot->yAxis->setRange(-1, 1);
 
-    m_curve = new QCPCurve(m_plot->xAxis, m_plot->yAxis);
-    m_curve->setPen(QPen(Qt::green, 3));
+    auto* track = new TrackPlottable(m_plot->xAxis, m_plot->yAxis, m_track);
+    track->setPen(QPen(Qt::green, 3));
     m_startMarker = new QCPItemRect(m_plot);
     m_startMarker->setPen(QPen(Qt::red));
     m_startMarker->setBrush(QBrush(Qt::red));
@@ -198,14 +200,6 @@ void PeopleNavMainWidget::drawTrack() {
             qMin(m_plot->xAxis->range().size() / area.width(), m_plot->yAxis->range().size() / area.height());
         m_track.setCellSize(kCellPixels * pixel);
     }
-    const QVector<QPointF>& drawn = m_track.drawn();
-    QSharedPointer<QCPCurveDataContainer> data = m_curve->data();
-    if (m_drawnGeneration != m_track.drawnGeneration()) {
-        data->clear();
-        m_drawnGeneration = m_track.drawnGeneration();
-    }
-    for (int i = data->size(); i < drawn.size(); ++i)
-        data->add(QCPCurveData(i, drawn[i].x(), drawn[i].y()));
     if (!m_replotTimer.isActive())
         m_replotTimer.start();
 }

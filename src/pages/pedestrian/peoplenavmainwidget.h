@@ -14,7 +14,6 @@
 #include <memory>
 
 class LayoutScaler;
-class QCPCurve;
 class QCPItemRect;
 class QCustomPlot;
 class QLabel;
@@ -47,7 +46,7 @@ private:
     void placeStartMarker();
 
     void refreshNumbers();
-    // Brings the curve up to the track's drawing copy and asks for one redraw soon.
+    // Fits the drawing copy's grid to the view and asks for one redraw soon.
     void drawTrack();
     void autoRange();
 
@@ -58,9 +57,7 @@ private:
     QTimer m_replotTimer;
 
     QCustomPlot* m_plot = nullptr;
-    QCPCurve* m_curve = nullptr;
     QCPItemRect* m_startMarker = nullptr;
-    int m_drawnGeneration = 0;
     QLabel* m_rotationLabel = nullptr;
     QPushButton* m_saveButton = nullptr;
     QHash<QString, QLabel*> m_labels;
