@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 constexpr int kKillWaitMs = 3000;
@@ -13,6 +14,9 @@ constexpr int kKillWaitMs = 3000;
 
 StationEngine::StationEngine(QObject* parent) : QObject(parent) {
     m_unitProgram = QDir(QCoreApplication::applicationDirPath()).filePath("dazirarav-cli");
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &StationEngine::flushReports);
 }
 
 StationEngine::~StationEngine() {
@@ -62,16 +66,18 @@ bool StationEngine::start(const QString& recipePath, const StationRecipe& recipe
         connect(process, &QProcess::readyReadStandardOutput, this, [this, index] { readLines(index); });
         connect(process, &QProcess::readyReadStandardError, this, [this, index] {
             Unit& u = *m_units[size_t(index)];
+            QList<QByteArray> notes;
             for (const QByteArray& line : u.process->readAllStandardError().split('\n')) {
                 if (!line.trimmed().isEmpty())
-                    handleLine(index, StationEvent::note(QString::fromUtf8(line)).toLine());
+                    notes << StationEvent::note(QString::fromUtf8(line)).toLine();
             }
+            handleLines(index, notes);
         });
         connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
                 [this, index](int code, QProcess::ExitStatus status) { unitEnded(index, code, status); });
         unit->deadline.setSingleShot(true);
         connect(&unit->deadline, &QTimer::timeout, this, [this, index] { overrun(index); });
-        QStringList arguments{"station", "unit", QFileInfo(recipePath).absoluteFilePath()};
+        QStringList arguments{"station", "unit", QFileInfo(recipePath).absoluteFilePath(), "--watch-stdin"};
         arguments += spec.linkArguments;
         if (!spec.scannedLabel.isEmpty())
             arguments += QStringList{"--scan", spec.scannedLabel};
@@ -99,29 +105,49 @@ bool StationEngine::start(const QString& recipePath, const StationRecipe& recipe
 void StationEngine::readLines(int index) {
     Unit& u = *m_units[size_t(index)];
     u.pending += u.process->readAllStandardOutput();
+    QList<QByteArray> lines;
     int end;
     while ((end = u.pending.indexOf('\n')) >= 0) {
         const QByteArray line = u.pending.left(end).trimmed();
         u.pending.remove(0, end + 1);
         if (!line.isEmpty())
-            handleLine(index, line);
+            lines << line;
     }
+    handleLines(index, lines);
 }
 
-void StationEngine::handleLine(int index, const QByteArray& line) {
-    Unit& u = *m_units[size_t(index)];
-    std::optional<StationEvent> event = StationEvent::fromLine(line);
-    // Anything else the unit printed still belongs in its transcript.
-    const StationEvent e = event ? *event : StationEvent::note(QString::fromUtf8(line));
-    if (!m_store.record(u.runId, e, event ? line : e.toLine())) {
-        LOG_WARN() << "station: a report could not be recorded:" << m_store.lastError();
+void StationEngine::handleLines(int index, const QList<QByteArray>& lines) {
+    const Unit& u = *m_units[size_t(index)];
+    for (const QByteArray& line : lines) {
+        const std::optional<StationEvent> event = StationEvent::fromLine(line);
+        // Anything else the unit printed still belongs in its transcript.
+        const StationEvent e = event ? *event : StationEvent::note(QString::fromUtf8(line));
+        m_queue.append({u.runId, e, event ? line : e.toLine()});
+        m_queueUnits.append(index);
     }
-    Q_EMIT unitReport(index, e);
-    if (e.kind == StationEvent::Kind::Step)
-        Q_EMIT unitStep(index, e.step, e.result, e.reason);
-    if (e.kind == StationEvent::Kind::Verdict) {
-        u.verdict = e.result;
-        u.reason = e.reason;
+    if (!m_queue.isEmpty())
+        m_flushTimer.start();
+}
+
+void StationEngine::flushReports() {
+    m_flushTimer.stop();
+    if (m_queue.isEmpty())
+        return;
+    const QVector<StationStore::Report> reports = std::exchange(m_queue, {});
+    const QVector<int> units = std::exchange(m_queueUnits, {});
+    if (!m_store.recordAll(reports)) {
+        LOG_WARN() << "station: reports could not be recorded:" << m_store.lastError();
+    }
+    for (int i = 0; i < reports.size(); ++i) {
+        const StationEvent& e = reports[i].event;
+        Unit& u = *m_units[size_t(units[i])];
+        Q_EMIT unitReport(units[i], e);
+        if (e.kind == StationEvent::Kind::Step)
+            Q_EMIT unitStep(units[i], e.step, e.result, e.reason);
+        if (e.kind == StationEvent::Kind::Verdict) {
+            u.verdict = e.result;
+            u.reason = e.reason;
+        }
     }
 }
 
@@ -150,8 +176,10 @@ void StationEngine::unitEnded(int index, int exitCode, QProcess::ExitStatus stat
     u.deadline.stop();
     readLines(index);
     if (!u.pending.trimmed().isEmpty())
-        handleLine(index, u.pending.trimmed());
+        handleLines(index, {u.pending.trimmed()});
     u.pending.clear();
+    // Everything the unit said is recorded before its run is closed.
+    flushReports();
     if (!u.closeStatus.isEmpty() && u.verdict.isEmpty()) {
         m_store.closeRun(u.runId, u.closeStatus, u.closeReason,
                          QStringLiteral("the station ended the unit: %1").arg(u.closeReason));

@@ -84,7 +84,10 @@ private:
     };
 
     void readLines(int index);
-    void handleLine(int index, const QByteArray& line);
+    // Queues the lines for the records; they are written together at the next pass of the
+    // event loop, so reports that arrive together from several units cost one commit.
+    void handleLines(int index, const QList<QByteArray>& lines);
+    void flushReports();
     void unitEnded(int index, int exitCode, QProcess::ExitStatus status);
     void overrun(int index);
 
@@ -96,6 +99,9 @@ private:
     QString m_syncUrl;
     std::unique_ptr<StationStore> m_remote;
     std::vector<std::unique_ptr<Unit>> m_units;
+    QVector<StationStore::Report> m_queue;
+    QVector<int> m_queueUnits;
+    QTimer m_flushTimer;
     int m_running = 0;
     int m_passed = 0;
     int m_failed = 0;

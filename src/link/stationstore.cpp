@@ -186,12 +186,30 @@ QString StationStore::beginRun(const StationRun& r) {
     return ok ? id : QString();
 }
 
-bool StationStore::record(const QString& runId, const StationEvent& e, const QByteArray& line) {
+bool StationStore::record(const QString& runId, const StationEvent& event, const QByteArray& line) {
+    return recordAll({{runId, event, line}});
+}
+
+bool StationStore::recordAll(const QVector<Report>& reports) {
     QSqlDatabase db = database();
     if (!db.transaction()) {
         m_error = db.lastError().text();
         return false;
     }
+    for (const auto& report : reports) {
+        if (!write(report.runId, report.event, report.line)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool StationStore::write(const QString& runId, const StationEvent& e, const QByteArray& line) {
     const QString utc = stamp(e.utc);
     bool ok = exec("INSERT INTO transcript (run_id, seq, mono, utc, line) VALUES (?, "
                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM transcript WHERE run_id = ?), ?, ?, ?)",
@@ -236,15 +254,7 @@ bool StationStore::record(const QString& runId, const StationEvent& e, const QBy
     case StationEvent::Kind::Note:
         break;
     }
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        m_error = db.lastError().text();
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 bool StationStore::closeRun(const QString& runId, const QString& status, const QString& reason,

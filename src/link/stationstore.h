@@ -61,6 +61,14 @@ public:
     QString beginRun(const StationRun& run);
     // Writes one report of the run with its transcript line, in one transaction.
     bool record(const QString& runId, const StationEvent& event, const QByteArray& line);
+    // Writes reports that arrived together (of one run or several), with their lines, in one
+    // transaction.
+    struct Report {
+        QString runId;
+        StationEvent event;
+        QByteArray line;
+    };
+    bool recordAll(const QVector<Report>& reports);
     // Ends a run that has no verdict of its own (cut off or overrun) with this status.
     bool closeRun(const QString& runId, const QString& status, const QString& reason, const QString& note);
 
@@ -86,6 +94,8 @@ private:
     bool open(const QString& driver, QString* error);
     bool createSchema();
     bool exec(const QString& sql, const QVariantList& values = {});
+    // One report's rows, inside the caller's transaction.
+    bool write(const QString& runId, const StationEvent& event, const QByteArray& line);
 
     QString m_connection;
     QString m_error;

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -66,11 +69,20 @@ bool loadRecipe(const QString& path, StationRecipe* recipe, QTextStream& err) {
     return true;
 }
 
-// station unit RECIPE LINK [--scan SN]
+// station unit RECIPE LINK [--scan SN] [--watch-stdin]
 int runUnit(QStringList args, QTextStream& out, QTextStream& err) {
     LinkOptions options;
     bool ok = true;
     const QString label = takeOne(args, "--scan", &ok);
+    // The station keeps the other end of standard input: when it is gone (killed), so is the
+    // unit, instead of holding the module's port with nobody to record its run.
+    if (args.removeAll("--watch-stdin") > 0) {
+        std::thread([] {
+            while (std::getchar() != EOF) {
+            }
+            std::_Exit(ExitFailed);
+        }).detach();
+    }
     if (!ok || !takeLinkOptions(args, options, err) || args.size() != 1) {
         err << usageLine(stationCommand) << '\n';
         return ExitUsage;
@@ -401,7 +413,7 @@ const CliCommand stationCommand = {
     "station",
     "run RECIPE --link L [--link L ...] [--scan SN ...] [--operator NAME] [--db PATH] [--sync URL] "
     "[--plugin NAME] [--unit-timeout S] | report [--since DATE] --format csv|junit|html [--db PATH] | "
-    "history SN [--db PATH] | sync URL [--db PATH] | unit RECIPE LINK [--scan SN]",
+    "history SN [--db PATH] | sync URL [--db PATH] | unit RECIPE LINK [--scan SN] [--watch-stdin]",
     "production station: flash, configure and self-test every module on its link at once, each run recorded; "
     "reports, a module's history, copying runs to a shared PostgreSQL database",
     runStationCommand};
