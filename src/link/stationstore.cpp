@@ -72,6 +72,9 @@ QVariant orNull(const std::optional<double>& v) {
 
 // Binds values in order and runs the query; false leaves the reason in the query.
 bool prepared(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    // PostgreSQL prepares no schema statements; they take no values anyway.
+    if (values.isEmpty())
+        return q.exec(sql);
     if (!q.prepare(sql))
         return false;
     for (const QVariant& v : values)
@@ -117,6 +120,9 @@ bool StationStore::open(const QString& driver, QString* error) {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA busy_timeout=5000");
+    } else {
+        // The server's notices (a table that exists already) would go to standard error.
+        exec("SET client_min_messages TO WARNING");
     }
     if (!createSchema()) {
         *error = m_error;
