@@ -1,5 +1,7 @@
 #include "stationrecipe.h"
 
+#include "parameterdiff.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -166,7 +168,7 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
     if (const std::optional<QJsonObject> parameters = top.object("parameters")) {
         Fields f(*parameters, "parameters", errors);
         r.goldenFile = existingFile(f, "golden", baseDir);
-        r.tolerance = f.number("tolerance", 0, kHuge).value_or(0);
+        r.tolerance = f.number("tolerance", 0, kHuge).value_or(ParameterDiff::kDefaultTolerance);
         f.finish();
     }
     if (const std::optional<QJsonObject> selfTest = top.object("selfTest")) {

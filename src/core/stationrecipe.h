@@ -29,8 +29,8 @@ struct StationRecipe {
     Flash flash = Flash::WhenDifferent;
     UpgradeLink upgradeLink = UpgradeLink::Serial;
     // Golden parameters; empty file means no configure step.
-    QString goldenFile; // absolute
-    double tolerance = 0;
+    QString goldenFile;   // absolute
+    double tolerance = 0; // relative, as the parameter diff takes it
     // Self-test on the live stream.
     double selfTestSeconds = 1;
     StationLimit accNorm;                   // g

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void initTestCase();
     void fourUnitsAtOnce();
     void killedStation();
+    void goldenParameters();
 
 private:
     QTemporaryDir m_dir;
@@ -191,6 +192,39 @@ void TestStation::killedStation() {
     QCOMPARE(runs[0].status, QString("interrupted"));
     QCOMPARE(runs[1].status, QString("PASS"));
     QCOMPARE(runs[1].retestOf, runId);
+}
+
+void TestStation::goldenParameters() {
+    QVERIFY(writeFile(m_dir.filePath("golden.txt"), "8,0.5\n9,-0.25\n"));
+    QVERIFY(writeFile(m_dir.filePath("golden.json"),
+                      R"({"station": "b", "parameters": {"golden": "golden.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    // The second module acknowledges every entry but keeps none: the read-back catches it.
+    SimulatorProcess sound({"--serial", "--static"});
+    SimulatorProcess forgetful({"--serial", "--static", "--forget-table-writes"});
+    QVERIFY(sound.start());
+    QVERIFY(forgetful.start());
+    const QString db = m_dir.filePath("golden.db");
+    const QStringList station{"station", "run", m_dir.filePath("golden.json"), "--db", db};
+    CliRun run = runCli(station + QStringList{"--link", sound.serialPath(), "--link", forgetful.serialPath()},
+                        kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(
+        run.out.contains(QStringLiteral("unit 1 (--serial %1) configure PASS\n").arg(sound.serialPath())) &&
+            run.out.contains(
+                QStringLiteral("unit 2 (--serial %1) FAIL CONFIG_VERIFY\n").arg(forgetful.serialPath())),
+        qPrintable(run.out + run.err));
+    const CliRun table = runCli({"table", "read", "--serial", sound.serialPath()});
+    QVERIFY(table.out.contains("\n8,0.50000\n9,-0.25000\n"));
+    // Held already: nothing is written.
+    run = runCli(station + QStringList{"--link", sound.serialPath()}, kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 0);
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    const QVector<StationRun> history = store.history(store.runsSince({}).first().serialNumber);
+    QVERIFY(history.size() >= 2);
+    QVERIFY(store.transcript(history.last().id).filter("golden entries held already").size() == 1);
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -6,9 +6,13 @@
 #include "core/boardcode.h"
 #include "core/bootloaderpatterns.h"
 #include "core/firmwareimage.h"
+#include "core/goldentable.h"
+#include "core/parameterdiff.h"
 #include "core/protocolids.h"
 #include "core/selftestanalysis.h"
 #include "core/versiontext.h"
+#include "link/goldenapply.h"
+#include "link/paramtableclient.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"
@@ -85,8 +89,8 @@ QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) 
 
 bool StationUnit::run() {
     std::unique_ptr<LinkSession> session;
-    return identify(session) && backup(*session) && flash(session) && configure(*session) &&
-           selfTest(*session) && (report(StationEvent::verdict(true, {})), true);
+    return identify(session) && backup() && flash(session) && configure() && selfTest(*session) &&
+           (report(StationEvent::verdict(true, {})), true);
 }
 
 bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
@@ -107,11 +111,11 @@ bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
     return true;
 }
 
-bool StationUnit::backup(LinkSession& session) {
+bool StationUnit::backup() {
     begin(kBackup);
     QString why;
     QTextStream errors(&why);
-    if (!readParameterTable(session, &m_table, errors)) {
+    if (!readParameterTable(&m_table, errors)) {
         errors.flush();
         return fail(kBackup, "BACKUP_FAILED", why.trimmed());
     }
@@ -190,9 +194,41 @@ bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
     return true;
 }
 
-bool StationUnit::configure(LinkSession&) {
+// Rows as "index: module value -> file value".
+static QStringList rowTexts(const ParameterDiff& diff, const QList<quint32>& rows) {
+    QStringList texts;
+    for (const quint32 index : rows) {
+        const ParameterDiff::Row& row = diff.rows()[int(index)];
+        texts << QStringLiteral("%1: %2 -> %3")
+                     .arg(index)
+                     .arg(double(row.moduleValue), 0, 'g', 9)
+                     .arg(double(row.fileValue), 0, 'g', 9);
+    }
+    return texts;
+}
+
+bool StationUnit::configure() {
     begin(kConfigure);
-    report(StationEvent::stepEvent(kConfigure, "SKIP", {}, QStringLiteral("no golden parameters")));
+    if (m_recipe.goldenFile.isEmpty()) {
+        report(StationEvent::stepEvent(kConfigure, "SKIP", {}, QStringLiteral("no golden parameters")));
+        return true;
+    }
+    QString why;
+    const std::optional<GoldenTable> golden = GoldenTable::read(m_recipe.goldenFile, &why);
+    if (!golden)
+        return fail(kConfigure, "GOLDEN_FILE", why);
+    // Only what differs is written; everything else the module holds stays as it was.
+    ParamTableClient client(LinkSession::interrupted);
+    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
+    for (const QString& row : rowTexts(result.before, result.written))
+        report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
+    if (!result.error.isEmpty())
+        return fail(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
+    if (!result.ok || !result.after.isEqual())
+        return fail(kConfigure, "CONFIG_VERIFY", rowTexts(result.after, result.after.differing()).join("; "));
+    pass(kConfigure, result.written.isEmpty()
+                         ? QStringLiteral("%1 golden entries held already").arg(golden->entries().size())
+                         : QStringLiteral("%1 entries written and read back").arg(result.written.size()));
     return true;
 }
 

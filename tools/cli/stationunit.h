@@ -31,10 +31,10 @@ private:
     void pass(const QString& step, const QString& text = {});
 
     bool identify(std::unique_ptr<LinkSession>& session);
-    bool backup(LinkSession& session);
+    bool backup();
     // May close the session and open a new one on the rebooted module.
     bool flash(std::unique_ptr<LinkSession>& session);
-    bool configure(LinkSession& session);
+    bool configure();
     bool selfTest(LinkSession& session);
     // Opens a new link to the module and waits for its version. Empty when reached, else the
     // reason code (LINK_OPEN, NO_VERSION) with the details in why.
