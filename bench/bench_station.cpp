@@ -1,9 +1,10 @@
 // The production station's figures, through the station engine as a page drives it, with
 // module-sim processes on pseudo-terminals and the real upgrade pacing:
 //   flash    four units flashing a 64 KiB image at once against one alone (goal: at most 1.25x)
-//   fleet    200 units of configure + 1 s self-test, eight at a time: complete records
+//   fleet    200 units of configure (golden parameters written and read back) + 1 s self-test,
+//            eight at a time: complete records
 //   history  `station history` on a database of 100,000 runs (goal: under 50 ms)
-// Arguments: the figures to run (default all).
+// Arguments: the figures to run (default all); fleet:N runs N units.
 
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
@@ -154,8 +155,12 @@ int flashFigure(const QTemporaryDir& dir) {
 
 int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
     const QString path = dir.filePath("fleet.json");
-    const std::optional<StationRecipe> recipe = recipeAt(
-        path, R"({"station": "bench", "selfTest": {"seconds": 1, "accNorm": {"min": 0.98, "max": 1.02},
+    // Two parameters the simulated module holds otherwise, so every unit is written and read back.
+    if (!writeFile(dir.filePath("golden.txt"), "8,0.5\n9,-0.25\n"))
+        return 1;
+    const std::optional<StationRecipe> recipe =
+        recipeAt(path, R"({"station": "bench", "parameters": {"golden": "golden.txt", "tolerance": 1e-6},
+                   "selfTest": {"seconds": 1, "accNorm": {"min": 0.98, "max": 1.02},
                    "gyroBias": {"min": -0.5, "max": 0.5}, "gyroNoise": {"max": 0.2}, "frameLoss": {"max": 5},
                    "temperature": {"min": 10, "max": 50}}})");
     if (!recipe)
@@ -169,15 +174,20 @@ int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
     int complete = 0;
     for (int done = 0; done < units; done += atOnce) {
         Sims sims;
-        if (!sims.start(std::min(atOnce, units - done), {"--static", "--gyro-noise", "0.02,0.02,0.02"}))
+        if (!sims.start(std::min(atOnce, units - done), {"--static", "--gyro-noise", "0.02,0.02,0.02"})) {
+            std::fprintf(stderr, "fleet: module-sim did not start\n");
             return 1;
+        }
         for (const QString& id : runStation(engine, path, *recipe, sims.units())) {
             const StationRun run = engine.records().run(id);
-            const bool stepsClosed =
-                std::none_of(engine.records().steps(id).begin(), engine.records().steps(id).end(),
-                             [](const QStringList& s) { return s.value(1) == "RUN"; });
-            if (run.status == "PASS" && run.ended.isValid() && !run.serialNumber.isEmpty() && stepsClosed &&
-                engine.records().transcript(id).last().contains("\"verdict\""))
+            const QVector<QStringList> steps = engine.records().steps(id);
+            const bool stepsClosed = std::none_of(steps.begin(), steps.end(),
+                                                  [](const QStringList& s) { return s.value(1) == "RUN"; });
+            const bool configured = std::any_of(steps.begin(), steps.end(), [](const QStringList& s) {
+                return s.value(0) == "configure" && s.value(1) == "PASS";
+            });
+            if (run.status == "PASS" && configured && run.ended.isValid() && !run.serialNumber.isEmpty() &&
+                stepsClosed && engine.records().transcript(id).last().contains("\"verdict\""))
                 ++complete;
         }
     }
@@ -251,8 +261,9 @@ int main(int argc, char* argv[]) {
     for (const QString& figure : figures) {
         if (figure == "flash")
             failures += flashFigure(dir);
-        else if (figure == "fleet")
-            failures += fleetFigure(dir, 200, 8);
+        else if (figure.startsWith("fleet"))
+            failures += fleetFigure(
+                dir, figure.section(':', 1).toInt() > 0 ? figure.section(':', 1).toInt() : 200, 8);
         else if (figure == "history")
             failures += historyFigure(dir);
         std::fflush(stdout);

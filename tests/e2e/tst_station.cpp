@@ -118,6 +118,14 @@ void TestStation::fourUnitsAtOnce() {
             QVERIFY(transcript.size() > steps.size());
             QVERIFY(transcript.last().contains("\"kind\":\"verdict\""));
         }
+        // The self-test sees what the simulated module was told: unit 2's bias, everyone's noise.
+        for (const StationMeasurementRow& row : store.measurementsSince({})) {
+            const StationMeasurement& m = row.measurement;
+            if (m.name == "gyroBiasY" && !m.passed())
+                QVERIFY2(qAbs(m.value - 0.9) < 0.02, qPrintable(QString::number(m.value)));
+            if (m.name.startsWith("gyroNoise"))
+                QVERIFY2(qAbs(m.value - 0.02) < 0.01, qPrintable(QString::number(m.value)));
+        }
     }
 
     const CliRun csv = runCli({"station", "report", "--format", "csv", "--db", m_dir.filePath("four.db")});
