@@ -45,19 +45,19 @@ void TestStationSync::serverDownThenBack() {
                               "--db",    db,    "--sync",          server.url()};
 
     CliRun run = runCli(station, kStationTimeoutMs);
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 
     // Down: the run is recorded here and waits.
     QVERIFY2(server.stop(), qPrintable(server.error()));
     run = runCli(station, kStationTimeoutMs);
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.err.contains("runs stay queued for the shared database"), qPrintable(run.err));
 
     // Back: the queued run goes up before this station's own.
     QVERIFY2(server.start(), qPrintable(server.error()));
     run = runCli(station, kStationTimeoutMs);
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     run = runCli({"station", "sync", server.url(), "--db", db});
     QCOMPARE(run.exitCode, 0);

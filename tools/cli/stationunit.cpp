@@ -25,6 +25,7 @@ namespace {
 constexpr int kVersionTimeoutMs = 5000;
 // The stream settles after the mode command before the self-test counts it.
 constexpr int kStreamSettleMs = 300;
+constexpr int kStreamStartMs = 5000;
 constexpr int kLinkCheckMs = 250;
 const QString kIdentify = QStringLiteral("identify");
 const QString kBackup = QStringLiteral("backup");
@@ -258,6 +259,15 @@ bool StationUnit::selfTest(LinkSession& session) {
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::AhrsCommands,
         QVariantList{int(Command::SetMode), 1.0f, 0.0f, 4660u, 43981u, 100u, 200u}, QVariant());
+    // The test's time counts from the stream's first record, however late a loaded machine
+    // brings it.
+    bool streaming = false;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&streaming](int id, const QVariant&, const QVariant&) {
+                         if (id == PageMessage::AhrsRecord)
+                             streaming = true;
+                     });
+    session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
     session.waitUntil([] { return false; }, kStreamSettleMs);
     counting = true;
     session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
