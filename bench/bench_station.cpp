@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -172,6 +173,7 @@ int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
     QElapsedTimer wall;
     wall.start();
     int complete = 0;
+    QMap<QString, int> notComplete; // by result and reason
     for (int done = 0; done < units; done += atOnce) {
         Sims sims;
         if (!sims.start(std::min(atOnce, units - done), {"--static", "--gyro-noise", "0.02,0.02,0.02"})) {
@@ -189,11 +191,15 @@ int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
             if (run.status == "PASS" && configured && run.ended.isValid() && !run.serialNumber.isEmpty() &&
                 stepsClosed && engine.records().transcript(id).last().contains("\"verdict\""))
                 ++complete;
+            else
+                ++notComplete[run.status + ' ' + run.reason];
         }
     }
     const double seconds = wall.elapsed() / 1000.0;
     std::printf("fleet: %d units, %d at once: %d complete records in %.1f s (%.1f units/min)\n", units,
                 atOnce, complete, seconds, units * 60.0 / seconds);
+    for (auto it = notComplete.cbegin(); it != notComplete.cend(); ++it)
+        std::printf("fleet: not complete: %d runs %s\n", it.value(), qPrintable(it.key()));
     return complete == units ? 0 : 1;
 }
 
