@@ -30,6 +30,7 @@ extern const CliCommand fwEncryptCommand;
 extern const CliCommand fwCrcCommand;
 extern const CliCommand fwInfoCommand;
 extern const CliCommand adapterBitrateCommand;
+extern const CliCommand stationCommand;
 
 const QVector<const CliCommand*>& commandTable();
 

@@ -2,8 +2,8 @@
 #include "command.h"
 #include "linksession.h"
 #include "upgradebackup.h"
+#include "upgraderun.h"
 
-#include "core/appstate.h"
 #include "core/bootloaderpatterns.h"
 #include "core/commonfunctions.h"
 #include "core/firmwarecipher.h"
@@ -14,11 +14,9 @@
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QTimer>
 #include <optional>
 
 namespace {
@@ -63,12 +61,6 @@ QByteArray keyInForce(QTextStream& err) {
     if (key.isEmpty())
         err << problem << '\n';
     return key;
-}
-
-void runEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -142,52 +134,27 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         request.canRxId = BootloaderPatterns::canReplyIdFor(options.id, options.id);
     }
 
-    // Declared before the session, so reports that arrive while it closes still find them.
-    std::optional<UpgradeProcessInformation> end;
-    QString endText;
-    QString lastText;
     LinkSession session(options);
     std::optional<BatchAnswers> batch;
     if (request.upgradeMode == UpgradeMode::Batch)
         batch.emplace(expected, err);
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
-                         if (id != PageMessage::UpgradeProgress || end)
-                             return;
-                         const auto report = var1.value<UpgradeProcessInformation>();
-                         const QString text = var2.toString();
-                         out << report.progress << ' ' << text << '\n';
-                         out.flush();
-                         if (!text.isEmpty())
-                             lastText = text;
-                         if (report.progress == 100 || report.status != UpgradeStatus::Running) {
-                             end = report;
-                             endText = text.isEmpty() ? lastText : text;
-                         }
-                     });
     if (!session.open(err))
         return ExitUsage;
     if (!backup.beforeRun(request, out, err))
         return ExitFailed;
-    g_upgradeCancel = false;
-    g_upgradeRunning = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
     // Ctrl-C cancels as the page's cancel button does; the run then ends with its report.
-    while (!end) {
-        if (LinkSession::interrupted())
-            g_upgradeCancel = true;
-        runEventsFor(20);
-    }
-    g_upgradeRunning = false;
+    const UpgradeOutcome outcome = runUpgradeRequest(
+        request,
+        [&out](quint32 percent, const QString& text) {
+            out << percent << ' ' << text << '\n';
+            out.flush();
+        },
+        LinkSession::interrupted);
     // A batch run succeeds when every module it found was upgraded.
     const bool allModules = !batch || batch->printModules(out, err);
-    if (end->progress == 100 && end->status == UpgradeStatus::Running)
+    if (outcome.succeeded)
         return allModules && backup.afterRun(out, err) ? ExitOk : ExitFailed;
-    if (endText.isEmpty())
-        endText =
-            end->status == UpgradeStatus::Cancelled ? QStringLiteral("取消升级") : QStringLiteral("升级失败");
-    err << endText << '\n';
+    err << outcome.text << '\n';
     return ExitFailed;
 }
 

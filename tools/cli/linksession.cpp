@@ -10,8 +10,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSemaphore>
+#include <QSerialPortInfo>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -128,6 +131,20 @@ void LinkSession::closeLink() {
     if (!closed->tryAcquire(1, kThreadStopTimeoutMs)) {
         LOG_INFO() << "the link did not close in time";
     }
+}
+
+bool LinkSession::deviceGone() const {
+    if (m_options.can || QFileInfo::exists(m_options.port))
+        return false;
+    // Ports that are not files (COM ports) are found by the system's port list.
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    return std::none_of(ports.begin(), ports.end(), [this](const QSerialPortInfo& info) {
+        return info.portName() == m_options.port || info.systemLocation() == m_options.port;
+    });
+}
+
+WorkerThread* LinkSession::worker() const {
+    return m_link ? m_link->worker() : nullptr;
 }
 
 bool LinkSession::interrupted() {

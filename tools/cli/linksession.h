@@ -9,6 +9,7 @@
 #include <memory>
 
 class LinkWorkerThread;
+class WorkerThread;
 
 struct LinkOptions {
     bool can = false;
@@ -36,6 +37,12 @@ public:
     bool open(QTextStream& err);
     // Runs the event loop until done() holds, the time is up or the user interrupts.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
+    // The serial device is no longer there (an adapter pulled out); never for a CAN link.
+    bool deviceGone() const;
+
+    // The link's worker, once open.
+    WorkerThread* worker() const;
 
     // SIGINT or SIGTERM arrived.
     static bool interrupted();

@@ -94,6 +94,9 @@ ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     connect(&m_calibTimer, &QTimer::timeout, this, &ModuleSimulator::publishCalibration);
     m_unplugTimer.setSingleShot(true);
     connect(&m_unplugTimer, &QTimer::timeout, this, &ModuleSimulator::unplugSerial);
+    // Queued: the block that triggers it is still being read from the terminal.
+    connect(&m_bootloader, &SimBootloader::unplugDue, this, &ModuleSimulator::unplugSerial,
+            Qt::QueuedConnection);
 }
 
 ModuleSimulator::~ModuleSimulator() {
@@ -450,7 +453,8 @@ void ModuleSimulator::sendSample(quint64 sample) {
     const int rate = m_options.rateHz;
     switch (m_stream) {
     case SimOptions::Stream::Ahrs: {
-        const AhrsData record = motion::ahrs(sample, rate);
+        const AhrsData record =
+            m_options.staticMode ? motion::atRest(sample, rate, m_options) : motion::ahrs(sample, rate);
         // On CAN the measurement travels as data messages instead of frames.
         if (m_pty.isOpen())
             sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::AhrsData, bytesOf(record)), false);

@@ -47,7 +47,34 @@ void gravity(double roll, double pitch, float& x, float& y, float& z) {
     z = float(std::cos(roll * kDeg) * std::cos(pitch * kDeg));
 }
 
+// Standard normal deviate for (sample, channel): Box-Muller over two hashed uniforms.
+double gaussian(quint64 sample, quint64 channel) {
+    auto uniform = [](quint64 x) {
+        // SplitMix64 finaliser.
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        return (double(x >> 11) + 0.5) / double(1ull << 53);
+    };
+    const quint64 key = sample * 16 + channel * 2;
+    return std::sqrt(-2.0 * std::log(uniform(key))) * std::cos(2 * kPi * uniform(key + 1));
+}
+
 } // namespace
+
+AhrsData atRest(quint64 sample, int rateHz, const SimOptions& o) {
+    AhrsData d;
+    d.time_us = timeStampUs(sample, rateHz);
+    float* gyro[3] = {&d.gyroX, &d.gyroY, &d.gyroZ};
+    float* acc[3] = {&d.accX, &d.accY, &d.accZ};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        *gyro[axis] = float(o.gyroBias[axis] + o.gyroNoise[axis] * gaussian(sample, axis));
+        *acc[axis] = float((axis == 2 ? 1.0 : 0.0) + o.accNoise[axis] * gaussian(sample, 3 + axis));
+    }
+    d.Temperature = float(o.temperature);
+    return d;
+}
 
 quint32 timeStampUs(quint64 sample, int rateHz) {
     return quint32(quint64(std::llround(double(sample) * 1e6 / rateHz)));

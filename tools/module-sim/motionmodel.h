@@ -5,6 +5,7 @@
 // values depend only on the sample number and never jump when output is late.
 
 #include "core/payloadrecords.h"
+#include "simoptions.h"
 
 namespace motion {
 
@@ -13,6 +14,10 @@ quint32 timeStampUs(quint64 sample, int rateHz);
 
 // Attitude in degrees, rates in deg/s, acceleration in g, temperature in °C.
 AhrsData ahrs(quint64 sample, int rateHz);
+
+// The module at rest and level, with the static mode's gyro bias, noise and temperature; the
+// noise is a pseudo-random function of the sample number and axis, so runs repeat exactly.
+AhrsData atRest(quint64 sample, int rateHz, const SimOptions& options);
 
 // 33 units mounted side by side, each with its own small bias and temperature.
 AhrsArrayData array(quint64 sample, int rateHz);

@@ -128,6 +128,8 @@ void SimBootloader::program(quint32 offset, const QByteArray& stored) {
     const QByteArray plain = FirmwareCipher::decipher(stored, m_key);
     if (offset + quint32(plain.size()) <= quint32(m_flash.size()))
         m_flash.replace(int(offset), plain.size(), plain);
+    if (++m_blocksProgrammed == m_options.unplugAfterBlocks)
+        Q_EMIT unplugDue();
 }
 
 quint32 SimBootloader::flashCrc() const {

@@ -36,6 +36,8 @@ Q_SIGNALS:
     void reply(const QByteArray& bytes);
     // The host rebooted the module: the application runs again.
     void rebooted();
+    // As many program blocks arrived as the options' unplug count: the link is pulled mid-flash.
+    void unplugDue();
 
 private:
     enum class State { Off, WaitingMagic, Framed, Raw };
@@ -57,6 +59,7 @@ private:
     bool withholdAck();
 
     const SimOptions m_options;
+    int m_blocksProgrammed = 0;
     const QByteArray m_key;
     const QByteArray m_magic;
     State m_state = State::Off;

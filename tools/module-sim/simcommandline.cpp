@@ -67,6 +67,17 @@ SimCommandLine::SimCommandLine() {
          "The parameter table returns to its start-up values when the bootloader reboots the module, as a "
          "firmware that does not keep the user's parameters."},
         {"unplug-after", "Close the pseudo-terminal after <S> seconds, as a pulled adapter.", "S"},
+        {"unplug-after-blocks",
+         "Close the pseudo-terminal when the bootloader has received <N> program blocks, as an adapter "
+         "pulled mid-flash.",
+         "N"},
+        {"static", "Stream a module at rest on a level bench (gravity on z, no rotation) instead of the slow "
+                   "rotation; see --gyro-bias, --gyro-noise, --acc-noise and --temperature."},
+        {"gyro-bias", "With --static: gyro bias per axis in deg/s, X,Y,Z (default 0,0,0).", "X,Y,Z"},
+        {"gyro-noise", "With --static: gyro noise (standard deviation) per axis in deg/s, X,Y,Z.", "X,Y,Z"},
+        {"acc-noise", "With --static: accelerometer noise (standard deviation) per axis in g, X,Y,Z.",
+         "X,Y,Z"},
+        {"temperature", "With --static: the temperature reported, in °C (default 25).", "C"},
         {"bootloader",
          "Bootloader the enter-bootloader command (0x78 with the unlock pattern) or the legacy reset frames "
          "start: v2 (default; framed dialogue) or v1 (raw dialogue at 256000 baud after "
@@ -171,6 +182,28 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.sentLogPath = m_parser.value("sent-log");
     if (m_parser.isSet("unplug-after"))
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
+    if (m_parser.isSet("unplug-after-blocks"))
+        o.unplugAfterBlocks = int(whole("unplug-after-blocks", 1, 100000000));
+    o.staticMode = m_parser.isSet("static");
+    if (m_parser.isSet("temperature"))
+        o.temperature = number("temperature", -100, 200);
+    const auto triple = [&](const char* name, std::array<double, 3>& target) {
+        if (!m_parser.isSet(name))
+            return true;
+        const QStringList parts = m_parser.value(name).split(',');
+        bool valid = parts.size() == 3;
+        for (size_t axis = 0; valid && axis < 3; ++axis)
+            target[axis] = parts[int(axis)].toDouble(&valid);
+        if (valid)
+            return true;
+        return fail(QStringLiteral("--%1 wants three numbers X,Y,Z").arg(name));
+    };
+    if (!triple("gyro-bias", o.gyroBias) || !triple("gyro-noise", o.gyroNoise) ||
+        !triple("acc-noise", o.accNoise))
+        return false;
+    if (!o.staticMode && (m_parser.isSet("gyro-bias") || m_parser.isSet("gyro-noise") ||
+                          m_parser.isSet("acc-noise") || m_parser.isSet("temperature")))
+        return fail("--gyro-bias, --gyro-noise, --acc-noise and --temperature need --static");
     o.bootloaderAtStart = m_parser.isSet("bootloader-at-start");
     o.flashSize = quint32(whole("flash-size", 16, 0x1000000));
     o.withheldBlockAcks = int(whole("withhold-block-acks", 0, 1000000));
@@ -253,8 +286,8 @@ bool SimCommandLine::parse(const QStringList& arguments) {
 
     if (!o.serial && !o.can)
         return fail("choose a transport: --serial, --can or both");
-    if (o.unplugAfterSeconds > 0 && !o.serial)
-        return fail("--unplug-after needs --serial");
+    if ((o.unplugAfterSeconds > 0 || o.unplugAfterBlocks > 0) && !o.serial)
+        return fail("--unplug-after and --unplug-after-blocks need --serial");
     if (!o.sentLogPath.isEmpty() && !o.serial)
         return fail("--sent-log needs --serial");
     return true;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <array>
 
 // Everything the simulated module can be told, the same as its command line.
 struct SimOptions {
@@ -24,6 +25,14 @@ struct SimOptions {
     // Milliseconds after each flash save (command 5) at which the serial side announces
     // "HC32_UPLOADER", as the bootloader of a module powered up next does; -1: never.
     int announceUploaderMs = -1;
+    // A module at rest on a level bench instead of the slow rotation: gravity on z, these
+    // gyro biases (deg/s), white noise of these standard deviations per axis (deg/s, g) and
+    // this temperature (°C), so a station's self-test can be made to pass or fail each limit.
+    bool staticMode = false;
+    std::array<double, 3> gyroBias = {0, 0, 0};
+    std::array<double, 3> gyroNoise = {0, 0, 0};
+    std::array<double, 3> accNoise = {0, 0, 0};
+    double temperature = 25;
 
     // Identity reported by the version message.
     quint32 firmwareVersion = 1030;
@@ -44,6 +53,7 @@ struct SimOptions {
     bool forgetTableWrites = false;   // acknowledge table entries without keeping them
     bool resetTableOnUpgrade = false; // the table returns to its defaults after a bootloader run
     double unplugAfterSeconds = 0;    // 0: never
+    int unplugAfterBlocks = 0;        // close the pseudo-terminal after this many program blocks; 0: never
 
     // Bootloaders, entered by the enter-bootloader command with its unlock pattern, by the
     // legacy reset frames, or at start.

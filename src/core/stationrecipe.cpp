@@ -1,0 +1,200 @@
+#include "stationrecipe.h"
+
+#include "parameterdiff.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+// Walks a JSON object, noting every field it looks at, so fields nobody reads (typing
+// mistakes) are reported too.
+class Fields {
+public:
+    Fields(const QJsonObject& object, const QString& path, QStringList* errors)
+        : m_object(object), m_path(path), m_errors(errors) {}
+
+    QString where(const QString& key) const { return m_path.isEmpty() ? key : m_path + '.' + key; }
+    void fail(const QString& key, const QString& why) const { *m_errors << where(key) + ": " + why; }
+
+    bool has(const QString& key) {
+        m_seen.insert(key);
+        return m_object.contains(key);
+    }
+
+    QString text(const QString& key, bool required) {
+        if (!has(key)) {
+            if (required)
+                fail(key, QStringLiteral("missing"));
+            return {};
+        }
+        const QJsonValue v = m_object.value(key);
+        if (!v.isString() || v.toString().trimmed().isEmpty()) {
+            fail(key, QStringLiteral("must be a non-empty text"));
+            return {};
+        }
+        return v.toString();
+    }
+
+    std::optional<double> number(const QString& key, double min, double max) {
+        if (!has(key))
+            return std::nullopt;
+        const QJsonValue v = m_object.value(key);
+        if (!v.isDouble()) {
+            fail(key, QStringLiteral("must be a number"));
+            return std::nullopt;
+        }
+        const double d = v.toDouble();
+        if (d < min || d > max) {
+            fail(key, QStringLiteral("must lie between %1 and %2").arg(min).arg(max));
+            return std::nullopt;
+        }
+        return d;
+    }
+
+    std::optional<QJsonObject> object(const QString& key) {
+        if (!has(key))
+            return std::nullopt;
+        if (!m_object.value(key).isObject()) {
+            fail(key, QStringLiteral("must be an object"));
+            return std::nullopt;
+        }
+        return m_object.value(key).toObject();
+    }
+
+    // One of the named choices; first when absent.
+    int choice(const QString& key, const QStringList& choices) {
+        if (!has(key))
+            return 0;
+        const int at = choices.indexOf(m_object.value(key).toString());
+        if (at < 0)
+            fail(key, QStringLiteral("must be one of: %1").arg(choices.join(", ")));
+        return qMax(at, 0);
+    }
+
+    // Reports the fields this recipe has no use for.
+    void finish() const {
+        for (auto it = m_object.begin(); it != m_object.end(); ++it) {
+            if (!m_seen.contains(it.key()))
+                fail(it.key(), QStringLiteral("unknown field"));
+        }
+    }
+
+private:
+    QJsonObject m_object;
+    QString m_path;
+    QStringList* m_errors;
+    QSet<QString> m_seen;
+};
+
+constexpr double kHuge = 1e9;
+
+StationLimit limit(Fields& parent, const QString& key, QStringList* errors) {
+    StationLimit result;
+    const std::optional<QJsonObject> object = parent.object(key);
+    if (!object)
+        return result;
+    Fields f(*object, parent.where(key), errors);
+    result.low = f.number("min", -kHuge, kHuge);
+    result.high = f.number("max", -kHuge, kHuge);
+    f.finish();
+    if (!result.isSet())
+        parent.fail(key, QStringLiteral("needs min, max or both"));
+    else if (result.low && result.high && *result.low > *result.high)
+        parent.fail(key, QStringLiteral("min is above max"));
+    return result;
+}
+
+QString existingFile(Fields& f, const QString& key, const QString& baseDir) {
+    const QString name = f.text(key, true);
+    if (name.isEmpty())
+        return {};
+    const QString path = QDir(baseDir).absoluteFilePath(name);
+    if (!QFileInfo(path).isFile()) {
+        f.fail(key, QStringLiteral("no such file: %1").arg(path));
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
+std::optional<StationRecipe> StationRecipe::load(const QString& path, QStringList* errors) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *errors << QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    std::optional<StationRecipe> recipe = parse(file.readAll(), QFileInfo(path).absolutePath(), errors);
+    if (recipe)
+        recipe->name = QFileInfo(path).completeBaseName();
+    return recipe;
+}
+
+std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const QString& baseDir,
+                                                  QStringList* errors) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *errors << QStringLiteral("JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *errors << QStringLiteral("the recipe must be a JSON object");
+        return std::nullopt;
+    }
+    const int before = errors->size();
+    StationRecipe r;
+    Fields top(document.object(), QString(), errors);
+    r.station = top.text("station", true);
+
+    if (const std::optional<QJsonObject> firmware = top.object("firmware")) {
+        Fields f(*firmware, "firmware", errors);
+        r.firmwareImage = existingFile(f, "image", baseDir);
+        if (const std::optional<double> v = f.number("version", 0, 4294967295.0))
+            r.firmwareVersion = quint32(*v);
+        else if (!f.has("version"))
+            f.fail("version", QStringLiteral("missing"));
+        r.flash = Flash(f.choice("flash", {"when-different", "always", "never"}));
+        r.upgradeLink = UpgradeLink(f.choice("mode", {"serial", "can"}));
+        f.finish();
+    }
+    if (const std::optional<QJsonObject> parameters = top.object("parameters")) {
+        Fields f(*parameters, "parameters", errors);
+        r.goldenFile = existingFile(f, "golden", baseDir);
+        r.tolerance = f.number("tolerance", 0, kHuge).value_or(ParameterDiff::kDefaultTolerance);
+        f.finish();
+    }
+    if (const std::optional<QJsonObject> selfTest = top.object("selfTest")) {
+        Fields f(*selfTest, "selfTest", errors);
+        if (const std::optional<double> s = f.number("seconds", 0.1, 3600))
+            r.selfTestSeconds = *s;
+        r.accNorm = limit(f, "accNorm", errors);
+        r.gyroBias = limit(f, "gyroBias", errors);
+        r.gyroNoise = limit(f, "gyroNoise", errors);
+        r.accNoise = limit(f, "accNoise", errors);
+        r.frameLoss = limit(f, "frameLoss", errors);
+        r.temperature = limit(f, "temperature", errors);
+        if (const std::optional<double> v = f.number("version", 0, 4294967295.0))
+            r.expectedVersion = quint32(*v);
+        r.expectedBoardCode = f.text("boardCode", false);
+        if (!r.expectedBoardCode.isEmpty() && r.expectedBoardCode.size() != 4)
+            f.fail("boardCode", QStringLiteral("must be four characters"));
+        f.finish();
+    } else if (!top.has("selfTest")) {
+        top.fail("selfTest", QStringLiteral("missing"));
+    }
+    top.finish();
+    if (errors->size() != before)
+        return std::nullopt;
+    if (!r.expectedVersion && !r.firmwareImage.isEmpty())
+        r.expectedVersion = r.firmwareVersion;
+    r.hash = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+    return r;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The production station: runs every unit of a recipe at once, one unit per link, each in a
+// process of its own (the unit runner of dazirarav-cli, "station unit"), so a unit that fails,
+// hangs, crashes or loses its link never touches the others, and the process-wide flags of the
+// link and upgrade code belong to one unit each. Every report a unit writes is put into the
+// records as it arrives; a unit that overruns its time is killed and fails with TIMEOUT, one
+// that ends without a verdict is closed as "interrupted". Finished runs are copied to a shared
+// PostgreSQL database when one is set, and stay queued here while it cannot be reached.
+
+#include "core/stationevent.h"
+#include "core/stationrecipe.h"
+#include "link/stationstore.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+#include <memory>
+
+// One unit to run: its link as dazirarav-cli's LINK options, and the label scanned from its box.
+struct StationUnitSpec {
+    QStringList
+        linkArguments;    // e.g. {"--serial", "/dev/ttyUSB0"} or {"--can", "0x51", "--plugin", "peakcan"}
+    QString scannedLabel; // empty: none scanned
+    QString linkName() const { return linkArguments.join(' '); }
+};
+
+class StationEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit StationEngine(QObject* parent = nullptr);
+    ~StationEngine() override;
+
+    // Opens (or creates) the records and closes the runs a killed station left open; false
+    // with the reason when the file cannot be opened or another station holds it.
+    bool openRecords(const QString& path, QString* error);
+    // The runs the last openRecords found cut off.
+    int interruptedAtOpen() const { return m_interruptedAtOpen; }
+    StationStore& records() { return m_store; }
+
+    // dazirarav-cli, beside this program by default.
+    void setUnitProgram(const QString& path) { m_unitProgram = path; }
+    // The most a unit may take; killed and failed beyond it.
+    void setUnitTimeout(int ms) { m_unitTimeoutMs = ms; }
+    // postgresql://... to copy every finished run to; empty: none.
+    void setSyncUrl(const QString& url) { m_syncUrl = url; }
+
+    // Starts one run per unit; false when a run is going on or the records are not open.
+    bool start(const QString& recipePath, const StationRecipe& recipe, const QVector<StationUnitSpec>& units,
+               const QString& operatorName);
+    bool isRunning() const { return m_running > 0; }
+    // Kills every unit still running; their runs fail with CANCELLED.
+    void cancel();
+    // Copies every finished run not yet copied; false when the shared database cannot be reached.
+    bool syncPending(QString* error);
+
+    QString runId(int unit) const;
+
+Q_SIGNALS:
+    // Every report of a unit, as recorded.
+    void unitReport(int unit, const StationEvent& event);
+    // A step began (result "RUN") or ended ("PASS", "FAIL", "SKIP").
+    void unitStep(int unit, const QString& step, const QString& result, const QString& reason);
+    // The unit's run ended: "PASS", "FAIL" or "interrupted".
+    void unitFinished(int unit, const QString& verdict, const QString& reason);
+    void syncFailed(const QString& reason);
+    // Every unit ended.
+    void finished(int passed, int failed);
+
+private:
+    struct Unit {
+        StationUnitSpec spec;
+        QString runId;
+        std::unique_ptr<QProcess> process;
+        QTimer deadline;
+        QByteArray pending; // a line not yet complete
+        QString verdict;
+        QString reason;
+        QString closeStatus; // set when the station ended the unit itself
+        QString closeReason;
+    };
+
+    void readLines(int index);
+    // Queues the lines for the records; they are written together at the next pass of the
+    // event loop, so reports that arrive together from several units cost one commit.
+    void handleLines(int index, const QList<QByteArray>& lines);
+    void flushReports();
+    void unitEnded(int index, int exitCode, QProcess::ExitStatus status);
+    void overrun(int index);
+
+    StationStore m_store;
+    std::unique_ptr<QLockFile> m_lock;
+    int m_interruptedAtOpen = 0;
+    QString m_unitProgram;
+    int m_unitTimeoutMs = 10 * 60 * 1000;
+    QString m_syncUrl;
+    std::unique_ptr<StationStore> m_remote;
+    std::vector<std::unique_ptr<Unit>> m_units;
+    QVector<StationStore::Report> m_queue;
+    QVector<int> m_queueUnits;
+    QTimer m_flushTimer;
+    int m_running = 0;
+    int m_passed = 0;
+    int m_failed = 0;
+};

@@ -1,0 +1,97 @@
+// Station recipes: a sound file gives every value; a faulty one is refused with the field named.
+
+#include "core/stationrecipe.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStationRecipe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void soundRecipe();
+    void faults_data();
+    void faults();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestStationRecipe::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    for (const char* name : {"imu.firmware", "golden.txt"}) {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+}
+
+void TestStationRecipe::soundRecipe() {
+    const QByteArray json = R"({"station": "line 2",
+        "firmware": {"image": "imu.firmware", "version": 1031, "flash": "always", "mode": "can"},
+        "parameters": {"golden": "golden.txt", "tolerance": 0.001},
+        "selfTest": {"seconds": 2, "accNorm": {"min": 0.98, "max": 1.02}, "gyroBias": {"min": -0.5, "max": 0.5},
+                     "frameLoss": {"max": 0}, "temperature": {"min": 0}, "boardCode": "SIMU"}})";
+    QStringList errors;
+    const std::optional<StationRecipe> r = StationRecipe::parse(json, m_dir.path(), &errors);
+    QVERIFY2(r, qPrintable(errors.join('\n')));
+    QCOMPARE(r->station, QString("line 2"));
+    QCOMPARE(r->firmwareImage, m_dir.filePath("imu.firmware"));
+    QCOMPARE(r->firmwareVersion, 1031u);
+    QCOMPARE(r->flash, StationRecipe::Flash::Always);
+    QCOMPARE(r->upgradeLink, StationRecipe::UpgradeLink::Can);
+    QCOMPARE(r->goldenFile, m_dir.filePath("golden.txt"));
+    QCOMPARE(r->tolerance, 0.001);
+    QCOMPARE(r->selfTestSeconds, 2.0);
+    QCOMPARE(*r->accNorm.low, 0.98);
+    QCOMPARE(*r->accNorm.high, 1.02);
+    QVERIFY(!r->temperature.high);
+    QVERIFY(r->temperature.holds(1000));
+    QVERIFY(!r->gyroNoise.isSet());
+    // The expected version is the image's unless the self-test names one.
+    QCOMPARE(*r->expectedVersion, 1031u);
+    QCOMPARE(r->expectedBoardCode, QString("SIMU"));
+    QCOMPARE(r->hash.size(), 64);
+}
+
+void TestStationRecipe::faults_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error"); // the start of one of the lines reported
+    QTest::newRow("not JSON") << QByteArray("{") << "JSON at byte";
+    QTest::newRow("no station") << QByteArray(R"({"selfTest": {}})") << "station: missing";
+    QTest::newRow("no self-test") << QByteArray(R"({"station": "a"})") << "selfTest: missing";
+    QTest::newRow("typo") << QByteArray(R"({"station": "a", "selfTest": {"accNrom": {"max": 1}}})")
+                          << "selfTest.accNrom: unknown field";
+    QTest::newRow("band upside down")
+        << QByteArray(R"({"station": "a", "selfTest": {"accNorm": {"min": 2, "max": 1}}})")
+        << "selfTest.accNorm: min is above max";
+    QTest::newRow("empty band") << QByteArray(R"({"station": "a", "selfTest": {"gyroBias": {}}})")
+                                << "selfTest.gyroBias: needs min, max or both";
+    QTest::newRow("text for a number") << QByteArray(R"({"station": "a", "selfTest": {"seconds": "2"}})")
+                                       << "selfTest.seconds: must be a number";
+    QTest::newRow("no image") << QByteArray(R"({"station": "a", "selfTest": {},
+                                  "firmware": {"image": "none.firmware", "version": 1}})")
+                              << "firmware.image: no such file";
+    QTest::newRow("no version") << QByteArray(R"({"station": "a", "selfTest": {},
+                                    "firmware": {"image": "imu.firmware"}})")
+                                << "firmware.version: missing";
+    QTest::newRow("unknown flash rule") << QByteArray(R"({"station": "a", "selfTest": {},
+                                            "firmware": {"image": "imu.firmware", "version": 1, "flash": "sometimes"}})")
+                                        << "firmware.flash: must be one of";
+    QTest::newRow("board code length") << QByteArray(R"({"station": "a", "selfTest": {"boardCode": "SIM"}})")
+                                       << "selfTest.boardCode: must be four";
+    QTest::newRow("negative tolerance") << QByteArray(R"({"station": "a", "selfTest": {},
+                                            "parameters": {"golden": "golden.txt", "tolerance": -1}})")
+                                        << "parameters.tolerance: must lie between";
+}
+
+void TestStationRecipe::faults() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    QStringList errors;
+    QVERIFY(!StationRecipe::parse(json, m_dir.path(), &errors));
+    QVERIFY2(std::any_of(errors.begin(), errors.end(), [&](const QString& e) { return e.startsWith(error); }),
+             qPrintable(errors.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestStationRecipe)
+#include "tst_stationrecipe.moc"

@@ -1,0 +1,239 @@
+// The production station end to end: dazirarav-cli's station against module-sims on
+// pseudo-terminals, each unit in its own process, every run in the records, the reports
+// counting what happened, and a killed station's run found cut off at the next start.
+
+#include "core/firmwarecipher.h"
+#include "core/firmwarekey.h"
+#include "link/stationstore.h"
+#include "support/clirun.h"
+#include "support/simulatorprocess.h"
+#include "support/upgraderig.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kStationTimeoutMs = 120000;
+
+// Short, so a run takes seconds: a 1 KiB image, half a second of self-test.
+QByteArray recipe(double selfTestSeconds, bool flash = true) {
+    const QString firmware =
+        flash
+            ? QStringLiteral(R"("firmware": {"image": "imu.firmware", "version": 1030, "flash": "always"},)")
+            : QString();
+    return QStringLiteral(R"({"station": "bench 1", %2
+        "selfTest": {"seconds": %1, "accNorm": {"min": 0.98, "max": 1.02}, "gyroBias": {"min": -0.5, "max": 0.5},
+                     "gyroNoise": {"max": 0.2}, "frameLoss": {"max": 5}, "temperature": {"min": 10, "max": 50},
+                     "boardCode": "SIMU"}})")
+        .arg(selfTestSeconds)
+        .arg(firmware)
+        .toUtf8();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString serialOf(int unit) {
+    return QStringLiteral("00000000000000000000000%1").arg(unit);
+}
+
+} // namespace
+
+class TestStation : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void fourUnitsAtOnce();
+    void killedStation();
+    void goldenParameters();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestStation::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    QVERIFY(writeFile(m_dir.filePath("imu.firmware"),
+                      FirmwareCipher::encipher(UpgradeRig::plainImage(1024), FirmwareKey::current())));
+    QVERIFY(writeFile(m_dir.filePath("short.json"), recipe(0.5)));
+    QVERIFY(writeFile(m_dir.filePath("long.json"), recipe(60, false)));
+}
+
+void TestStation::fourUnitsAtOnce() {
+    // Unit 1 is sound; 2 has a gyro bias beyond its limit, 3 answers a wrong image CRC, and 4's
+    // adapter is pulled out after eight of the image's sixteen blocks.
+    const QList<QStringList> faults = {
+        {}, {"--gyro-bias", "0,0.9,0"}, {"--wrong-crc"}, {"--unplug-after-blocks", "8"}};
+    const QStringList expected = {"PASS", "FAIL GYRO_BIAS", "FAIL FLASH_CRC", "FAIL LINK_LOST"};
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    QStringList args{"station", "run",  m_dir.filePath("short.json"), "--operator",
+                     "ann",     "--db", m_dir.filePath("four.db")};
+    for (int unit = 1; unit <= 4; ++unit) {
+        sims.push_back(std::make_unique<SimulatorProcess>(QStringList{"--serial", "--static", "--gyro-noise",
+                                                                      "0.02,0.02,0.02", "--serial-number",
+                                                                      serialOf(unit)} +
+                                                          faults[unit - 1]));
+        QVERIFY(sims.back()->start());
+        args << "--link" << sims.back()->serialPath();
+    }
+    const CliRun run = runCli(args, kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    for (int unit = 1; unit <= 4; ++unit) {
+        const QString verdict = QStringLiteral("unit %1 (--serial %2) %3")
+                                    .arg(unit)
+                                    .arg(sims[size_t(unit - 1)]->serialPath(), expected[unit - 1]);
+        QVERIFY2(run.out.split('\n').contains(verdict),
+                 qPrintable(verdict + " not in:\n" + run.out + run.err));
+    }
+    QVERIFY(run.out.contains("1 passed, 3 failed"));
+
+    {
+        StationStore store;
+        QString why;
+        QVERIFY(store.openLocal(m_dir.filePath("four.db"), &why));
+        const QVector<StationRun> runs = store.runsSince({});
+        QCOMPARE(runs.size(), 4);
+        for (const StationRun& r : runs) {
+            const int unit = r.serialNumber.right(1).toInt();
+            QVERIFY2(unit >= 1 && unit <= 4, qPrintable(r.serialNumber));
+            QCOMPARE((r.status + ' ' + r.reason).trimmed(), expected[unit - 1]);
+            QCOMPARE(r.operatorName, QString("ann"));
+            QCOMPARE(r.station, QString("bench 1"));
+            QCOMPARE(r.recipeName, QString("short"));
+            QCOMPARE(r.recipeHash.size(), 64);
+            QVERIFY(r.ended.isValid());
+            QVERIFY(r.retestOf.isEmpty());
+            // Every step that ran is closed, the failed one with the run's reason.
+            const QVector<QStringList> steps = store.steps(r.id);
+            QVERIFY(!steps.isEmpty());
+            QCOMPARE(steps.first().value(0), QString("identify"));
+            for (const QStringList& step : steps)
+                QVERIFY2(step.value(1) != "RUN", qPrintable(step.join(' ')));
+            QCOMPARE(steps.last().value(2), r.reason);
+            const QStringList transcript = store.transcript(r.id);
+            QVERIFY(transcript.size() > steps.size());
+            QVERIFY(transcript.last().contains("\"kind\":\"verdict\""));
+        }
+        // The self-test sees what the simulated module was told: unit 2's bias, everyone's noise.
+        for (const StationMeasurementRow& row : store.measurementsSince({})) {
+            const StationMeasurement& m = row.measurement;
+            if (m.name == "gyroBiasY" && !m.passed())
+                QVERIFY2(qAbs(m.value - 0.9) < 0.02, qPrintable(QString::number(m.value)));
+            if (m.name.startsWith("gyroNoise"))
+                QVERIFY2(qAbs(m.value - 0.02) < 0.01, qPrintable(QString::number(m.value)));
+        }
+    }
+
+    const CliRun csv = runCli({"station", "report", "--format", "csv", "--db", m_dir.filePath("four.db")});
+    QCOMPARE(csv.exitCode, 0);
+    for (const char* line :
+         {"summary,runs,,4,", "summary,passed,,1,", "summary,failed,,3,", "summary,first pass yield,,,,0.25,",
+          "reason,GYRO_BIAS,,1,", "reason,FLASH_CRC,,1,", "reason,LINK_LOST,,1,",
+          "measurement,gyroBiasY,deg/s,2,"})
+        QVERIFY2(csv.out.contains(line), qPrintable(QString(line) + " not in:\n" + csv.out));
+    const CliRun junit =
+        runCli({"station", "report", "--format", "junit", "--db", m_dir.filePath("four.db")});
+    QCOMPARE(junit.exitCode, 0);
+    QVERIFY(junit.out.contains("<testsuites tests=\"4\" failures=\"3\" errors=\"0\">"));
+    QCOMPARE(junit.out.count("<failure "), 3);
+    const CliRun html = runCli({"station", "report", "--format", "html", "--since", "2000-01-01", "--db",
+                                m_dir.filePath("four.db")});
+    QCOMPARE(html.exitCode, 0);
+    QVERIFY(html.out.contains("Runs 4: 1 passed, 3 failed, 0 interrupted"));
+    const CliRun later = runCli(
+        {"station", "report", "--format", "csv", "--since", "2999-01-01", "--db", m_dir.filePath("four.db")});
+    QVERIFY(later.out.contains("summary,runs,,0,"));
+
+    const CliRun history = runCli({"station", "history", serialOf(3), "--db", m_dir.filePath("four.db")});
+    QCOMPARE(history.exitCode, 0);
+    const QStringList lines = history.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(" FAIL FLASH_CRC ") && lines[0].endsWith(" first"), qPrintable(lines[0]));
+}
+
+void TestStation::killedStation() {
+    SimulatorProcess sim({"--serial", "--static", "--serial-number", serialOf(7)});
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath("killed.db");
+    QProcess station;
+    station.start(cliPath(),
+                  {"station", "run", m_dir.filePath("long.json"), "--link", sim.serialPath(), "--db", db});
+    QVERIFY(station.waitForStarted());
+    // Killed once the unit is in its long self-test.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return station.readAllStandardOutput().contains("configure SKIP") || !station.isOpen(); },
+        kStationTimeoutMs));
+    station.kill();
+    QVERIFY(station.waitForFinished());
+
+    QString runId;
+    {
+        StationStore store;
+        QString why;
+        QVERIFY(store.openLocal(db, &why));
+        QSqlQuery check(store.database());
+        QVERIFY(check.exec("PRAGMA integrity_check") && check.next());
+        QCOMPARE(check.value(0).toString(), QString("ok"));
+        const QVector<StationRun> runs = store.history(serialOf(7));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].status, QString("running"));
+        runId = runs[0].id;
+    }
+    // The unit runner goes with its station and leaves the port to the next one.
+    QVERIFY(writeFile(m_dir.filePath("again.json"), recipe(0.3, false)));
+    const CliRun again =
+        runCli({"station", "run", m_dir.filePath("again.json"), "--link", sim.serialPath(), "--db", db},
+               kStationTimeoutMs);
+    QVERIFY2(again.out.startsWith("1 run(s) cut off earlier closed as interrupted"),
+             qPrintable(again.out + again.err));
+    QCOMPARE(again.exitCode, 0);
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    const QVector<StationRun> runs = store.history(serialOf(7));
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0].id, runId);
+    QCOMPARE(runs[0].status, QString("interrupted"));
+    QCOMPARE(runs[1].status, QString("PASS"));
+    QCOMPARE(runs[1].retestOf, runId);
+}
+
+void TestStation::goldenParameters() {
+    QVERIFY(writeFile(m_dir.filePath("golden.txt"), "8,0.5\n9,-0.25\n"));
+    QVERIFY(writeFile(m_dir.filePath("golden.json"),
+                      R"({"station": "b", "parameters": {"golden": "golden.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    // The second module acknowledges every entry but keeps none: the read-back catches it.
+    SimulatorProcess sound({"--serial", "--static"});
+    SimulatorProcess forgetful({"--serial", "--static", "--forget-table-writes"});
+    QVERIFY(sound.start());
+    QVERIFY(forgetful.start());
+    const QString db = m_dir.filePath("golden.db");
+    const QStringList station{"station", "run", m_dir.filePath("golden.json"), "--db", db};
+    CliRun run = runCli(station + QStringList{"--link", sound.serialPath(), "--link", forgetful.serialPath()},
+                        kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(
+        run.out.contains(QStringLiteral("unit 1 (--serial %1) configure PASS\n").arg(sound.serialPath())) &&
+            run.out.contains(
+                QStringLiteral("unit 2 (--serial %1) FAIL CONFIG_VERIFY\n").arg(forgetful.serialPath())),
+        qPrintable(run.out + run.err));
+    const CliRun table = runCli({"table", "read", "--serial", sound.serialPath()});
+    QVERIFY(table.out.contains("\n8,0.50000\n9,-0.25000\n"));
+    // Held already: nothing is written.
+    run = runCli(station + QStringList{"--link", sound.serialPath()}, kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 0);
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    const QVector<StationRun> history = store.history(store.runsSince({}).first().serialNumber);
+    QVERIFY(history.size() >= 2);
+    QVERIFY(store.transcript(history.last().id).filter("golden entries held already").size() == 1);
+}
+
+QTEST_GUILESS_MAIN(TestStation)
+#include "tst_station.moc"

@@ -1,0 +1,82 @@
+// Station runs copied to a shared PostgreSQL database: a real server from Debian's package,
+// taken down between two station runs and brought back; every run arrives there once.
+
+#include "link/stationstore.h"
+#include "support/clirun.h"
+#include "support/postgresserver.h"
+#include "support/simulatorprocess.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+constexpr int kStationTimeoutMs = 60000;
+
+int count(StationStore& store, const QString& sql) {
+    QSqlQuery q(store.database());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TestStationSync : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void serverDownThenBack();
+};
+
+void TestStationSync::serverDownThenBack() {
+    if (!PostgresServer::available())
+        QSKIP("Debian's postgresql package is not installed");
+    PostgresServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile recipe(dir.filePath("r.json"));
+    QVERIFY(recipe.open(QIODevice::WriteOnly));
+    recipe.write(
+        R"({"station": "line A", "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})");
+    recipe.close();
+    SimulatorProcess sim({"--serial", "--static"});
+    QVERIFY(sim.start());
+    const QString db = dir.filePath("station.db");
+    const QStringList station{"station", "run", recipe.fileName(), "--link",    sim.serialPath(),
+                              "--db",    db,    "--sync",          server.url()};
+
+    CliRun run = runCli(station, kStationTimeoutMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+
+    // Down: the run is recorded here and waits.
+    QVERIFY2(server.stop(), qPrintable(server.error()));
+    run = runCli(station, kStationTimeoutMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.err.contains("runs stay queued for the shared database"), qPrintable(run.err));
+
+    // Back: the queued run goes up before this station's own.
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    run = runCli(station, kStationTimeoutMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    run = runCli({"station", "sync", server.url(), "--db", db});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.trimmed(), QString("0 run(s) copied"));
+
+    StationStore local;
+    StationStore shared;
+    QString why;
+    QVERIFY(local.openLocal(db, &why));
+    QVERIFY2(shared.openRemote(server.url(), &why), qPrintable(why));
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM runs"), 3);
+    QCOMPARE(count(shared, "SELECT COUNT(DISTINCT id) FROM runs"), 3);
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM runs WHERE status = 'PASS' AND station = 'line A'"), 3);
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM transcript"),
+             count(local, "SELECT COUNT(*) FROM transcript"));
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM steps"), count(local, "SELECT COUNT(*) FROM steps"));
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM measurements"), 3);
+    QCOMPARE(count(local, "SELECT COUNT(*) FROM runs WHERE synced = 0"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStationSync)
+#include "tst_stationsync.moc"

@@ -1,0 +1,311 @@
+#include "stationunit.h"
+
+#include "tableread.h"
+#include "upgraderun.h"
+
+#include "core/boardcode.h"
+#include "core/bootloaderpatterns.h"
+#include "core/firmwareimage.h"
+#include "core/goldentable.h"
+#include "core/parameterdiff.h"
+#include "core/protocolids.h"
+#include "core/selftestanalysis.h"
+#include "core/versiontext.h"
+#include "link/goldenapply.h"
+#include "link/paramtableclient.h"
+#include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
+#include "link/workerthread.h"
+
+#include <QElapsedTimer>
+#include <optional>
+
+namespace {
+
+constexpr int kVersionTimeoutMs = 5000;
+// The stream settles after the mode command before the self-test counts it.
+constexpr int kStreamSettleMs = 300;
+constexpr int kStreamStartMs = 5000;
+constexpr int kLinkCheckMs = 250;
+const QString kIdentify = QStringLiteral("identify");
+const QString kBackup = QStringLiteral("backup");
+const QString kFlash = QStringLiteral("flash");
+const QString kConfigure = QStringLiteral("configure");
+const QString kSelfTest = QStringLiteral("selftest");
+
+// The engine's texts for an image whose CRC does not match after programming.
+bool isCrcFailure(const QString& text) {
+    return text.contains(QStringLiteral("校验失败")) || text.contains(QStringLiteral("CRC"));
+}
+
+} // namespace
+
+StationUnit::StationUnit(const StationRecipe& recipe, const LinkOptions& link, const QString& scannedLabel,
+                         QTextStream& out)
+    : m_recipe(recipe), m_link(link), m_label(scannedLabel), m_out(out) {}
+
+void StationUnit::report(const StationEvent& event) {
+    m_out << event.toLine() << '\n';
+    m_out.flush();
+}
+
+void StationUnit::begin(const QString& step) {
+    report(StationEvent::stepEvent(step, "RUN"));
+}
+
+void StationUnit::pass(const QString& step, const QString& text) {
+    report(StationEvent::stepEvent(step, "PASS", {}, text));
+}
+
+bool StationUnit::fail(const QString& step, const QString& reason, const QString& text) {
+    report(StationEvent::stepEvent(step, "FAIL", reason, text));
+    report(StationEvent::verdict(false, reason));
+    return false;
+}
+
+QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) {
+    session.reset(); // the old link closes before the new one opens the same port
+    session = std::make_unique<LinkSession>(m_link);
+    m_haveVersion = false;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     session.get(), [this](int id, const QVariant& var1, const QVariant&) {
+                         if (id == PageMessage::Version && !m_haveVersion) {
+                             m_version = var1.value<VersionPayload>();
+                             m_haveVersion = true;
+                         }
+                     });
+    QString reason;
+    QTextStream errors(&reason);
+    if (!session->open(errors)) {
+        errors.flush();
+        *why = reason.trimmed();
+        return QStringLiteral("LINK_OPEN");
+    }
+    if (!session->waitUntil([this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+        *why = QStringLiteral("no version message within 5 s");
+        return QStringLiteral("NO_VERSION");
+    }
+    return {};
+}
+
+bool StationUnit::run() {
+    std::unique_ptr<LinkSession> session;
+    return identify(session) && backup() && flash(session) && configure() && selfTest(*session) &&
+           (report(StationEvent::verdict(true, {})), true);
+}
+
+bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
+    begin(kIdentify);
+    QString why;
+    const QString reason = reach(session, &why);
+    if (!reason.isEmpty())
+        return fail(kIdentify, reason, why);
+    const VersionTexts texts = versionTexts(m_version);
+    report(StationEvent::identity(texts.serialNumber, m_version.firmwareVersion,
+                                  boardCodeText(m_version.boardCode)));
+    // A scanned label must be this module's: a box and a module swapped on the bench are caught here.
+    if (!m_label.isEmpty() && m_label.compare(texts.serialNumber, Qt::CaseInsensitive) != 0) {
+        return fail(kIdentify, "LABEL_MISMATCH",
+                    QStringLiteral("label %1, module %2").arg(m_label, texts.serialNumber));
+    }
+    pass(kIdentify, texts.labelledLines().join("; "));
+    return true;
+}
+
+bool StationUnit::backup() {
+    begin(kBackup);
+    QString why;
+    QTextStream errors(&why);
+    if (!readParameterTable(&m_table, errors)) {
+        errors.flush();
+        return fail(kBackup, "BACKUP_FAILED", why.trimmed());
+    }
+    // The whole table goes into the transcript, so the module can be put back as it came.
+    QStringList entries;
+    for (auto it = m_table.cbegin(); it != m_table.cend(); ++it)
+        entries << QStringLiteral("%1,%2").arg(it.key()).arg(double(it.value()), 0, 'g', 9);
+    pass(kBackup, entries.join(';'));
+    return true;
+}
+
+bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
+    begin(kFlash);
+    const bool wanted =
+        !m_recipe.firmwareImage.isEmpty() && (m_recipe.flash == StationRecipe::Flash::Always ||
+                                              (m_recipe.flash == StationRecipe::Flash::WhenDifferent &&
+                                               m_version.firmwareVersion != m_recipe.firmwareVersion));
+    if (!wanted) {
+        report(StationEvent::stepEvent(kFlash, "SKIP", {},
+                                       QStringLiteral("firmware %1 kept").arg(m_version.firmwareVersion)));
+        return true;
+    }
+    UpLoadData request;
+    request.filePath = m_recipe.firmwareImage;
+    request.baudRate = quint32(m_link.baud);
+    if (m_recipe.upgradeLink == StationRecipe::UpgradeLink::Can) {
+        const std::optional<quint32> crc = FirmwareImage::crcFromName(request.filePath);
+        if (!m_link.can || !crc)
+            return fail(kFlash, "FLASH_SETUP",
+                        QStringLiteral("a CAN upgrade needs a CAN link and a "
+                                       "NAME#CRC<crc>.firmware image"));
+        request.upgradeMode = UpgradeMode::Pcan;
+        request.expectedCrc = *crc;
+        request.pcanChannel = m_link.channel;
+        request.pcanBaudCode = m_link.bitrateCode;
+        request.canTxId = m_link.id;
+        request.canRxId = BootloaderPatterns::canReplyIdFor(m_link.id, m_link.id);
+    } else {
+        if (m_link.can)
+            return fail(kFlash, "FLASH_SETUP", QStringLiteral("a serial upgrade needs a serial link"));
+        request.upgradeMode = UpgradeMode::Serial;
+    }
+    // A pulled adapter cancels the run at once instead of letting the engine wait out its resends.
+    bool linkLost = false;
+    QElapsedTimer sinceCheck;
+    sinceCheck.start();
+    const UpgradeOutcome outcome = runUpgradeRequest(
+        request,
+        [this](quint32 percent, const QString& text) {
+            report(StationEvent::note(QStringLiteral("flash: %1 %2").arg(percent).arg(text)));
+        },
+        [&] {
+            if (!linkLost && sinceCheck.elapsed() >= kLinkCheckMs) {
+                sinceCheck.restart();
+                linkLost = session->deviceGone();
+            }
+            return linkLost || LinkSession::interrupted();
+        });
+    // The engine leaves the link to be opened again, as the connection panels do after a run.
+    QString why;
+    const QString reached = reach(session, &why);
+    if (!outcome.succeeded) {
+        QString reason = QStringLiteral("FLASH_FAILED");
+        if (linkLost)
+            reason = QStringLiteral("LINK_LOST");
+        else if (isCrcFailure(outcome.text))
+            reason = QStringLiteral("FLASH_CRC");
+        else if (reached == QLatin1String("LINK_OPEN"))
+            reason = QStringLiteral("LINK_LOST");
+        return fail(kFlash, reason, outcome.text);
+    }
+    if (!reached.isEmpty())
+        return fail(kFlash, reached == QLatin1String("LINK_OPEN") ? QStringLiteral("LINK_LOST") : reached,
+                    why);
+    pass(kFlash, outcome.text);
+    return true;
+}
+
+// Rows as "index: module value -> file value".
+static QStringList rowTexts(const ParameterDiff& diff, const QList<quint32>& rows) {
+    QStringList texts;
+    for (const quint32 index : rows) {
+        const ParameterDiff::Row& row = diff.rows()[int(index)];
+        texts << QStringLiteral("%1: %2 -> %3")
+                     .arg(index)
+                     .arg(double(row.moduleValue), 0, 'g', 9)
+                     .arg(double(row.fileValue), 0, 'g', 9);
+    }
+    return texts;
+}
+
+bool StationUnit::configure() {
+    begin(kConfigure);
+    if (m_recipe.goldenFile.isEmpty()) {
+        report(StationEvent::stepEvent(kConfigure, "SKIP", {}, QStringLiteral("no golden parameters")));
+        return true;
+    }
+    QString why;
+    const std::optional<GoldenTable> golden = GoldenTable::read(m_recipe.goldenFile, &why);
+    if (!golden)
+        return fail(kConfigure, "GOLDEN_FILE", why);
+    // Only what differs is written; everything else the module holds stays as it was.
+    ParamTableClient client(LinkSession::interrupted);
+    GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
+    // A table read that starts while the module still answers the backup's repeated requests
+    // can catch their tail and fail its CRC; one more read, before anything is written, settles it.
+    if (!result.error.isEmpty() && result.written.isEmpty()) {
+        report(StationEvent::note(QStringLiteral("configure: %1; reading again").arg(result.error)));
+        result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
+    }
+    for (const QString& row : rowTexts(result.before, result.written))
+        report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
+    if (!result.error.isEmpty())
+        return fail(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
+    if (!result.ok || !result.after.isEqual())
+        return fail(kConfigure, "CONFIG_VERIFY", rowTexts(result.after, result.after.differing()).join("; "));
+    pass(kConfigure, result.written.isEmpty()
+                         ? QStringLiteral("%1 golden entries held already").arg(golden->entries().size())
+                         : QStringLiteral("%1 entries written and read back").arg(result.written.size()));
+    return true;
+}
+
+bool StationUnit::selfTest(LinkSession& session) {
+    begin(kSelfTest);
+    // The CAN float set carries the sample counter apart from the record; the serial record
+    // carries the device time stamp.
+    SelfTestAnalysis analysis(m_link.can ? 65536 : quint64(1) << 32);
+    bool counting = false;
+    std::optional<AhrsData> pendingCan;
+    QObject receiver;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&](int id, const QVariant& var1, const QVariant&) {
+                         if (id == PageMessage::AhrsRecord && counting && !m_link.can) {
+                             const AhrsData d = var1.value<AhrsData>();
+                             analysis.add(d, d.time_us);
+                         }
+                     });
+    if (m_link.can) {
+        QObject::connect(session.worker(), &WorkerThread::SignalPcanDataToFile, &receiver,
+                         [&](AhrsData d, int16_t index) {
+                             if (counting)
+                                 analysis.add(d, quint16(index));
+                         });
+    }
+    // The stream on, as the AHRS page asks for it.
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::AhrsCommands,
+        QVariantList{int(Command::SetMode), 1.0f, 0.0f, 4660u, 43981u, 100u, 200u}, QVariant());
+    // The test's time counts from the stream's first record, however late a loaded machine
+    // brings it.
+    bool streaming = false;
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                     &receiver, [&streaming](int id, const QVariant&, const QVariant&) {
+                         if (id == PageMessage::AhrsRecord)
+                             streaming = true;
+                     });
+    session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
+    session.waitUntil([] { return false; }, kStreamSettleMs);
+    counting = true;
+    session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
+    counting = false;
+    if (analysis.count() < 2)
+        return fail(kSelfTest, "NO_STREAM",
+                    QStringLiteral("%1 records in %2 s").arg(analysis.count()).arg(m_recipe.selfTestSeconds));
+    QString firstReason;
+    QStringList failures;
+    auto check = [&](const StationMeasurement& m) {
+        report(StationEvent::measured(m));
+        if (!m.passed()) {
+            if (firstReason.isEmpty())
+                firstReason = m.reason;
+            failures << QStringLiteral("%1 = %2").arg(m.name).arg(m.value);
+        }
+    };
+    for (const StationMeasurement& m : analysis.measurements(m_recipe))
+        check(m);
+    if (m_recipe.expectedVersion) {
+        StationLimit exact{double(*m_recipe.expectedVersion), double(*m_recipe.expectedVersion)};
+        check({"firmwareVersion", double(m_version.firmwareVersion), exact, QString(), "VERSION"});
+    }
+    const QString board = boardCodeText(m_version.boardCode);
+    if (!m_recipe.expectedBoardCode.isEmpty() && board != m_recipe.expectedBoardCode) {
+        if (firstReason.isEmpty())
+            firstReason = QStringLiteral("BOARD_CODE");
+        failures << QStringLiteral("board %1, expected %2").arg(board, m_recipe.expectedBoardCode);
+    }
+    const QString summary = QStringLiteral("%1 records").arg(analysis.count());
+    if (!firstReason.isEmpty())
+        return fail(kSelfTest, firstReason, summary + ": " + failures.join("; "));
+    pass(kSelfTest, summary);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// One unit's run at a production station, in a process of its own: identify the module, back
+// up its parameter table, flash it when the recipe asks, apply the golden parameters, run the
+// self-test on its live stream, and give PASS or FAIL. Every report is one JSON line on out
+// (StationEvent), for the station to record.
+
+#include "linksession.h"
+
+#include "core/payloadrecords.h"
+#include "core/stationevent.h"
+#include "core/stationrecipe.h"
+
+#include <QMap>
+#include <QTextStream>
+#include <memory>
+
+class StationUnit {
+public:
+    StationUnit(const StationRecipe& recipe, const LinkOptions& link, const QString& scannedLabel,
+                QTextStream& out);
+
+    // Runs every step; true when the unit passed.
+    bool run();
+
+private:
+    // A step failed: its end and the verdict are reported.
+    bool fail(const QString& step, const QString& reason, const QString& text);
+    void report(const StationEvent& event);
+    void begin(const QString& step);
+    void pass(const QString& step, const QString& text = {});
+
+    bool identify(std::unique_ptr<LinkSession>& session);
+    bool backup();
+    // May close the session and open a new one on the rebooted module.
+    bool flash(std::unique_ptr<LinkSession>& session);
+    bool configure();
+    bool selfTest(LinkSession& session);
+    // Opens a new link to the module and waits for its version. Empty when reached, else the
+    // reason code (LINK_OPEN, NO_VERSION) with the details in why.
+    QString reach(std::unique_ptr<LinkSession>& session, QString* why);
+
+    const StationRecipe& m_recipe;
+    LinkOptions m_link;
+    QString m_label;
+    QTextStream& m_out;
+    VersionPayload m_version;
+    bool m_haveVersion = false;
+    QMap<quint32, float> m_table; // as read before anything was changed
+};
