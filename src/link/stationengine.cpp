@@ -12,6 +12,16 @@ namespace {
 constexpr int kKillWaitMs = 3000;
 }
 
+bool StationUnitSpec::setLink(const QString& link, const QString& canPlugin) {
+    if (link.startsWith(QLatin1String("can:"))) {
+        linkArguments = QStringList{"--can", link.mid(4), "--plugin", canPlugin};
+        return link.size() > 4;
+    }
+    const QString port = link.startsWith(QLatin1String("serial:")) ? link.mid(7) : link;
+    linkArguments = QStringList{"--serial", port};
+    return !port.isEmpty();
+}
+
 StationEngine::StationEngine(QObject* parent) : QObject(parent) {
     m_unitProgram = QDir(QCoreApplication::applicationDirPath()).filePath("dazirarav-cli");
     m_flushTimer.setSingleShot(true);

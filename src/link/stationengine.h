@@ -26,6 +26,8 @@ struct StationUnitSpec {
         linkArguments;    // e.g. {"--serial", "/dev/ttyUSB0"} or {"--can", "0x51", "--plugin", "peakcan"}
     QString scannedLabel; // empty: none scanned
     QString linkName() const { return linkArguments.join(' '); }
+    // "serial:PORT", "can:CHANNEL" (on this CAN plug-in) or a bare serial port; false when empty.
+    bool setLink(const QString& link, const QString& canPlugin);
 };
 
 class StationEngine : public QObject {
