@@ -188,7 +188,8 @@ void StationEngine::endUnit(Unit& unit, const QString& status, const QString& re
 void StationEngine::cancel() {
     for (auto& unit : m_units) {
         if (unit->process && unit->process->state() != QProcess::NotRunning) {
-            endUnit(*unit, QStringLiteral("FAIL"), QStringLiteral("CANCELLED"));
+            if (unit->closeStatus.isEmpty()) // a stop under way stands
+                endUnit(*unit, QStringLiteral("FAIL"), QStringLiteral("CANCELLED"));
             unit->process->kill();
             unit->process->waitForFinished(kKillWaitMs);
         }
