@@ -277,7 +277,7 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
     QList<QAction*> entries;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
         entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
-    QCOMPARE(entries.size(), 10);
+    QCOMPARE(entries.size(), 11);
     const auto showEveryPage = [&] {
         for (QAction* entry : qAsConst(entries)) {
             entry->trigger();
@@ -285,12 +285,12 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
         }
     };
     showEveryPage();
-    QCOMPARE(stack()->count(), 8);
+    QCOMPARE(stack()->count(), 9);
     const int objects = m_window->findChildren<QObject*>().size();
     const int topLevel = QApplication::topLevelWidgets().size();
     for (int round = 0; round < 20; ++round)
         showEveryPage();
-    QCOMPARE(stack()->count(), 8);
+    QCOMPARE(stack()->count(), 9);
     QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
     QVERIFY(m_prompts->messages.isEmpty());

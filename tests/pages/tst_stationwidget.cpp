@@ -241,7 +241,7 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QCOMPARE(dialog->findChild<QPlainTextEdit*>()->toPlainText(), records.transcript(runs[1].id).join('\n'));
 
     // The report written is the records' report.
-    for (const QString& format : {"csv", "junit", "html"}) {
+    for (const QString format : {"csv", "junit", "html"}) {
         auto* formats = page->findChild<QComboBox*>("comboBox_report_format");
         formats->setCurrentIndex(formats->findData(format));
         prompts.chosenPath = m_dir.filePath("report." + format);
