@@ -28,6 +28,8 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     m_stop->setObjectName("btn_tile_stop");
     m_remove = new QPushButton(tr("移除"), this);
     m_remove->setObjectName("btn_tile_remove");
+    m_label = new QLabel(this);
+    m_label->setObjectName("label_tile_label");
     m_serial = new QLabel(this);
     m_serial->setObjectName("label_tile_serial");
     m_serial->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -50,6 +52,7 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     top->addWidget(m_remove);
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
+    column->addWidget(m_label);
     column->addWidget(m_serial);
     column->addWidget(m_step);
     column->addWidget(m_progress);
@@ -61,7 +64,8 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
 
 void StationTileView::display(const StationTile& tile, bool running) {
     using State = StationTile::State;
-    m_link->setText(tile.label.isEmpty() ? tile.link : tr("%1    条码：%2").arg(tile.link, tile.label));
+    m_link->setText(tile.link);
+    m_label->setText(tile.label.isEmpty() ? QString() : tr("条码：%1").arg(tile.label));
     m_serial->setText(
         tr("序列号：%1").arg(tile.serialNumber.isEmpty() ? QStringLiteral("—") : tile.serialNumber));
     m_step->setText(tile.step.isEmpty() ? tr("等待开始") : StationForm::stepText(tile.step));
@@ -114,7 +118,9 @@ void StationTileView::resizeEvent(QResizeEvent* event) {
     // Sized from the tile, so a quarter of a 1920 x 1080 screen still reads from two metres.
     const int h = height();
     setPixelSize(m_link, h / 18);
-    setPixelSize(m_serial, h / 14, true);
+    setPixelSize(m_label, std::min(h / 18, width() / 30));
+    // A 24-digit serial number stays on one line of the tile.
+    setPixelSize(m_serial, std::min(h / 14, width() / 26), true);
     setPixelSize(m_step, h / 12, true);
     setPixelSize(m_verdict, h / 4, true);
     setPixelSize(m_reason, h / 10, true);

@@ -28,6 +28,7 @@ protected:
 
 private:
     QLabel* m_link = nullptr;
+    QLabel* m_label = nullptr;
     QLabel* m_serial = nullptr;
     QLabel* m_step = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -184,6 +184,8 @@ void StationWidget::buildForm() {
     m_lastUnits->horizontalHeader()->setStretchLastSection(true);
     m_lastUnits->setToolTip(tr("单击查看该模块的测试记录"));
     shiftColumn->addWidget(m_lastUnits, 1);
+    // Wide enough for the serial number, verdict, reason and time of each unit.
+    shift->setMinimumWidth(460);
     body->addWidget(shift, 1);
     page->addLayout(body, 1);
 }
