@@ -15,6 +15,7 @@
 #include "pages/paramconfig/imuparameterconfigwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "pages/pedestrian/peoplenavmainwidget.h"
+#include "pages/station/stationwidget.h"
 
 #include <QThread>
 #include <QWidget>
@@ -44,7 +45,8 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
                              {"Imu33DataWidget", text("33IMU数据")},
                              {"InstrumentWidget", text("仪表盘")},
                              {"SerialPortAssistantWidget", text("串口助手")},
-                             {"PeopleNavMainWidget", text("行人导航")}};
+                             {"PeopleNavMainWidget", text("行人导航")},
+                             {"StationWidget", text("产线工位")}};
     return table;
 }
 
@@ -94,6 +96,7 @@ DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("InstrumentWidget", factory<InstrumentWidget>());
     m_factories.emplace("SerialPortAssistantWidget", factory<SerialPortAssistantWidget>());
     m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
+    m_factories.emplace("StationWidget", factory<StationWidget>());
     m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
     m_factories.emplace("AboutDialog", factory<AboutDialog>());
     m_factories.emplace("UpgradeDialog", factory<UpgradeDialog>());

@@ -280,6 +280,10 @@ void MainWindow::OnClickedAction(bool) {
         UserPrompts::information(this, tr("提示"), tr("固件正在升级,请取消升级之后切换页面"));
         return;
     }
+    if (g_stationRunning && displayFlag != "dialog") {
+        UserPrompts::information(this, tr("提示"), tr("产线工位正在测试,请停止测试之后切换页面"));
+        return;
+    }
     DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     if (displayFlag == "dialog") {
         registry->showDialog(className, this);
@@ -291,7 +295,7 @@ void MainWindow::OnClickedAction(bool) {
 }
 
 void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
-    if (g_upgradeRunning) {
+    if (g_upgradeRunning || g_stationRunning) {
         return;
     }
     g_currentToolTitle.set(arg1->text());
@@ -438,6 +442,12 @@ bool MainWindow::confirmClose() {
             return false;
         }
         g_upgradeCancel = true;
+    }
+    if (g_stationRunning) {
+        if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中，是否退出"))) {
+            return false;
+        }
+        g_stationStop = true;
     }
     if (g_ahrsRecording && !UserPrompts::question(this, tr("警告"), tr("AHRS正在保存数据，是否退出"))) {
         return false;

@@ -157,6 +157,11 @@ void OpenSerialWidget::on_button_connect_clicked() {
             return;
         g_upgradeCancel = true;
     }
+    if (g_stationRunning && m_buttonConnect->property("isConnected").toBool()) {
+        if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中,是否断开连接")))
+            return;
+        g_stationStop = true;
+    }
     const QString portName = portNameOf(m_comboBoxPort->currentText());
     if (portName.isEmpty()) {
         UserPrompts::information(this, tr("提示"), tr("请选择串口号"));

@@ -115,6 +115,11 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
                 return;
             g_upgradeCancel = true;
         }
+        if (g_stationRunning) {
+            if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中,是否断开连接")))
+                return;
+            g_stationStop = true;
+        }
         Q_EMIT SignalClosePCan();
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
         return;

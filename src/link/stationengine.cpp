@@ -12,6 +12,16 @@ namespace {
 constexpr int kKillWaitMs = 3000;
 }
 
+bool StationUnitSpec::setLink(const QString& link, const QString& canPlugin) {
+    if (link.startsWith(QLatin1String("can:"))) {
+        linkArguments = QStringList{"--can", link.mid(4), "--plugin", canPlugin};
+        return link.size() > 4;
+    }
+    const QString port = link.startsWith(QLatin1String("serial:")) ? link.mid(7) : link;
+    linkArguments = QStringList{"--serial", port};
+    return !port.isEmpty();
+}
+
 StationEngine::StationEngine(QObject* parent) : QObject(parent) {
     m_unitProgram = QDir(QCoreApplication::applicationDirPath()).filePath("dazirarav-cli");
     m_flushTimer.setSingleShot(true);
@@ -121,8 +131,16 @@ void StationEngine::handleLines(int index, const QList<QByteArray>& lines) {
     for (const QByteArray& line : lines) {
         const std::optional<StationEvent> event = StationEvent::fromLine(line);
         // Anything else the unit printed still belongs in its transcript.
-        const StationEvent e = event ? *event : StationEvent::note(QString::fromUtf8(line));
-        m_queue.append({u.runId, e, event ? line : e.toLine()});
+        StationEvent e = event ? *event : StationEvent::note(QString::fromUtf8(line));
+        QByteArray recorded = event ? line : e.toLine();
+        // A verdict given after the station ended the unit is the cut-off run's, not the module's:
+        // it goes into the transcript and the station's own ending stands.
+        if (e.kind == StationEvent::Kind::Verdict && !u.closeStatus.isEmpty() && e.monotonicMs >= u.closedAtMs) {
+            e = StationEvent::note(
+                QStringLiteral("after the station ended the unit: %1 %2").arg(e.result, e.reason));
+            recorded = e.toLine();
+        }
+        m_queue.append({u.runId, e, recorded});
         m_queueUnits.append(index);
     }
     if (!m_queue.isEmpty())
@@ -155,20 +173,42 @@ void StationEngine::overrun(int index) {
     Unit& u = *m_units[size_t(index)];
     if (u.process->state() == QProcess::NotRunning)
         return;
-    u.closeStatus = QStringLiteral("FAIL");
-    u.closeReason = QStringLiteral("TIMEOUT");
+    // A stopped unit that has not closed its link in time is killed with its stop standing.
+    if (u.closeStatus.isEmpty())
+        endUnit(u, QStringLiteral("FAIL"), QStringLiteral("TIMEOUT"));
     u.process->kill();
+}
+
+void StationEngine::endUnit(Unit& unit, const QString& status, const QString& reason) {
+    unit.closeStatus = status;
+    unit.closeReason = reason;
+    unit.closedAtMs = StationEvent::monotonicNow();
 }
 
 void StationEngine::cancel() {
     for (auto& unit : m_units) {
         if (unit->process && unit->process->state() != QProcess::NotRunning) {
-            unit->closeStatus = QStringLiteral("FAIL");
-            unit->closeReason = QStringLiteral("CANCELLED");
+            if (unit->closeStatus.isEmpty()) // a stop under way stands
+                endUnit(*unit, QStringLiteral("FAIL"), QStringLiteral("CANCELLED"));
             unit->process->kill();
             unit->process->waitForFinished(kKillWaitMs);
         }
     }
+}
+
+bool StationEngine::isUnitRunning(int unit) const {
+    return unit >= 0 && size_t(unit) < m_units.size() && m_units[size_t(unit)]->process &&
+           m_units[size_t(unit)]->process->state() != QProcess::NotRunning;
+}
+
+void StationEngine::stopUnit(int unit) {
+    if (!isUnitRunning(unit) || !m_units[size_t(unit)]->closeStatus.isEmpty())
+        return;
+    Unit& u = *m_units[size_t(unit)];
+    endUnit(u, QStringLiteral("stopped"), QStringLiteral("STOPPED"));
+    // The unit runner closes its link in order on SIGTERM; the deadline kills it if it does not.
+    u.process->terminate();
+    u.deadline.start(kKillWaitMs);
 }
 
 void StationEngine::unitEnded(int index, int exitCode, QProcess::ExitStatus status) {

@@ -26,6 +26,8 @@ struct StationUnitSpec {
         linkArguments;    // e.g. {"--serial", "/dev/ttyUSB0"} or {"--can", "0x51", "--plugin", "peakcan"}
     QString scannedLabel; // empty: none scanned
     QString linkName() const { return linkArguments.join(' '); }
+    // "serial:PORT", "can:CHANNEL" (on this CAN plug-in) or a bare serial port; false when empty.
+    bool setLink(const QString& link, const QString& canPlugin);
 };
 
 class StationEngine : public QObject {
@@ -54,6 +56,10 @@ public:
     bool isRunning() const { return m_running > 0; }
     // Kills every unit still running; their runs fail with CANCELLED.
     void cancel();
+    // Ends one unit's run and records it as "stopped" (STOPPED); the others go on. The unit is
+    // asked to close its link first and killed if it has not ended within a few seconds.
+    void stopUnit(int unit);
+    bool isUnitRunning(int unit) const;
     // Copies every finished run not yet copied; false when the shared database cannot be reached.
     bool syncPending(QString* error);
 
@@ -81,6 +87,7 @@ private:
         QString reason;
         QString closeStatus; // set when the station ended the unit itself
         QString closeReason;
+        qint64 closedAtMs = 0; // when, on the reports' monotonic clock
     };
 
     void readLines(int index);
@@ -90,6 +97,7 @@ private:
     void flushReports();
     void unitEnded(int index, int exitCode, QProcess::ExitStatus status);
     void overrun(int index);
+    void endUnit(Unit& unit, const QString& status, const QString& reason);
 
     StationStore m_store;
     std::unique_ptr<QLockFile> m_lock;

@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(std::atomic<bool>*)
 #include <cstring>
 #include <memory>
 
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void unknownRecordLeavesTheMenuWorking();
     void toolsAndDialogsOpenOnce_data();
     void toolsAndDialogsOpenOnce();
+    void pageSwitchRefusedWhileUpgrading_data();
     void pageSwitchRefusedWhileUpgrading();
     void backupOfferedOnTheParameterTablePage();
     void versionPanel_data();
@@ -232,7 +235,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
         QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
     }
     QCOMPARE(pages, (QStringList{"AHRS数据", "参数设置", "固件升级", "参数表", "33IMU数据", "仪表盘",
-                                 "串口助手", "行人导航"}));
+                                 "串口助手", "行人导航", "产线工位"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
@@ -277,7 +280,7 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
     QList<QAction*> entries;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
         entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
-    QCOMPARE(entries.size(), 10);
+    QCOMPARE(entries.size(), 11);
     const auto showEveryPage = [&] {
         for (QAction* entry : qAsConst(entries)) {
             entry->trigger();
@@ -285,12 +288,12 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
         }
     };
     showEveryPage();
-    QCOMPARE(stack()->count(), 8);
+    QCOMPARE(stack()->count(), 9);
     const int objects = m_window->findChildren<QObject*>().size();
     const int topLevel = QApplication::topLevelWidgets().size();
     for (int round = 0; round < 20; ++round)
         showEveryPage();
-    QCOMPARE(stack()->count(), 8);
+    QCOMPARE(stack()->count(), 9);
     QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
     QVERIFY(m_prompts->messages.isEmpty());
@@ -438,13 +441,22 @@ void TestMainWindow::toolsAndDialogsOpenOnce() {
     }
 }
 
+void TestMainWindow::pageSwitchRefusedWhileUpgrading_data() {
+    QTest::addColumn<std::atomic<bool>*>("running");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("firmware upgrade") << &g_upgradeRunning << "固件正在升级,请取消升级之后切换页面";
+    QTest::newRow("station run") << &g_stationRunning << "产线工位正在测试,请停止测试之后切换页面";
+}
+
 void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
+    QFETCH(std::atomic<bool>*, running);
+    QFETCH(QString, notice);
     openWindow();
-    g_upgradeRunning = true;
+    *running = true;
     choose("toolButtonMuti", "参数设置");
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.first().title, QString("提示"));
-    QCOMPARE(m_prompts->messages.first().text, QString("固件正在升级,请取消升级之后切换页面"));
+    QCOMPARE(m_prompts->messages.first().text, notice);
     QCOMPARE(stack()->count(), 1);
     QCOMPARE(stack()->currentWidget()->objectName(), QString("AHRSDataWidget"));
     QVERIFY(modeButton()->isVisible());
@@ -615,33 +627,43 @@ void TestMainWindow::connectionIcon() {
 
 void TestMainWindow::closeQuestions_data() {
     QTest::addColumn<bool>("upgrading");
+    QTest::addColumn<bool>("stationRunning");
     QTest::addColumn<bool>("ahrsRecording");
     QTest::addColumn<bool>("imu33Recording");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("closes");
     const QString upgrade = "警告/固件正在升级当中，是否退出";
+    const QString station = "警告/产线工位正在测试当中，是否退出";
     const QString ahrs = "警告/AHRS正在保存数据，是否退出";
     const QString imu33 = "警告/9/33IMU正在保存数据，是否退出";
     const QString confirm = "确认对话框/请确认是否关闭上位机";
-    QTest::newRow("confirm No") << false << false << false << QList<bool>{false} << QStringList{confirm}
-                                << false;
-    QTest::newRow("confirm Yes") << false << false << false << QList<bool>{true} << QStringList{confirm}
-                                 << true;
-    QTest::newRow("upgrading, No") << true << false << false << QList<bool>{false} << QStringList{upgrade}
-                                   << false;
+    QTest::newRow("confirm No") << false << false << false << false << QList<bool>{false}
+                                << QStringList{confirm} << false;
+    QTest::newRow("confirm Yes") << false << false << false << false << QList<bool>{true}
+                                 << QStringList{confirm} << true;
+    QTest::newRow("upgrading, No") << true << false << false << false << QList<bool>{false}
+                                   << QStringList{upgrade} << false;
     QTest::newRow("upgrading, Yes, then confirm No")
-        << true << false << false << QList<bool>{true, false} << QStringList{upgrade, confirm} << false;
+        << true << false << false << false << QList<bool>{true, false} << QStringList{upgrade, confirm}
+        << false;
+    QTest::newRow("station running, No")
+        << false << true << false << false << QList<bool>{false} << QStringList{station} << false;
+    QTest::newRow("station running, Yes, then confirm Yes")
+        << false << true << false << false << QList<bool>{true, true} << QStringList{station, confirm}
+        << true;
     QTest::newRow("AHRS recording, No")
-        << false << true << false << QList<bool>{false} << QStringList{ahrs} << false;
+        << false << false << true << false << QList<bool>{false} << QStringList{ahrs} << false;
     QTest::newRow("33 IMU recording, No")
-        << false << false << true << QList<bool>{false} << QStringList{imu33} << false;
-    QTest::newRow("all of them, Yes to each") << true << true << true << QList<bool>{true, true, true, true}
-                                              << QStringList{upgrade, ahrs, imu33, confirm} << true;
+        << false << false << false << true << QList<bool>{false} << QStringList{imu33} << false;
+    QTest::newRow("all of them, Yes to each")
+        << true << true << true << true << QList<bool>{true, true, true, true, true}
+        << QStringList{upgrade, station, ahrs, imu33, confirm} << true;
 }
 
 void TestMainWindow::closeQuestions() {
     QFETCH(bool, upgrading);
+    QFETCH(bool, stationRunning);
     QFETCH(bool, ahrsRecording);
     QFETCH(bool, imu33Recording);
     QFETCH(QList<bool>, answers);
@@ -650,6 +672,7 @@ void TestMainWindow::closeQuestions() {
     openWindow();
     m_prompts->answers = answers;
     g_upgradeRunning = upgrading;
+    g_stationRunning = stationRunning;
     g_ahrsRecording = ahrsRecording;
     g_imu33Recording = imu33Recording;
     QSignalSpy closeApp(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp);
@@ -665,6 +688,8 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(g_appExiting.load(), closes);
     QCOMPARE(g_appClosing.load(), closes);
     QCOMPARE(g_upgradeCancel.load(), upgrading && answers.first());
+    // Going on asks the station page to stop its units.
+    QCOMPARE(g_stationStop.load(), stationRunning && answers.value(upgrading ? 1 : 0));
 }
 
 void TestMainWindow::windowGeometryIsRemembered() {

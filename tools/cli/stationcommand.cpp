@@ -4,8 +4,8 @@
 
 #include "core/settingmanager.h"
 #include "core/stationrecipe.h"
-#include "core/stationstatistics.h"
 #include "link/stationengine.h"
+#include "link/stationreport.h"
 #include "link/stationstore.h"
 
 #include <QCoreApplication>
@@ -94,17 +94,6 @@ int runUnit(QStringList args, QTextStream& out, QTextStream& err) {
     return unit.run() ? ExitOk : ExitFailed;
 }
 
-// "serial:PORT", "can:CHANNEL" or a bare serial port, as the unit runner's LINK options.
-bool linkArguments(const QString& link, const QString& plugin, QStringList* arguments) {
-    if (link.startsWith("can:")) {
-        *arguments = QStringList{"--can", link.mid(4), "--plugin", plugin};
-        return link.size() > 4;
-    }
-    const QString port = link.startsWith("serial:") ? link.mid(7) : link;
-    *arguments = QStringList{"--serial", port};
-    return !port.isEmpty();
-}
-
 std::atomic<bool> g_stopStation{false};
 extern "C" void onStationStop(int) {
     g_stopStation = true;
@@ -132,7 +121,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     QVector<StationUnitSpec> units;
     for (int i = 0; i < links.size(); ++i) {
         StationUnitSpec spec;
-        if (!linkArguments(links[i], plugin, &spec.linkArguments)) {
+        if (!spec.setLink(links[i], plugin)) {
             err << cliTr("--link wants serial:PORT, can:CHANNEL or a serial port: \"%1\"").arg(links[i])
                 << '\n';
             return ExitUsage;
@@ -196,114 +185,6 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     return failed == 0 ? ExitOk : ExitFailed;
 }
 
-QString number(double v) {
-    return QString::number(v, 'g', 6);
-}
-
-QString optionalNumber(const std::optional<double>& v) {
-    return v ? number(*v) : QString();
-}
-
-QString csvReport(const StationStatistics& s) {
-    QString text = QStringLiteral("kind,name,unit,count,min,mean,max,deviation,low,high,cpk\n");
-    auto summary = [&text](const QString& name, int count) {
-        text += QStringLiteral("summary,%1,,%2,,,,,,,\n").arg(name).arg(count);
-    };
-    summary("runs", s.runs());
-    summary("passed", s.passed());
-    summary("failed", s.failed());
-    summary("interrupted", s.interrupted());
-    summary("first runs", s.firstRuns());
-    summary("first runs passed", s.firstRunsPassed());
-    text += QStringLiteral("summary,first pass yield,,,,%1,,,,,\n").arg(optionalNumber(s.firstPassYield()));
-    for (auto it = s.failuresByReason().cbegin(); it != s.failuresByReason().cend(); ++it)
-        text += QStringLiteral("reason,%1,,%2,,,,,,,\n").arg(it.key()).arg(it.value());
-    for (const StationStatistics::Spread& m : s.spreads()) {
-        text += QStringLiteral("measurement,%1,%2,%3,%4,%5,%6,%7,%8,%9,%10\n")
-                    .arg(m.name, m.unit)
-                    .arg(m.count)
-                    .arg(number(m.min), number(m.mean), number(m.max), number(m.deviation),
-                         optionalNumber(m.limit.low), optionalNumber(m.limit.high))
-                    .arg(optionalNumber(m.cpk));
-    }
-    return text;
-}
-
-QString xml(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s) {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    text += QStringLiteral("<testsuites tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
-                .arg(s.runs())
-                .arg(s.failed())
-                .arg(s.interrupted());
-    text += QStringLiteral("  <testsuite name=\"station\" tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
-                .arg(s.runs())
-                .arg(s.failed())
-                .arg(s.interrupted());
-    text +=
-        QStringLiteral("    <properties><property name=\"first pass yield\" value=\"%1\"/></properties>\n")
-            .arg(optionalNumber(s.firstPassYield()));
-    for (const StationRun& r : runs) {
-        const double seconds = r.ended.isValid() ? double(r.started.msecsTo(r.ended)) / 1000.0 : 0.0;
-        text += QStringLiteral("    <testcase classname=\"%1.%2\" name=\"%3 %4\" time=\"%5\">")
-                    .arg(xml(r.station), xml(r.recipeName),
-                         xml(r.serialNumber.isEmpty() ? r.link : r.serialNumber), xml(r.id))
-                    .arg(seconds, 0, 'f', 3);
-        if (r.status == QLatin1String("FAIL"))
-            text += QStringLiteral("<failure message=\"%1\" type=\"%1\"/>").arg(xml(r.reason));
-        else if (r.status != QLatin1String("PASS"))
-            text += QStringLiteral("<error message=\"%1\" type=\"%2\"/>").arg(xml(r.status), xml(r.reason));
-        text += QStringLiteral("</testcase>\n");
-    }
-    text += QStringLiteral("  </testsuite>\n</testsuites>\n");
-    return text;
-}
-
-QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) {
-    QString text =
-        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Station report</title>"
-                       "<style>td,th{padding:2px 8px;text-align:left}.FAIL{color:#b00}.PASS{color:#070}"
-                       "</style></head><body>\n<h1>Station report</h1>\n");
-    text +=
-        QStringLiteral(
-            "<p>Runs %1: %2 passed, %3 failed, %4 interrupted. First pass yield: %5 (%6 of %7 units).</p>\n")
-            .arg(s.runs())
-            .arg(s.passed())
-            .arg(s.failed())
-            .arg(s.interrupted())
-            .arg(s.firstPassYield() ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1) : "-")
-            .arg(s.firstRunsPassed())
-            .arg(s.firstRuns());
-    text += QStringLiteral("<h2>Failures by reason</h2>\n<table><tr><th>Reason</th><th>Runs</th></tr>\n");
-    for (auto it = s.failuresByReason().cbegin(); it != s.failuresByReason().cend(); ++it)
-        text += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(xml(it.key())).arg(it.value());
-    text +=
-        QStringLiteral("</table>\n<h2>Measurements</h2>\n<table><tr><th>Name</th><th>Unit</th><th>Count</th>"
-                       "<th>Min</th><th>Mean</th><th>Max</th><th>Low</th><th>High</th><th>Cpk</th></tr>\n");
-    for (const StationStatistics::Spread& m : s.spreads()) {
-        text +=
-            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
-                           "<td>%8</td><td>%9</td></tr>\n")
-                .arg(xml(m.name), xml(m.unit))
-                .arg(m.count)
-                .arg(number(m.min), number(m.mean), number(m.max), optionalNumber(m.limit.low),
-                     optionalNumber(m.limit.high), optionalNumber(m.cpk));
-    }
-    text += QStringLiteral("</table>\n<h2>Runs</h2>\n<table><tr><th>Started (UTC)</th><th>Serial number</th>"
-                           "<th>Link</th><th>Result</th><th>Reason</th></tr>\n");
-    for (const StationRun& r : runs) {
-        text +=
-            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"%4\">%4</td><td>%5</td></tr>\n")
-                .arg(r.started.toString(Qt::ISODate), xml(r.serialNumber), xml(r.link), xml(r.status),
-                     xml(r.reason));
-    }
-    text += QStringLiteral("</table>\n</body></html>\n");
-    return text;
-}
-
 int runReport(QStringList args, QTextStream& out, QTextStream& err) {
     bool ok = true;
     const QString sinceText = takeOne(args, "--since", &ok);
@@ -319,26 +200,14 @@ int runReport(QStringList args, QTextStream& out, QTextStream& err) {
             return ExitUsage;
         }
     }
-    if (!ok || !args.isEmpty() || !QStringList{"csv", "junit", "html"}.contains(format)) {
+    if (!ok || !args.isEmpty() || !StationReport::formatNamed(format)) {
         err << usageLine(stationCommand) << '\n';
         return ExitUsage;
     }
     StationStore store;
     if (!openStore(store, database, err))
         return ExitFailed;
-    const QVector<StationRun> runs = store.runsSince(since);
-    StationStatistics statistics;
-    for (const StationRun& r : runs)
-        statistics.addRun(r.status, r.reason, r.retestOf.isEmpty() && !r.serialNumber.isEmpty());
-    for (const StationMeasurementRow& row : store.measurementsSince(since))
-        statistics.addMeasurement(row.measurement.name, row.measurement.unit, row.measurement.value,
-                                  row.measurement.limit);
-    if (format == "csv")
-        out << csvReport(statistics);
-    else if (format == "junit")
-        out << junitReport(runs, statistics);
-    else
-        out << htmlReport(runs, statistics);
+    out << StationReport::write(store, since, *StationReport::formatNamed(format));
     return ExitOk;
 }
 

@@ -1,0 +1,325 @@
+// The production station page through the real station engine: module simulators on
+// pseudo-terminals, each unit run by dazirarav-cli in a process of its own, records in SQLite.
+
+#include "app/displaywidgetsmanager.h"
+#include "app/openserialwidget.h"
+#include "app/pcanwidget.h"
+#include "core/appstate.h"
+#include "link/serialportmanager.h"
+#include "link/stationreport.h"
+#include "link/stationstore.h"
+#include "pages/station/stationtileview.h"
+#include "pages/station/stationwidget.h"
+#include "support/promptrecorder.h"
+#include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 30000;
+const QByteArray kRecipe = R"({"station": "line 1",
+  "selfTest": {"seconds": 0.5, "gyroBias": {"min": -0.5, "max": 0.5},
+               "temperature": {"min": 10, "max": 40}}})";
+
+QString serialOf(int n) {
+    return QStringLiteral("%1").arg(n, 24, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestStationWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void recipeErrorsNameTheFieldAndKeepStartOff_data();
+    void recipeErrorsNameTheFieldAndKeepStartOff();
+    void fourUnitsOnePassThreeFailAndTheRecordsAgree();
+    void stoppingOneTileLeavesTheOthersRunning();
+    void disconnectAsksWhileAStationRuns_data();
+    void disconnectAsksWhileAStationRuns();
+
+private:
+    // A module at rest on the bench; extra options make it fail a limit.
+    QString startModule(int serial, const QStringList& extra = {});
+    std::unique_ptr<StationWidget> openPage();
+    void addTiles(StationWidget& page);
+    QString writeRecipe(const QByteArray& json);
+    static QList<StationTileView*> tiles(StationWidget& page);
+    static QString text(QWidget* parent, const char* name) {
+        return parent->findChild<QLabel*>(name)->text();
+    }
+    static void click(QWidget* parent, const char* name) {
+        QTest::mouseClick(parent->findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    static void scan(StationWidget& page, const QString& label) {
+        auto* field = page.findChild<QLineEdit*>("lineEdit_scan");
+        QTest::keyClicks(field, label);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    TestEnvironment m_environment;
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<SimulatorProcess>> m_modules;
+    QStringList m_ports;
+};
+
+void TestStationWidget::init() {
+    TestEnvironment::resetProcessState();
+    QFile::remove(m_environment.configDir() + "/station.db");
+    m_modules.clear();
+    m_ports.clear();
+}
+
+void TestStationWidget::cleanup() {
+    SerialPortManager::instance()->setExtraPorts({});
+    m_modules.clear();
+}
+
+QString TestStationWidget::startModule(int serial, const QStringList& extra) {
+    auto module = std::make_unique<SimulatorProcess>(
+        QStringList{"--serial", "--static", "--serial-number", serialOf(serial)} + extra);
+    if (!module->start())
+        return {};
+    const QString path = module->serialPath();
+    m_modules.push_back(std::move(module));
+    m_ports << path;
+    return path;
+}
+
+QString TestStationWidget::writeRecipe(const QByteArray& json) {
+    static int count = 0;
+    const QString path = m_dir.filePath(QStringLiteral("recipe%1.json").arg(++count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+        return {};
+    return path;
+}
+
+std::unique_ptr<StationWidget> TestStationWidget::openPage() {
+    // The page comes from the registry, as the page menu makes it.
+    std::unique_ptr<StationWidget> page(
+        qobject_cast<StationWidget*>(DisplayWidgetsManager::instance()->createWidget("StationWidget")));
+    if (page) {
+        page->resize(1600, 900);
+        page->show();
+    }
+    return page;
+}
+
+// The links as the operator adds them: the simulators' terminals offered in the list the serial
+// panel reads.
+void TestStationWidget::addTiles(StationWidget& page) {
+    SerialPortManager::instance()->setExtraPorts(m_ports);
+    auto* links = page.findChild<QComboBox*>("comboBox_station_link");
+    QTest::mouseClick(links, Qt::LeftButton);
+    links->hidePopup();
+    for (const QString& port : qAsConst(m_ports)) {
+        const int index = links->findData("serial:" + port);
+        QVERIFY2(index >= 0, qPrintable(port));
+        links->setCurrentIndex(index);
+        click(&page, "btn_tile_add");
+    }
+}
+
+QList<StationTileView*> TestStationWidget::tiles(StationWidget& page) {
+    return page.findChildren<StationTileView*>();
+}
+
+void TestStationWidget::recipeErrorsNameTheFieldAndKeepStartOff_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("no self-test") << QByteArray(R"({"station": "s"})") << "selfTest";
+    QTest::newRow("band upside down")
+        << QByteArray(R"({"station": "s", "selfTest": {"gyroBias": {"min": 1, "max": -1}}})")
+        << "selfTest.gyroBias";
+    QTest::newRow("not a number") << QByteArray(R"({"station": "s", "selfTest": {"seconds": "long"}})")
+                                  << "selfTest.seconds";
+}
+
+void TestStationWidget::recipeErrorsNameTheFieldAndKeepStartOff() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, field);
+    QVERIFY(!startModule(1).isEmpty());
+    std::unique_ptr<StationWidget> page = openPage();
+    QVERIFY(page);
+    addTiles(*page);
+    auto* start = page->findChild<QPushButton*>("btn_station_start");
+    QVERIFY(!start->isEnabled());
+    page->showRecipe(writeRecipe(json));
+    QVERIFY2(text(page.get(), "label_recipe_error").startsWith(field + ":"),
+             qPrintable(text(page.get(), "label_recipe_error")));
+    QVERIFY(!start->isEnabled());
+    // A sound recipe shows what it asks for and lets the run start.
+    page->showRecipe(writeRecipe(kRecipe));
+    QVERIFY(text(page.get(), "label_recipe_error").isEmpty());
+    QVERIFY(text(page.get(), "label_recipe_limits").contains("-0.5 … 0.5"));
+    QVERIFY(start->isEnabled());
+}
+
+void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
+    QVERIFY(!startModule(1).isEmpty());
+    QVERIFY(!startModule(2, {"--gyro-bias", "2,0,0"}).isEmpty());
+    QVERIFY(!startModule(3).isEmpty());
+    QVERIFY(!startModule(4, {"--temperature", "60"}).isEmpty());
+    PromptRecorder prompts;
+    std::unique_ptr<StationWidget> page = openPage();
+    QVERIFY(page);
+    page->showRecipe(writeRecipe(kRecipe));
+    addTiles(*page);
+    QCOMPARE(tiles(*page).size(), 4);
+    // Scanned in tile order; the third box carries another module's label, the fourth none.
+    scan(*page, serialOf(1));
+    scan(*page, serialOf(2));
+    scan(*page, serialOf(99));
+    QCOMPARE(page->form().tiles()[2].label, serialOf(99));
+    QVERIFY(page->form().tiles()[3].label.isEmpty());
+
+    click(page.get(), "btn_station_start");
+    QVERIFY(g_stationRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->form().isRunning(), kRunTimeoutMs);
+    QVERIFY(!g_stationRunning);
+    QVERIFY(prompts.messages.isEmpty());
+
+    const struct {
+        const char* verdict;
+        const char* reason;
+    } expected[] = {{"PASS", ""}, {"FAIL", "GYRO_BIAS"}, {"FAIL", "LABEL_MISMATCH"}, {"FAIL", "TEMPERATURE"}};
+    const QList<StationTileView*> views = tiles(*page);
+    for (int i = 0; i < 4; ++i) {
+        const QString context = QStringLiteral("tile %1").arg(i);
+        const StationTile& tile = page->form().tiles()[i];
+        QVERIFY2(tile.verdict == expected[i].verdict, qPrintable(context + ": " + tile.verdict));
+        QVERIFY2(tile.reason == expected[i].reason, qPrintable(context + ": " + tile.reason));
+        QCOMPARE(text(views[i], "label_tile_verdict"), QString(expected[i].verdict));
+        QCOMPARE(text(views[i], "label_tile_reason"),
+                 *expected[i].reason ? StationForm::reasonText(expected[i].reason) : QString());
+        QVERIFY(text(views[i], "label_tile_serial").contains(serialOf(i + 1)));
+    }
+    QCOMPARE(views[0]->findChild<QProgressBar*>()->value(), 100);
+    QCOMPARE(text(views[1], "label_tile_reason"), QString("陀螺零偏超限"));
+    QCOMPARE(text(views[2], "label_tile_reason"), QString("条码与模块序列号不符"));
+
+    // The figures and the last units are the records' own.
+    StationStore records;
+    QString why;
+    QVERIFY2(records.openLocal(m_environment.configDir() + "/station.db", &why), qPrintable(why));
+    QVector<StationRun> runs = records.runsSince({});
+    QCOMPARE(runs.size(), 4);
+    const StationStatistics s = StationReport::statistics(records, {});
+    QCOMPARE(text(page.get(), "label_tested"), QString("已测：%1").arg(s.runs()));
+    QCOMPARE(text(page.get(), "label_passed"), QString("合格：1"));
+    QCOMPARE(text(page.get(), "label_failed"), QString("不合格：3"));
+    QCOMPARE(text(page.get(), "label_yield"), QString("直通率：25.0%"));
+    auto* table = page->findChild<QTableWidget*>("tableWidget_last_units");
+    QCOMPARE(table->rowCount(), runs.size());
+    std::reverse(runs.begin(), runs.end());
+    for (int row = 0; row < runs.size(); ++row) {
+        QCOMPARE(table->item(row, 0)->text(), runs[row].serialNumber);
+        QCOMPARE(table->item(row, 1)->text(), runs[row].status);
+        QCOMPARE(table->item(row, 2)->text(),
+                 runs[row].reason.isEmpty() ? QString() : StationForm::reasonText(runs[row].reason));
+    }
+
+    // A click opens the unit's transcript.
+    const QRect cell = table->visualItemRect(table->item(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* dialog = page->findChild<QDialog*>("StationTranscriptDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QPlainTextEdit*>()->toPlainText(), records.transcript(runs[1].id).join('\n'));
+
+    // The report written is the records' report.
+    for (const QString format : {"csv", "junit", "html"}) {
+        auto* formats = page->findChild<QComboBox*>("comboBox_report_format");
+        formats->setCurrentIndex(formats->findData(format));
+        prompts.chosenPath = m_dir.filePath("report." + format);
+        click(page.get(), "btn_export_report");
+        QFile file(prompts.chosenPath);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(format));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 StationReport::write(records, {}, *StationReport::formatNamed(format)));
+    }
+}
+
+void TestStationWidget::stoppingOneTileLeavesTheOthersRunning() {
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(!startModule(i, i == 3 ? QStringList{"--temperature", "60"} : QStringList{}).isEmpty());
+    std::unique_ptr<StationWidget> page = openPage();
+    QVERIFY(page);
+    QByteArray recipe = kRecipe;
+    recipe.replace("\"seconds\": 0.5", "\"seconds\": 2");
+    page->showRecipe(writeRecipe(recipe));
+    addTiles(*page);
+    click(page.get(), "btn_station_start");
+    const QList<StationTileView*> views = tiles(*page);
+    // Stopped while it is testing, the others still at work.
+    QTRY_COMPARE_WITH_TIMEOUT(page->form().tiles()[1].step, QString("selftest"), kRunTimeoutMs);
+    click(views[1], "btn_tile_stop");
+    QTRY_VERIFY_WITH_TIMEOUT(page->form().tiles()[1].state == StationTile::State::Stopped, kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->form().isRunning(), kRunTimeoutMs);
+
+    const QStringList verdicts{page->form().tiles()[0].verdict, page->form().tiles()[1].verdict,
+                               page->form().tiles()[2].verdict};
+    QCOMPARE(verdicts, (QStringList{"PASS", "stopped", "FAIL"}));
+    QCOMPARE(text(views[1], "label_tile_reason"), QString("已停止"));
+    StationStore records;
+    QString why;
+    QVERIFY2(records.openLocal(m_environment.configDir() + "/station.db", &why), qPrintable(why));
+    const StationRun stopped = records.run(page->form().tiles()[1].runId);
+    QCOMPARE(stopped.status, QString("stopped"));
+    QCOMPARE(stopped.reason, QString("STOPPED"));
+    QVERIFY(stopped.ended.isValid());
+    QCOMPARE(records.run(page->form().tiles()[2].runId).reason, QString("TEMPERATURE"));
+}
+
+void TestStationWidget::disconnectAsksWhileAStationRuns_data() {
+    QTest::addColumn<bool>("can");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("serial panel, No") << false << false;
+    QTest::newRow("serial panel, Yes") << false << true;
+    QTest::newRow("CAN panel, No") << true << false;
+    QTest::newRow("CAN panel, Yes") << true << true;
+}
+
+void TestStationWidget::disconnectAsksWhileAStationRuns() {
+    QFETCH(bool, can);
+    QFETCH(bool, yes);
+    PromptRecorder prompts;
+    prompts.questionAnswer = yes ? QMessageBox::Yes : QMessageBox::No;
+    std::unique_ptr<QWidget> panel;
+    QPushButton* button = nullptr;
+    if (can) {
+        auto* canPanel = new pCanWidget;
+        button = canPanel->connectButton();
+        panel.reset(canPanel);
+    } else {
+        auto* serialPanel = new OpenSerialWidget;
+        button = serialPanel->connectButton();
+        panel.reset(serialPanel);
+    }
+    // Connected as far as the panel knows; no link is needed to be asked.
+    button->setProperty("isConnected", true);
+    g_stationRunning = true;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!prompts.messages.isEmpty());
+    QCOMPARE(prompts.messages.first(),
+             (PromptRecorder::Message{QMessageBox::Question, "警告", "产线工位正在测试当中,是否断开连接"}));
+    QCOMPARE(g_stationStop.load(), yes);
+    if (!yes)
+        QCOMPARE(prompts.messages.size(), 1); // and nothing else happened
+}
+
+QTEST_MAIN(TestStationWidget)
+#include "tst_stationwidget.moc"
