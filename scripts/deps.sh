@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libqt5serialport5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
   libqt5svg5-dev qttools5-dev-tools
-  libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev
+  libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev libfftw3-dev
   python3 python3-pyftpdlib
   xvfb xauth fonts-noto-cjk
 )

@@ -9,7 +9,7 @@ constexpr char kProgram[] = "dazirarav-cli";
 const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
         &frameCommand,  &checkCommand,  &versionCommand,       &paramsCommand,  &tableCommand,
-        &streamCommand, &decodeCommand, &updateCommand,        &upgradeCommand, &fwEncryptCommand,
+        &streamCommand, &decodeCommand, &analyzeCommand, &updateCommand,        &upgradeCommand, &fwEncryptCommand,
         &fwCrcCommand,  &fwInfoCommand, &adapterBitrateCommand};
     return table;
 }
