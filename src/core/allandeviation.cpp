@@ -129,11 +129,20 @@ std::vector<AllanPoint> AllanDeviation::compute(const float* y, size_t n, double
         const double* x0 = x.data();
         const double* x1 = x0 + m;
         const double* x2 = x0 + 2 * m;
-        double sum = 0;
-        for (size_t k = 0; k < terms; ++k) {
-            const double d = x2[k] - 2.0 * x1[k] + x0[k];
-            sum += d * d;
+        // Four running sums: independent chains the processor can overlap.
+        double lanes[4] = {0, 0, 0, 0};
+        size_t k = 0;
+        for (; k + 4 <= terms; k += 4) {
+            for (int l = 0; l < 4; ++l) {
+                const double d = x2[k + l] - 2.0 * x1[k + l] + x0[k + l];
+                lanes[l] += d * d;
+            }
         }
+        for (; k < terms; ++k) {
+            const double d = x2[k] - 2.0 * x1[k] + x0[k];
+            lanes[0] += d * d;
+        }
+        const double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
         AllanPoint p;
         p.m = m;
         p.tau = double(m) * tau0;
