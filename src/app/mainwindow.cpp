@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -145,6 +146,10 @@ void MainWindow::buildForm() {
     m_displayArea = new DisplayAreaWidget(content);
     m_displayArea->setObjectName("widgetRight");
     m_displayArea->setGeometry(200, 0, 991, 721);
+
+    m_labelLinkIntegrity = new QLabel(this);
+    m_labelLinkIntegrity->setObjectName("label_link_integrity");
+    statusBar()->addPermanentWidget(m_labelLinkIntegrity, 1);
 }
 
 void MainWindow::buildTabBar(QWidget* central) {
@@ -400,6 +405,8 @@ void MainWindow::showConnectIcon() {
 void MainWindow::refreshCounters() {
     m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
     m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
+    const LinkIntegrityFigures figures = g_linkIntegrity.figures();
+    m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText() : QString());
 }
 
 void MainWindow::showCounterTip(QLabel* label) {

@@ -69,6 +69,7 @@ private:
     QToolButton* m_toolButtonTool = nullptr;
     QToolButton* m_toolButtoHelp = nullptr;
     QLabel* m_labelRx = nullptr;
+    QLabel* m_labelLinkIntegrity = nullptr; // the open link's stream figures, in the status bar
     QLabel* m_labelTx = nullptr;
     OpenSerialWidget* m_serialPanel = nullptr;
     pCanWidget* m_pcanPanel = nullptr;

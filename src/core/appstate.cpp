@@ -22,3 +22,4 @@ std::atomic<bool> requestAbort{false};
 std::atomic<bool> g_appExiting{false};
 std::atomic<bool> g_appClosing{false};
 AckSlot g_lastAck;
+LinkIntegrity g_linkIntegrity;

@@ -3,6 +3,7 @@
 // Process-wide state shared by the GUI thread and the worker threads.
 
 #include "ackslot.h"
+#include "linkintegrity.h"
 
 #include <QMutex>
 #include <QString>
@@ -48,3 +49,5 @@ extern std::atomic<bool> g_appExiting; // the main window is closing; also stops
 extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
 // The module's last acknowledge, for sequences that run outside the worker (the parameter pass).
 extern AckSlot g_lastAck;
+// The open link's measurement stream: fed by the link worker, shown by the window.
+extern LinkIntegrity g_linkIntegrity;
