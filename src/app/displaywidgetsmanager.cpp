@@ -1,6 +1,7 @@
 #include "displaywidgetsmanager.h"
 
 #include "aboutdialog.h"
+#include "replaywidget.h"
 #include "widgets/customdialog.h"
 
 #include "core/displayrecord.h"
@@ -49,7 +50,7 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
-    static const Table table{{"DataDecodeDialog", text("数据解码")}};
+    static const Table table{{"DataDecodeDialog", text("数据解码")}, {"ReplayWidget", text("记录回放")}};
     return table;
 }
 
@@ -95,6 +96,7 @@ DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("SerialPortAssistantWidget", factory<SerialPortAssistantWidget>());
     m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
     m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
+    m_factories.emplace("ReplayWidget", factory<ReplayWidget>());
     m_factories.emplace("AboutDialog", factory<AboutDialog>());
     m_factories.emplace("UpgradeDialog", factory<UpgradeDialog>());
 }

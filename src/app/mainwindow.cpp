@@ -5,6 +5,7 @@
 #include "openserialwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "pcanwidget.h"
+#include "replaywidget.h"
 #include "widgets/commonwidgets.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
@@ -20,6 +21,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -132,6 +136,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildForm() {
     resize(kDesignedWidth, kDesignedHeight);
+    setAcceptDrops(true);
     auto* central = new QWidget(this);
     central->setObjectName("centralwidget");
     setCentralWidget(central);
@@ -400,6 +405,38 @@ void MainWindow::slot_update_connect_label(SerialState state) {
 void MainWindow::showConnectIcon() {
     m_labelConnectStatus->setPixmap(
         CommonFunctions::scaledPicture(m_connectIconPath, m_labelConnectStatus->size()));
+}
+
+QString MainWindow::droppedRecording(const QMimeData* data) {
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".asc"), Qt::CaseInsensitive))
+            return path;
+    }
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedRecording(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedRecording(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    replayFile(path);
+}
+
+bool MainWindow::replayFile(const QString& path) {
+    DisplayWidgetsManager::instance()->showTool(QStringLiteral("ReplayWidget"), this);
+    auto* replay = findChild<ReplayWidget*>(QStringLiteral("ReplayWidget"));
+    if (!replay)
+        return false;
+    replay->raise();
+    return replay->openFile(path);
 }
 
 void MainWindow::refreshCounters() {

@@ -18,6 +18,7 @@ class LayoutScaler;
 class OpenSerialWidget;
 class QAction;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -35,6 +36,8 @@ public:
     // Builds the menus, restores the last shown page and shows the window; called once after
     // the window is placed.
     void initialise();
+    // Opens the replay window (once) and plays path in it.
+    bool replayFile(const QString& path);
 
 Q_SIGNALS:
     void SignalReply();
@@ -50,6 +53,9 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A recording dropped on the window plays in the replay window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -69,7 +75,9 @@ private:
     QToolButton* m_toolButtonTool = nullptr;
     QToolButton* m_toolButtoHelp = nullptr;
     QLabel* m_labelRx = nullptr;
-    QLabel* m_labelLinkIntegrity = nullptr; // the open link's stream figures, in the status bar
+    QLabel* m_labelLinkIntegrity = nullptr;
+    // The recording among the dragged files, if any.
+    static QString droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar
     QLabel* m_labelTx = nullptr;
     OpenSerialWidget* m_serialPanel = nullptr;
     pCanWidget* m_pcanPanel = nullptr;

@@ -15,6 +15,7 @@ std::atomic<bool> g_imu33Recording{false};
 std::atomic<bool> g_peopleNavRecording{false};
 std::atomic<bool> g_assistantRecording{false};
 std::atomic<bool> g_upgradeRunning{false};
+std::atomic<bool> g_replayRunning{false};
 std::atomic<bool> g_upgradeCancel{false};
 std::atomic<int> g_batchConfirm{0};
 std::atomic<bool> requestBusy{false};

@@ -41,6 +41,7 @@ extern std::atomic<bool> g_imu33Recording;
 extern std::atomic<bool> g_peopleNavRecording;
 extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> g_upgradeRunning;
+extern std::atomic<bool> g_replayRunning; // a recording plays through the pages: no link may open
 extern std::atomic<bool> g_upgradeCancel;
 extern std::atomic<int> g_batchConfirm;
 extern std::atomic<bool> requestBusy;  // parameter-table request running

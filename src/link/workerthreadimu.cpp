@@ -1,5 +1,6 @@
 #include "workerthreadimu.h"
 
+#include "measurementmessages.h"
 #include "notifymsgmanager.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
@@ -199,16 +200,13 @@ void WorkerThreadImu::DispatchFrame() {
     g_dataSeen = true;
 
     switch (id) {
-    case DeviceMessage::ArrayData:
-        m_array = recordFromBytes<AhrsArrayData>(payload, length);
-        postToPages(PageMessage::ArrayRecord, QVariant::fromValue(m_array), 0);
-        break;
     case DeviceMessage::AhrsData:
         onAhrsFrame(payload, length);
+        MeasurementMessages::post(id, payload, length);
         break;
+    case DeviceMessage::ArrayData:
     case DeviceMessage::PedestrianData:
-        postToPages(PageMessage::PedestrianRecord,
-                    QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)), QVariant());
+        MeasurementMessages::post(id, payload, length);
         break;
     case DeviceMessage::Version:
         onVersion(payload, length);
@@ -245,9 +243,6 @@ void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
     g_linkIntegrity.addRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
-    const QVariant record = QVariant::fromValue(m_ahrs); // shared by both messages
-    postToPages(PageMessage::AhrsRecord, record, 0);
-    postToPages(PageMessage::AhrsRecordRepeat, record, 0);
 }
 
 void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {

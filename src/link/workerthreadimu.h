@@ -85,7 +85,6 @@ private:
     UpgradeReplySlots m_replySlots;
     VersionPayload m_version;
     AhrsData m_ahrs;
-    AhrsArrayData m_array;
     AckSlot m_ack;
     quint32 m_getFailures = 0;
     ImuParamData m_params;
