@@ -442,8 +442,20 @@ bool MainWindow::replayFile(const QString& path) {
 void MainWindow::refreshCounters() {
     m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
     m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
+    const bool replay = g_replayRunning;
+    if (replay != m_replayShown) {
+        // While a recording plays through the pages no module may be connected or commanded.
+        m_replayShown = replay;
+        for (QPushButton* button : {m_serialPanel->connectButton(), m_pcanPanel->connectButton()}) {
+            button->setEnabled(!replay);
+            button->setToolTip(replay ? tr("正在回放记录，关闭回放窗口后才能连接设备") : QString());
+        }
+    }
     const LinkIntegrityFigures figures = g_linkIntegrity.figures();
-    m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText() : QString());
+    if (replay)
+        m_labelLinkIntegrity->setText(tr("正在回放记录：设备命令不可用"));
+    else
+        m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText() : QString());
 }
 
 void MainWindow::showCounterTip(QLabel* label) {

@@ -76,6 +76,7 @@ private:
     QToolButton* m_toolButtoHelp = nullptr;
     QLabel* m_labelRx = nullptr;
     QLabel* m_labelLinkIntegrity = nullptr;
+    bool m_replayShown = false;
     // The recording among the dragged files, if any.
     static QString droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar
     QLabel* m_labelTx = nullptr;
