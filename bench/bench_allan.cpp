@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(series.size()), mib);
     std::printf("read %.2f s, Allan deviation of 6 axes (%zu cluster times) %.2f s, total %.2f s "
                 "(processor time: read %.2f s, total %.2f s, all threads)\n",
-                readMs / 1000.0, report.curve(0).size(), (totalMs - readMs) / 1000.0, totalMs / 1000.0, cpuRead, cpuSeconds);
+                readMs / 1000.0, report.curve(0).size(), (totalMs - readMs) / 1000.0, totalMs / 1000.0,
+                cpuRead, cpuSeconds);
     for (const QString& line : report.summaryLines())
         std::printf("%s\n", qPrintable(line));
     return 0;

@@ -51,7 +51,8 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
-    static const Table table{{"DataDecodeDialog", text("数据解码")}, {"ReplayWidget", text("记录回放")},
+    static const Table table{{"DataDecodeDialog", text("数据解码")},
+                             {"ReplayWidget", text("记录回放")},
                              {"NoiseAnalysisWidget", text("噪声分析")}};
     return table;
 }

@@ -23,12 +23,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -455,7 +455,8 @@ void MainWindow::refreshCounters() {
     if (replay)
         m_labelLinkIntegrity->setText(tr("正在回放记录：设备命令不可用"));
     else
-        m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText() : QString());
+        m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText()
+                                                                              : QString());
 }
 
 void MainWindow::showCounterTip(QLabel* label) {

@@ -78,7 +78,8 @@ private:
     QLabel* m_labelLinkIntegrity = nullptr;
     bool m_replayShown = false;
     // The recording among the dragged files, if any.
-    static QString droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar
+    static QString
+    droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar
     QLabel* m_labelTx = nullptr;
     OpenSerialWidget* m_serialPanel = nullptr;
     pCanWidget* m_pcanPanel = nullptr;

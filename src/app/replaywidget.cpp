@@ -57,9 +57,8 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     grid->setColumnStretch(2, 1);
 
     connect(buttonOpen, &QPushButton::clicked, this, &ReplayWidget::chooseFile);
-    connect(m_buttonPlay, &QPushButton::clicked, this, [this] {
-        m_player->isPlaying() ? m_player->pause() : m_player->play();
-    });
+    connect(m_buttonPlay, &QPushButton::clicked, this,
+            [this] { m_player->isPlaying() ? m_player->pause() : m_player->play(); });
     connect(m_player, &ReplayPlayer::playingChanged, this,
             [this](bool playing) { m_buttonPlay->setText(playing ? tr("暂停") : tr("播放")); });
     connect(m_player, &ReplayPlayer::positionChanged, this, &ReplayWidget::showPosition);
@@ -73,11 +72,14 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
         // Clicks and keys on the timeline seek at once; dragging seeks on release.
         if (action != QAbstractSlider::SliderMove)
-            QMetaObject::invokeMethod(this, [this] {
-                if (!m_sliderHeld)
-                    m_player->seek(
-                        qint64(double(m_slider->value()) / kSliderSteps * double(m_player->durationUs())));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_sliderHeld)
+                        m_player->seek(qint64(double(m_slider->value()) / kSliderSteps *
+                                              double(m_player->durationUs())));
+                },
+                Qt::QueuedConnection);
     });
 }
 

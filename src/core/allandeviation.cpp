@@ -17,7 +17,8 @@ double chiSquareQuantile(double nu, double z) {
 // Degrees of freedom of the overlapping estimator for white rate noise, from the number of
 // phase points np and the cluster size m.
 double overlappingEdf(double np, double m) {
-    const double edf = (3.0 * (np - 1.0) / (2.0 * m) - 2.0 * (np - 2.0) / np) * (4.0 * m * m) / (4.0 * m * m + 5.0);
+    const double edf =
+        (3.0 * (np - 1.0) / (2.0 * m) - 2.0 * (np - 2.0) / np) * (4.0 * m * m) / (4.0 * m * m + 5.0);
     return std::max(edf, 1.0);
 }
 
@@ -159,10 +160,8 @@ NoiseFit AllanDeviation::fit(const std::vector<AllanPoint>& curve) {
     NoiseFit result;
     if (curve.empty())
         return result;
-    const auto minimum =
-        std::min_element(curve.begin(), curve.end(), [](const AllanPoint& a, const AllanPoint& b) {
-            return a.adev < b.adev;
-        });
+    const auto minimum = std::min_element(
+        curve.begin(), curve.end(), [](const AllanPoint& a, const AllanPoint& b) { return a.adev < b.adev; });
     result.B = minimum->adev / kFlatFloor;
     result.tauB = minimum->tau;
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 struct AllanPoint {
-    quint64 m = 0;     // cluster size in samples
-    double tau = 0;    // m·τ0, seconds
-    double adev = 0;   // overlapping Allan deviation
-    double lower = 0;  // 68.3 % confidence interval of adev
+    quint64 m = 0;    // cluster size in samples
+    double tau = 0;   // m·τ0, seconds
+    double adev = 0;  // overlapping Allan deviation
+    double lower = 0; // 68.3 % confidence interval of adev
     double upper = 0;
-    double edf = 0;    // equivalent degrees of freedom behind the interval
+    double edf = 0; // equivalent degrees of freedom behind the interval
 };
 
 struct NoiseFit {

@@ -25,7 +25,8 @@ QJsonObject LinkIntegrityFigures::toJson() const {
 }
 
 QString LinkIntegrityFigures::statusText() const {
-    return QCoreApplication::translate("LinkIntegrity", "%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs")
+    return QCoreApplication::translate("LinkIntegrity",
+                                       "%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs")
         .arg(recordsPerSecond, 0, 'f', 0)
         .arg(missingSamples)
         .arg(crcErrors)

@@ -17,9 +17,9 @@ struct LinkIntegrityFigures {
     double recordsPerSecond = 0;
     quint64 missingSamples = 0; // samples skipped by the time stamps
     quint64 crcErrors = 0;
-    double longestGapMs = 0;    // longest step between consecutive time stamps
-    double jitterUs = 0;        // RMS difference of the regular steps from the sample period
-    double samplePeriodUs = 0;  // the median step; 0 while unknown
+    double longestGapMs = 0;   // longest step between consecutive time stamps
+    double jitterUs = 0;       // RMS difference of the regular steps from the sample period
+    double samplePeriodUs = 0; // the median step; 0 while unknown
     quint32 firstStampUs = 0;
     quint32 lastStampUs = 0;
 

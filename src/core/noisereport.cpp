@@ -48,7 +48,8 @@ NoiseReport NoiseReport::analyse(const ImuSeries& series, double tau0) {
             report.m_fits[size_t(axis)] = AllanDeviation::fit(report.m_curves[size_t(axis)]);
         }
     };
-    const unsigned workers = std::max(1u, std::min(unsigned(ImuSeries::AxisCount), std::thread::hardware_concurrency()));
+    const unsigned workers =
+        std::max(1u, std::min(unsigned(ImuSeries::AxisCount), std::thread::hardware_concurrency()));
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
         threads.emplace_back(work);
@@ -81,14 +82,16 @@ QByteArray NoiseReport::kalibrYaml() const {
         return value;
     };
     QByteArray yaml;
-    yaml += "# Noise figures from an Allan deviation analysis of " + QByteArray::number(qulonglong(m_samples)) +
-            " samples; each the largest of the three axes.\n";
+    yaml += "# Noise figures from an Allan deviation analysis of " +
+            QByteArray::number(qulonglong(m_samples)) + " samples; each the largest of the three axes.\n";
     yaml += "rostopic: /imu0\n";
     yaml += "update_rate: " + number(m_tau0 > 0 ? 1.0 / m_tau0 : 0) + " # Hz\n\n";
-    yaml += "accelerometer_noise_density: " + number(largest(ImuSeries::AccX, &NoiseFit::N) * kStandardGravity) +
-            " # m/s^2/sqrt(Hz)\n";
-    yaml += "accelerometer_random_walk: " + number(largest(ImuSeries::AccX, &NoiseFit::K) * kStandardGravity) +
-            " # m/s^3/sqrt(Hz)\n";
+    yaml +=
+        "accelerometer_noise_density: " + number(largest(ImuSeries::AccX, &NoiseFit::N) * kStandardGravity) +
+        " # m/s^2/sqrt(Hz)\n";
+    yaml +=
+        "accelerometer_random_walk: " + number(largest(ImuSeries::AccX, &NoiseFit::K) * kStandardGravity) +
+        " # m/s^3/sqrt(Hz)\n";
     yaml += "gyroscope_noise_density: " + number(largest(ImuSeries::GyroX, &NoiseFit::N) * kDegToRad) +
             " # rad/s/sqrt(Hz)\n";
     yaml += "gyroscope_random_walk: " + number(largest(ImuSeries::GyroX, &NoiseFit::K) * kDegToRad) +

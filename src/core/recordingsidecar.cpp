@@ -12,12 +12,12 @@ QString sidecarTr(const char* text) {
     return QCoreApplication::translate("RecordingSidecar", text);
 }
 
-const char* const kTextFields[] = {"serialNumber", "firmwareVersion", "tableCrc", "link",
-                                   "rate",         "host",            "programVersion"};
+const char* const kTextFields[] = {"serialNumber", "firmwareVersion", "tableCrc", "link", "rate",
+                                   "host",         "programVersion"};
 
 QString* textField(RecordingSidecar& s, int i) {
-    QString* fields[] = {&s.serialNumber, &s.firmwareVersion, &s.tableCrc, &s.link,
-                         &s.rate,         &s.host,            &s.programVersion};
+    QString* fields[] = {&s.serialNumber, &s.firmwareVersion, &s.tableCrc, &s.link, &s.rate,
+                         &s.host,         &s.programVersion};
     return fields[i];
 }
 

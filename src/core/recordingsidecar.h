@@ -17,7 +17,7 @@ struct RecordingSidecar {
     QString host;
     QString programVersion;
     QDateTime utcStart;
-    QDateTime utcEnd;         // invalid while recording
+    QDateTime utcEnd;          // invalid while recording
     QJsonObject linkIntegrity; // LinkIntegrityFigures::toJson() at the end
 
     static QString pathFor(const QString& recordingPath);

@@ -21,7 +21,8 @@ QString replayTr(const char* text) {
 }
 
 bool isMeasurement(quint16 id) {
-    return id == DeviceMessage::AhrsData || id == DeviceMessage::ArrayData || id == DeviceMessage::PedestrianData;
+    return id == DeviceMessage::AhrsData || id == DeviceMessage::ArrayData ||
+           id == DeviceMessage::PedestrianData;
 }
 
 } // namespace
@@ -156,7 +157,8 @@ void ReplayPlayer::tick() {
     int handed = 0;
     while (m_next < m_frames.size() && m_frames[m_next].timeUs <= due && handed < kMaxFramesPerTick) {
         const Frame& f = m_frames[m_next++];
-        MeasurementMessages::post(f.id, reinterpret_cast<const quint8*>(m_payloads.constData()) + f.offset, f.length);
+        MeasurementMessages::post(f.id, reinterpret_cast<const quint8*>(m_payloads.constData()) + f.offset,
+                                  f.length);
         ++handed;
     }
     if (fast || handed == kMaxFramesPerTick) {

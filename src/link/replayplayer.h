@@ -57,7 +57,7 @@ private:
         quint16 id;
         quint32 offset; // into m_payloads
         quint32 length;
-        qint64 timeUs;  // recording time: the sum of the u32 time stamp steps so far
+        qint64 timeUs; // recording time: the sum of the u32 time stamp steps so far
     };
 
     void anchor();
@@ -71,6 +71,6 @@ private:
     qint64 m_positionUs = 0;
     double m_speed = 1.0;
     bool m_playing = false;
-    qint64 m_anchorMs = 0;     // clock reading when the pace was last set
-    qint64 m_anchorPosUs = 0;  // recording time then
+    qint64 m_anchorMs = 0;    // clock reading when the pace was last set
+    qint64 m_anchorPosUs = 0; // recording time then
 };

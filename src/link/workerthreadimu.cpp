@@ -7,12 +7,12 @@
 #include "serialportmanager.h"
 
 #include "core/appstate.h"
+#include "core/appversion.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/upgradereplies.h"
-#include "core/appversion.h"
 #include "core/versiontext.h"
 
 #include <QSerialPort>

@@ -85,7 +85,8 @@ void TstAllanDeviation::equalsPlainEstimator() {
     for (const AllanPoint& p : curve) {
         const double reference = plainOverlappingAdev(y, p.m);
         QVERIFY2(std::abs(p.adev - reference) <= 1e-9 * reference,
-                 qPrintable(QString("m=%1: %2 vs %3").arg(p.m).arg(p.adev, 0, 'g', 17).arg(reference, 0, 'g', 17)));
+                 qPrintable(
+                     QString("m=%1: %2 vs %3").arg(p.m).arg(p.adev, 0, 'g', 17).arg(reference, 0, 'g', 17)));
         QCOMPARE(p.tau, double(p.m) * 0.0025);
     }
 }
@@ -142,8 +143,8 @@ void TstAllanDeviation::flatMinimumGivesBiasInstability() {
         curve.push_back(p);
     }
     const NoiseFit fit = AllanDeviation::fit(curve);
-    const auto minimum = std::min_element(curve.begin(), curve.end(),
-                                          [](const AllanPoint& a, const AllanPoint& b) { return a.adev < b.adev; });
+    const auto minimum = std::min_element(
+        curve.begin(), curve.end(), [](const AllanPoint& a, const AllanPoint& b) { return a.adev < b.adev; });
     QCOMPARE(fit.B, minimum->adev / AllanDeviation::kFlatFloor);
     QVERIFY(std::abs(fit.N / 0.01 - 1) < 1e-6);
     QVERIFY(std::abs(fit.K / 1e-4 - 1) < 1e-6);

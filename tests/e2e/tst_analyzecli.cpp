@@ -36,7 +36,8 @@ QByteArray recording() {
         r.accX = float(kAccN / std::sqrt(kTau0) * normal(rng));
         r.accY = float(kAccN / std::sqrt(kTau0) * normal(rng));
         r.accZ = float(1 + kAccN / std::sqrt(kTau0) * normal(rng));
-        QByteArray frame = frames::buildDeviceFrame(2, QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
+        QByteArray frame =
+            frames::buildDeviceFrame(2, QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
         if (i == 1000)
             continue;
         if (i == 2000)
@@ -120,7 +121,8 @@ void TstAnalyzeCli::allanWritesCsvAndKalibrYaml() {
     QVERIFY(sameFigure(yamlValue(yaml, "gyroscope_noise_density"), gyroN * M_PI / 180));
     QVERIFY(sameFigure(yamlValue(yaml, "gyroscope_random_walk"), gyroK * M_PI / 180));
     QVERIFY(sameFigure(yamlValue(yaml, "accelerometer_noise_density"), accN * 9.80665));
-    QVERIFY(yaml.contains(QRegularExpression("^accelerometer_random_walk: ", QRegularExpression::MultilineOption)));
+    QVERIFY(yaml.contains(
+        QRegularExpression("^accelerometer_random_walk: ", QRegularExpression::MultilineOption)));
     QVERIFY2(std::abs(gyroN / kGyroN - 1) < 0.05 && std::abs(accN / kAccN - 1) < 0.05, qPrintable(yaml));
 }
 

@@ -49,8 +49,8 @@ SentCounts countSent(const QString& path, quint32 first, quint32 last) {
 
 void switchMainRecording(bool on, const QString& path) {
     g_ahrsRecording = on;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording,
-                                                                     on ? QVariant(path) : QVariant(), QVariant());
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::MainRecording, on ? QVariant(path) : QVariant(), QVariant());
 }
 
 } // namespace
@@ -89,8 +89,8 @@ void TstLinkIntegrity::figuresMatchTheSentLogAndGoIntoTheSidecar() {
         QVERIFY(!sidecar.utcEnd.isValid());
         QTRY_VERIFY_WITH_TIMEOUT(g_linkIntegrity.figures().records > 1500, kTimeoutMs);
         switchMainRecording(false, QString());
-        QTRY_VERIFY_WITH_TIMEOUT(RecordingSidecar::read(recording, &sidecar, &error) && sidecar.utcEnd.isValid(),
-                                 kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RecordingSidecar::read(recording, &sidecar, &error) && sidecar.utcEnd.isValid(), kTimeoutMs);
         QVERIFY(link.disconnect());
         figures = g_linkIntegrity.figures();
     }

@@ -34,7 +34,8 @@ void TstNoiseAnalysisWidget::drawsAndExportsTheAnalysis() {
         r.time_us = i * 5000;
         r.gyroX = 0.1f * normal(rng), r.gyroY = 0.1f * normal(rng), r.gyroZ = 0.1f * normal(rng);
         r.accX = 0.001f * normal(rng), r.accY = 0.001f * normal(rng), r.accZ = 1 + 0.001f * normal(rng);
-        file.write(frames::buildDeviceFrame(DeviceMessage::AhrsData, QByteArray(reinterpret_cast<const char*>(&r), sizeof r)));
+        file.write(frames::buildDeviceFrame(DeviceMessage::AhrsData,
+                                            QByteArray(reinterpret_cast<const char*>(&r), sizeof r)));
     }
     file.close();
 

@@ -34,8 +34,8 @@ QByteArray bytesOf(const QVariant& record) {
 
 void switchMainRecording(bool on, const QString& path) {
     g_ahrsRecording = on;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording,
-                                                                     on ? QVariant(path) : QVariant(), QVariant());
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+        WorkerMessage::MainRecording, on ? QVariant(path) : QVariant(), QVariant());
 }
 
 // count AHRS frames 10 ms apart, the time stamps crossing the u32 wrap after the 3rd.
@@ -46,7 +46,8 @@ QByteArray recordingOf(int count) {
         AhrsData r;
         r.time_us = stamp;
         r.roll = float(i);
-        bytes += frames::buildDeviceFrame(DeviceMessage::AhrsData, QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
+        bytes += frames::buildDeviceFrame(DeviceMessage::AhrsData,
+                                          QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
     }
     return bytes;
 }
@@ -77,7 +78,8 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
         QTRY_VERIFY_WITH_TIMEOUT(g_dataSeen, kTimeoutMs);
         PageMessageLog log;
         switchMainRecording(true, path);
-        QVERIFY(PageMessageLog::waitFor([&] { return log.count(PageMessage::AhrsRecord) > 300; }, kTimeoutMs));
+        QVERIFY(
+            PageMessageLog::waitFor([&] { return log.count(PageMessage::AhrsRecord) > 300; }, kTimeoutMs));
         switchMainRecording(false, QString());
         QTest::qWait(100);
         QVERIFY(link.disconnect());
@@ -119,7 +121,8 @@ void TstReplayPlayer::paceFollowsSpeedAndSeek_data() {
     QTest::newRow("16x after a seek") << 16.0 << qint64(2000000) << 50 << qint64(2800000) << 81;
     QTest::newRow("0.25x after a seek") << 0.25 << qint64(5005000) << 200 << qint64(5055000) << 5;
     QTest::newRow("above 16x is 16x") << 100.0 << qint64(0) << 10 << qint64(160000) << 17;
-    QTest::newRow("seek past the end: the last frame") << 1.0 << qint64(99000000) << 10 << qint64(9990000) << 1;
+    QTest::newRow("seek past the end: the last frame")
+        << 1.0 << qint64(99000000) << 10 << qint64(9990000) << 1;
 }
 
 void TstReplayPlayer::paceFollowsSpeedAndSeek() {

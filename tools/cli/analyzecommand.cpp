@@ -101,7 +101,9 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << cliTr("无法写入文件：%1（%2）").arg(path, file.errorString()) << '\n';
         return ExitFailed;
     }
-    out << cliTr("segment %1 samples, resolution %2 Hz").arg(segment).arg(1.0 / tau0 / double(segment), 0, 'g', 6)
+    out << cliTr("segment %1 samples, resolution %2 Hz")
+               .arg(segment)
+               .arg(1.0 / tau0 / double(segment), 0, 'g', 6)
         << '\n'
         << path << '\n';
     return ExitOk;

@@ -88,10 +88,12 @@ void NoiseAnalysisWidget::analyseFile(const QString& path) {
             return outcome;
         outcome.report = NoiseReport::analyse(series);
         if (outcome.report.samples() == 0) {
-            outcome.error = QCoreApplication::translate("NoiseAnalysisWidget", "时间戳无法给出采样周期：%1").arg(path);
+            outcome.error =
+                QCoreApplication::translate("NoiseAnalysisWidget", "时间戳无法给出采样周期：%1").arg(path);
             return outcome;
         }
-        outcome.basis = QCoreApplication::translate("NoiseAnalysisWidget", "%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处")
+        outcome.basis = QCoreApplication::translate("NoiseAnalysisWidget",
+                                                    "%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处")
                             .arg(path)
                             .arg(series.size())
                             .arg(series.durationSeconds(), 0, 'f', 1)
@@ -162,9 +164,11 @@ void NoiseAnalysisWidget::plot(QCustomPlot* p, int firstAxis) {
             line->setData({t0, t1}, {a, b}, true);
         };
         if (fit.N > 0)
-            addLine(QStringLiteral("N %1").arg(fit.N, 0, 'g', 3), fit.N / std::sqrt(t0), fit.N / std::sqrt(t1), Qt::DashLine);
+            addLine(QStringLiteral("N %1").arg(fit.N, 0, 'g', 3), fit.N / std::sqrt(t0),
+                    fit.N / std::sqrt(t1), Qt::DashLine);
         if (fit.K > 0)
-            addLine(QStringLiteral("K %1").arg(fit.K, 0, 'g', 3), fit.K * std::sqrt(t0 / 3), fit.K * std::sqrt(t1 / 3), Qt::DotLine);
+            addLine(QStringLiteral("K %1").arg(fit.K, 0, 'g', 3), fit.K * std::sqrt(t0 / 3),
+                    fit.K * std::sqrt(t1 / 3), Qt::DotLine);
         const double floor = fit.B * AllanDeviation::kFlatFloor;
         addLine(QStringLiteral("B %1").arg(fit.B, 0, 'g', 3), floor, floor, Qt::DashDotLine);
     }
@@ -178,7 +182,8 @@ void NoiseAnalysisWidget::plot(QCustomPlot* p, int firstAxis) {
 void NoiseAnalysisWidget::chooseExportDir() {
     const QString dir = UserPrompts::current().existingDirectory(this, tr("选择文件夹"), QDir::homePath());
     if (!dir.isEmpty() && exportTo(dir))
-        UserPrompts::information(this, tr("提示"), tr("已导出 allan.csv、allan.png、imu.yaml 到 %1").arg(dir));
+        UserPrompts::information(this, tr("提示"),
+                                 tr("已导出 allan.csv、allan.png、imu.yaml 到 %1").arg(dir));
 }
 
 bool NoiseAnalysisWidget::exportTo(const QString& dir) {
@@ -192,7 +197,8 @@ bool NoiseAnalysisWidget::exportTo(const QString& dir) {
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.drawPixmap(0, 0, m_plotGyro->toPixmap());
-    painter.drawPixmap(0, m_plotGyro->height(), m_plotAcc->toPixmap(m_plotGyro->width(), m_plotAcc->height()));
+    painter.drawPixmap(0, m_plotGyro->height(),
+                       m_plotAcc->toPixmap(m_plotGyro->width(), m_plotAcc->height()));
     painter.end();
     const QString png = dir + QStringLiteral("/allan.png");
     if (!image.save(png, "PNG")) {
