@@ -1,6 +1,8 @@
 #include "displaywidgetsmanager.h"
 
 #include "aboutdialog.h"
+#include "pages/analysis/noiseanalysiswidget.h"
+#include "replaywidget.h"
 #include "widgets/customdialog.h"
 
 #include "core/displayrecord.h"
@@ -51,7 +53,9 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
-    static const Table table{{"DataDecodeDialog", text("数据解码")}};
+    static const Table table{{"DataDecodeDialog", text("数据解码")},
+                             {"ReplayWidget", text("记录回放")},
+                             {"NoiseAnalysisWidget", text("噪声分析")}};
     return table;
 }
 
@@ -98,6 +102,8 @@ DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
     m_factories.emplace("StationWidget", factory<StationWidget>());
     m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
+    m_factories.emplace("ReplayWidget", factory<ReplayWidget>());
+    m_factories.emplace("NoiseAnalysisWidget", factory<NoiseAnalysisWidget>());
     m_factories.emplace("AboutDialog", factory<AboutDialog>());
     m_factories.emplace("UpgradeDialog", factory<UpgradeDialog>());
 }

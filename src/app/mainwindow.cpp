@@ -5,6 +5,7 @@
 #include "openserialwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "pcanwidget.h"
+#include "replaywidget.h"
 #include "widgets/commonwidgets.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
@@ -21,14 +22,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -132,6 +137,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildForm() {
     resize(kDesignedWidth, kDesignedHeight);
+    setAcceptDrops(true);
     auto* central = new QWidget(this);
     central->setObjectName("centralwidget");
     setCentralWidget(central);
@@ -146,6 +152,10 @@ void MainWindow::buildForm() {
     m_displayArea = new DisplayAreaWidget(content);
     m_displayArea->setObjectName("widgetRight");
     m_displayArea->setGeometry(200, 0, 991, 721);
+
+    m_labelLinkIntegrity = new QLabel(this);
+    m_labelLinkIntegrity->setObjectName("label_link_integrity");
+    statusBar()->addPermanentWidget(m_labelLinkIntegrity, 1);
 }
 
 void MainWindow::buildTabBar(QWidget* central) {
@@ -402,9 +412,56 @@ void MainWindow::showConnectIcon() {
         CommonFunctions::scaledPicture(m_connectIconPath, m_labelConnectStatus->size()));
 }
 
+QString MainWindow::droppedRecording(const QMimeData* data) {
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".asc"), Qt::CaseInsensitive))
+            return path;
+    }
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedRecording(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedRecording(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    replayFile(path);
+}
+
+bool MainWindow::replayFile(const QString& path) {
+    DisplayWidgetsManager::instance()->showTool(QStringLiteral("ReplayWidget"), this);
+    auto* replay = findChild<ReplayWidget*>(QStringLiteral("ReplayWidget"));
+    if (!replay)
+        return false;
+    replay->raise();
+    return replay->openFile(path);
+}
+
 void MainWindow::refreshCounters() {
     m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
     m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
+    const bool replay = g_replayRunning;
+    if (replay != m_replayShown) {
+        // While a recording plays through the pages no module may be connected or commanded.
+        m_replayShown = replay;
+        for (QPushButton* button : {m_serialPanel->connectButton(), m_pcanPanel->connectButton()}) {
+            button->setEnabled(!replay);
+            button->setToolTip(replay ? tr("正在回放记录，关闭回放窗口后才能连接设备") : QString());
+        }
+    }
+    const LinkIntegrityFigures figures = g_linkIntegrity.figures();
+    if (replay)
+        m_labelLinkIntegrity->setText(tr("正在回放记录：设备命令不可用"));
+    else
+        m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText()
+                                                                              : QString());
 }
 
 void MainWindow::showCounterTip(QLabel* label) {

@@ -18,6 +18,7 @@ class LayoutScaler;
 class OpenSerialWidget;
 class QAction;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -38,6 +39,8 @@ public:
     // Takes the size and position the window had when it was last closed (kept in the
     // settings); false, leaving the window where it is, before the first close.
     bool restoreRememberedGeometry();
+    // Opens the replay window (once) and plays path in it.
+    bool replayFile(const QString& path);
 
 Q_SIGNALS:
     void SignalReply();
@@ -53,6 +56,9 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A recording dropped on the window plays in the replay window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -72,6 +78,11 @@ private:
     QToolButton* m_toolButtonTool = nullptr;
     QToolButton* m_toolButtoHelp = nullptr;
     QLabel* m_labelRx = nullptr;
+    QLabel* m_labelLinkIntegrity = nullptr;
+    bool m_replayShown = false;
+    // The recording among the dragged files, if any.
+    static QString
+    droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar
     QLabel* m_labelTx = nullptr;
     OpenSerialWidget* m_serialPanel = nullptr;
     pCanWidget* m_pcanPanel = nullptr;

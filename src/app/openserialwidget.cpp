@@ -152,6 +152,12 @@ void OpenSerialWidget::clearLinkFlags() {
 
 void OpenSerialWidget::on_button_connect_clicked() {
     m_labelTip->clear();
+    if (g_replayRunning) {
+        // The pages show a recording: a module's stream and device commands would mix into it.
+        m_labelTip->setText(tr("正在回放记录"));
+        UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
+        return;
+    }
     if (g_upgradeRunning) {
         if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中,是否断开连接")))
             return;

@@ -107,6 +107,10 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
     if (nowMs - m_lastClickMs < kDebounceMs)
         return;
     m_lastClickMs = nowMs;
+    if (g_replayRunning) {
+        UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
+        return;
+    }
 
     if (m_btnConnectPcan->property("isConnected").toBool()) {
         // As the serial panel does: the module may be left erased, so the user decides.

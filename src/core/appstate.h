@@ -3,6 +3,7 @@
 // Process-wide state shared by the GUI thread and the worker threads.
 
 #include "ackslot.h"
+#include "linkintegrity.h"
 
 #include <QMutex>
 #include <QString>
@@ -40,6 +41,7 @@ extern std::atomic<bool> g_imu33Recording;
 extern std::atomic<bool> g_peopleNavRecording;
 extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> g_upgradeRunning;
+extern std::atomic<bool> g_replayRunning; // a recording plays through the pages: no link may open
 extern std::atomic<bool> g_upgradeCancel;
 extern std::atomic<bool> g_stationRunning; // the station page is testing units
 extern std::atomic<bool> g_stationStop;    // asked from outside the page: stop every unit
@@ -50,3 +52,5 @@ extern std::atomic<bool> g_appExiting; // the main window is closing; also stops
 extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
 // The module's last acknowledge, for sequences that run outside the worker (the parameter pass).
 extern AckSlot g_lastAck;
+// The open link's measurement stream: fed by the link worker, shown by the window.
+extern LinkIntegrity g_linkIntegrity;

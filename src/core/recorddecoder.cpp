@@ -147,10 +147,13 @@ RecordDecoder::~RecordDecoder() {
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
     m_frames->feed(data, int(count), [this](FrameParser::Result result) {
-        if (result == FrameParser::FrameReady)
+        if (result == FrameParser::FrameReady) {
+            if (m_onFrame)
+                m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
             frameDone();
-        else
+        } else {
             ++m_errorCount;
+        }
     });
 }
 

@@ -18,13 +18,20 @@
 // per recognised frame, the first one included.
 class RecordDecoder {
 public:
-    enum DecodeType : quint16 { Ahrs = 0 }; // the only type the dialog offers
+    enum DecodeType : quint16 {
+        Ahrs = 0,           // the only type the dialog offers
+        FramesOnly = 0xFFFF // no output file: the frames go to the frame handler only
+    };
+    // Told every CRC-valid frame, in stream order, before it is written.
+    using FrameHandler = std::function<void(quint16 id, const quint8* payload, quint32 length)>;
 
     // The output file is created only when the first good frame arrives.
     RecordDecoder(const QString& outputPath, quint16 decodeType);
     ~RecordDecoder();
     RecordDecoder(const RecordDecoder&) = delete;
     RecordDecoder& operator=(const RecordDecoder&) = delete;
+
+    void setFrameHandler(FrameHandler handler) { m_onFrame = std::move(handler); }
 
     // Feeds recorded bytes in order; a frame may span any number of calls.
     void feed(const quint8* data, quint32 count);
@@ -57,6 +64,7 @@ private:
     QString m_outputError;
     std::string m_rows; // rows not yet handed to the file
     std::unique_ptr<Frames> m_frames;
+    FrameHandler m_onFrame;
 };
 
 // "<destDir>/output_<name>.txt", name being the source's file name up to its last "."

@@ -51,6 +51,15 @@ int requestType(const QVariant& value) {
 
 } // namespace
 
+bool ParamTableTransfer::tableCrc(quint32* crc) const {
+    const auto entry = m_table.constFind(quint32(kCrcEntry));
+    if (entry == m_table.constEnd())
+        return false;
+    const float value = entry.value();
+    std::memcpy(crc, &value, sizeof *crc);
+    return true;
+}
+
 quint32 ParamTableTransfer::parametersCrc(const Entries& entries) {
     quint8 bytes[4 * kCrcEntry];
     for (int index = 0; index < kCrcEntry; ++index)

@@ -47,6 +47,8 @@ public:
     void takeEntry(float value, quint32 index);
     void stopReading() { m_reading = false; }
     void onAck(quint16 command, quint16 result) { m_ack.set(command, result); }
+    // The CRC entry of the last table read on this link; false when none arrived.
+    bool tableCrc(quint32* crc) const;
 
     // CRC of entries 0..125, each as its four little-endian bytes.
     static quint32 parametersCrc(const Entries& entries);

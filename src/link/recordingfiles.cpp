@@ -1,12 +1,14 @@
 #include "recordingfiles.h"
 
 #include "core/ahrsrow.h"
+#include "core/log.h"
 
 void RecordingFiles::switchRecording(Slot slot, bool on, const QString& path, bool withText) {
     Recording& recording = m_recordings[slot];
+    if (recording.file)
+        recording.file->close();
+    finishSidecar(recording);
     if (!on) {
-        if (recording.file)
-            recording.file->close();
         recording.raw = false;
         recording.text = false;
         return;
@@ -14,6 +16,33 @@ void RecordingFiles::switchRecording(Slot slot, bool on, const QString& path, bo
     recording.file = std::make_unique<QFile>(path);
     recording.raw = true;
     recording.text = withText;
+    startSidecar(recording, path);
+}
+
+void RecordingFiles::startSidecar(Recording& recording, const QString& path) {
+    if (!m_sidecarSource)
+        return;
+    recording.sidecar = m_sidecarSource();
+    recording.sidecar.utcStart = QDateTime::currentDateTimeUtc();
+    recording.sidecarOpen = true;
+    QString error;
+    // A sidecar that cannot be written costs its description, never the recording.
+    if (!recording.sidecar.write(path, &error)) {
+        LOG_WARN() << error;
+    }
+}
+
+void RecordingFiles::finishSidecar(Recording& recording) {
+    if (!recording.sidecarOpen || !recording.file)
+        return;
+    recording.sidecarOpen = false;
+    recording.sidecar.utcEnd = QDateTime::currentDateTimeUtc();
+    if (m_integritySource)
+        recording.sidecar.linkIntegrity = m_integritySource();
+    QString error;
+    if (!recording.sidecar.write(recording.file->fileName(), &error)) {
+        LOG_WARN() << error;
+    }
 }
 
 void RecordingFiles::writeRaw(const QByteArray& bytes) {
@@ -55,6 +84,7 @@ void RecordingFiles::fail(Slot slot) {
     Recording& recording = m_recordings[slot];
     const QString path = recording.file->fileName();
     const QString reason = recording.file->errorString();
+    finishSidecar(recording);
     recording.file.reset();
     recording.raw = false;
     recording.text = false;

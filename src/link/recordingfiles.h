@@ -6,6 +6,7 @@
 // reported once, so data is never lost without the user knowing.
 
 #include "core/payloadrecords.h"
+#include "core/recordingsidecar.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +21,16 @@ public:
     // Told the file and the system's reason when a recording failed and was stopped.
     using FailureHandler = std::function<void(Slot slot, const QString& path, const QString& reason)>;
 
+    // What a new recording's sidecar says (the start time is set here), and the link's
+    // integrity figures written into it when the recording ends.
+    using SidecarSource = std::function<RecordingSidecar()>;
+    using IntegritySource = std::function<QJsonObject()>;
+
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+    void setSidecarSources(SidecarSource sidecar, IntegritySource integrity) {
+        m_sidecarSource = std::move(sidecar);
+        m_integritySource = std::move(integrity);
+    }
 
     // On: a new file named path replaces the slot's file, raw bytes on, text rows as asked.
     // Off: the file is closed, raw bytes and text rows off.
@@ -36,13 +46,19 @@ private:
         std::unique_ptr<QFile> file;
         bool raw = false;
         bool text = false;
+        bool sidecarOpen = false; // its sidecar still waits for the end figures
+        RecordingSidecar sidecar;
     };
 
     // Writes and flushes; on failure the recording is stopped and reported.
     void write(Slot slot, const QByteArray& bytes);
     bool open(Slot slot);
     void fail(Slot slot);
+    void startSidecar(Recording& recording, const QString& path);
+    void finishSidecar(Recording& recording);
 
     Recording m_recordings[SlotCount];
     FailureHandler m_onFailure;
+    SidecarSource m_sidecarSource;
+    IntegritySource m_integritySource;
 };

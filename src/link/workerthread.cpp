@@ -183,6 +183,7 @@ void WorkerThread::slot_open_serial_port() {
         connectDataReady();
         LOG_DEBUG() << "请求版本号";
         startVersionTimers();
+        g_linkIntegrity.reset();
         Q_EMIT SignalSerialIsOpen(SerialOpened);
         return;
     }
@@ -396,6 +397,7 @@ void WorkerThread::slot_open_pcan_port() {
     m_canReadTimer->stop();
     startVersionTimers();
     m_canReadTimer->start(kCanReadIntervalMs);
+    g_linkIntegrity.reset();
     Q_EMIT SignalPCanIsOpen(CanOpened);
 }
 

@@ -38,6 +38,8 @@ public:
 
     // Which transport this worker's link uses, once it was opened.
     bool isCanLink() const { return m_canOpen; }
+    quint16 canChannel() const { return m_canChannel; }
+    quint16 canBaudCode() const { return m_canBaudCode; }
     bool isSerialOpen() const;
 
 Q_SIGNALS:

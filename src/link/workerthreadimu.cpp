@@ -1,19 +1,23 @@
 #include "workerthreadimu.h"
 
+#include "measurementmessages.h"
 #include "notifymsgmanager.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 #include "serialportmanager.h"
 
 #include "core/appstate.h"
+#include "core/appversion.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
 #include "core/frames.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/upgradereplies.h"
+#include "core/versiontext.h"
 
 #include <QSerialPort>
+#include <QSysInfo>
 #include <QtEndian>
 #include <cstring>
 
@@ -136,6 +140,8 @@ WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
             postToPages(PageMessage::RecordingFailed, recordingMessage(slot),
                         tr("记录文件写入失败，已停止记录：%1（%2）").arg(path, reason));
         });
+    m_recordings.setSidecarSources([this] { return sidecar(); },
+                                   [] { return g_linkIntegrity.figures().toJson(); });
 }
 
 WorkerThreadImu::~WorkerThreadImu() {
@@ -159,6 +165,8 @@ void WorkerThreadImu::parse(const quint8* data, int count) {
     m_parse.feed(data, count, [this](FrameParser::Result result) {
         if (result == FrameParser::FrameReady)
             DispatchFrame();
+        else
+            g_linkIntegrity.addCrcError();
     });
 }
 
@@ -193,16 +201,13 @@ void WorkerThreadImu::DispatchFrame() {
     g_dataSeen = true;
 
     switch (id) {
-    case DeviceMessage::ArrayData:
-        m_array = recordFromBytes<AhrsArrayData>(payload, length);
-        postToPages(PageMessage::ArrayRecord, QVariant::fromValue(m_array), 0);
-        break;
     case DeviceMessage::AhrsData:
         onAhrsFrame(payload, length);
+        MeasurementMessages::post(id, payload, length);
         break;
+    case DeviceMessage::ArrayData:
     case DeviceMessage::PedestrianData:
-        postToPages(PageMessage::PedestrianRecord,
-                    QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)), QVariant());
+        MeasurementMessages::post(id, payload, length);
         break;
     case DeviceMessage::Version:
         onVersion(payload, length);
@@ -238,10 +243,8 @@ void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint
 
 void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
+    g_linkIntegrity.addRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
-    const QVariant record = QVariant::fromValue(m_ahrs); // shared by both messages
-    postToPages(PageMessage::AhrsRecord, record, 0);
-    postToPages(PageMessage::AhrsRecordRepeat, record, 0);
 }
 
 void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
@@ -253,6 +256,26 @@ void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
     LOG_INFO() << "收到了版本信息";
     m_version = recordFromBytes<VersionPayload>(payload, length);
     postToPages(PageMessage::Version, QVariant::fromValue(m_version), QVariant());
+}
+
+RecordingSidecar WorkerThreadImu::sidecar() const {
+    RecordingSidecar s;
+    s.serialNumber = g_serialNumberText.get();
+    if (m_versionReceived)
+        s.firmwareVersion = versionTexts(m_version).firmware;
+    quint32 crc = 0;
+    if (m_tableTransfer.tableCrc(&crc))
+        s.tableCrc = QStringLiteral("0x%1").arg(crc, 8, 16, QLatin1Char('0'));
+    if (isCanLink()) {
+        s.link = QStringLiteral("can 0x%1").arg(canChannel(), 2, 16, QLatin1Char('0'));
+        s.rate = QStringLiteral("0x%1").arg(canBaudCode(), 4, 16, QLatin1Char('0'));
+    } else {
+        s.link = QStringLiteral("serial ") + g_portName.get();
+        s.rate = g_baudRateText.get();
+    }
+    s.host = QSysInfo::machineHostName();
+    s.programVersion = QString::fromLatin1(kAppVersion);
+    return s;
 }
 
 void WorkerThreadImu::onParameterMessage(float value, quint32 index) {

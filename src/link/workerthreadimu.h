@@ -39,6 +39,8 @@ private:
     void storeUpgradeReply(quint16 id, const quint8* payload, quint32 length);
     void onAhrsFrame(const quint8* payload, quint32 length);
     void onVersion(const quint8* payload, quint32 length);
+    // What a recording started now says about the module and the link.
+    RecordingSidecar sidecar() const;
     void onParameterMessage(float value, quint32 index);
     void onAck(quint16 command, quint16 result);
 
@@ -89,7 +91,6 @@ private:
     UpgradeReplySlots m_replySlots;
     VersionPayload m_version;
     AhrsData m_ahrs;
-    AhrsArrayData m_array;
     AckSlot m_ack;
     quint32 m_getFailures = 0;
     ImuParamData m_params;

@@ -8,9 +8,9 @@ constexpr char kProgram[] = "dazirarav-cli";
 
 const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
-        &frameCommand,  &checkCommand,  &versionCommand,        &paramsCommand,  &tableCommand,
-        &streamCommand, &decodeCommand, &updateCommand,         &upgradeCommand, &fwEncryptCommand,
-        &fwCrcCommand,  &fwInfoCommand, &adapterBitrateCommand, &stationCommand};
+        &frameCommand,     &checkCommand,  &versionCommand, &paramsCommand,        &tableCommand,
+        &streamCommand,    &decodeCommand, &analyzeCommand, &updateCommand,        &upgradeCommand,
+        &fwEncryptCommand, &fwCrcCommand,  &fwInfoCommand,  &adapterBitrateCommand, &stationCommand};
     return table;
 }
 

@@ -24,6 +24,7 @@ extern const CliCommand paramsCommand;
 extern const CliCommand tableCommand;
 extern const CliCommand streamCommand;
 extern const CliCommand decodeCommand;
+extern const CliCommand analyzeCommand;
 extern const CliCommand updateCommand;
 extern const CliCommand upgradeCommand;
 extern const CliCommand fwEncryptCommand;

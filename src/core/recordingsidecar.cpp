@@ -1,0 +1,108 @@
+#include "recordingsidecar.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+QString sidecarTr(const char* text) {
+    return QCoreApplication::translate("RecordingSidecar", text);
+}
+
+const char* const kTextFields[] = {"serialNumber", "firmwareVersion", "tableCrc", "link", "rate",
+                                   "host",         "programVersion"};
+
+QString* textField(RecordingSidecar& s, int i) {
+    QString* fields[] = {&s.serialNumber, &s.firmwareVersion, &s.tableCrc, &s.link, &s.rate,
+                         &s.host,         &s.programVersion};
+    return fields[i];
+}
+
+} // namespace
+
+QString RecordingSidecar::pathFor(const QString& recordingPath) {
+    const int slash = recordingPath.lastIndexOf(QLatin1Char('/'));
+    const int dot = recordingPath.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? recordingPath.left(dot) : recordingPath) + QStringLiteral(".json");
+}
+
+QJsonObject RecordingSidecar::toJson() const {
+    QJsonObject o;
+    RecordingSidecar copy = *this;
+    for (int i = 0; i < int(std::size(kTextFields)); ++i)
+        o.insert(QLatin1String(kTextFields[i]), *textField(copy, i));
+    o.insert(QStringLiteral("utcStart"), utcStart.toUTC().toString(Qt::ISODateWithMs));
+    if (utcEnd.isValid())
+        o.insert(QStringLiteral("utcEnd"), utcEnd.toUTC().toString(Qt::ISODateWithMs));
+    if (!linkIntegrity.isEmpty())
+        o.insert(QStringLiteral("linkIntegrity"), linkIntegrity);
+    return o;
+}
+
+RecordingSidecar RecordingSidecar::fromJson(const QJsonObject& o) {
+    RecordingSidecar s;
+    for (int i = 0; i < int(std::size(kTextFields)); ++i)
+        *textField(s, i) = o.value(QLatin1String(kTextFields[i])).toString();
+    s.utcStart = QDateTime::fromString(o.value(QStringLiteral("utcStart")).toString(), Qt::ISODateWithMs);
+    s.utcEnd = QDateTime::fromString(o.value(QStringLiteral("utcEnd")).toString(), Qt::ISODateWithMs);
+    s.linkIntegrity = o.value(QStringLiteral("linkIntegrity")).toObject();
+    return s;
+}
+
+bool RecordingSidecar::write(const QString& recordingPath, QString* error) const {
+    QSaveFile file(pathFor(recordingPath));
+    const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *error = sidecarTr("无法写入文件：%1（%2）").arg(file.fileName(), file.errorString());
+    return false;
+}
+
+bool RecordingSidecar::read(const QString& recordingPath, RecordingSidecar* sidecar, QString* error) {
+    QFile file(pathFor(recordingPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = sidecarTr("打不开文件：%1（%2）").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        *error = sidecarTr("%1：不是有效的 JSON 对象（%2）").arg(file.fileName(), parseError.errorString());
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    for (const char* field : kTextFields) {
+        if (o.contains(QLatin1String(field)) && !o.value(QLatin1String(field)).isString()) {
+            *error = sidecarTr("%1：字段 %2 应为字符串").arg(file.fileName(), QLatin1String(field));
+            return false;
+        }
+    }
+    *sidecar = fromJson(o);
+    if (!sidecar->utcStart.isValid()) {
+        *error = sidecarTr("%1：字段 utcStart 缺失或无效").arg(file.fileName());
+        return false;
+    }
+    return true;
+}
+
+QStringList RecordingSidecar::describe() const {
+    QStringList lines;
+    lines << sidecarTr("序列号：%1").arg(serialNumber) << sidecarTr("固件版本：%1").arg(firmwareVersion)
+          << sidecarTr("参数表CRC：%1").arg(tableCrc.isEmpty() ? sidecarTr("未读取") : tableCrc)
+          << sidecarTr("连接：%1 %2").arg(link, rate) << sidecarTr("主机：%1").arg(host)
+          << sidecarTr("程序版本：%1").arg(programVersion)
+          << sidecarTr("开始（UTC）：%1").arg(utcStart.toUTC().toString(Qt::ISODate));
+    if (utcEnd.isValid())
+        lines << sidecarTr("结束（UTC）：%1").arg(utcEnd.toUTC().toString(Qt::ISODate));
+    if (!linkIntegrity.isEmpty())
+        lines << sidecarTr("记录 %1，丢样 %2，校验错 %3，最长间隔 %4 ms，抖动 %5 µs")
+                     .arg(linkIntegrity.value("records").toDouble())
+                     .arg(linkIntegrity.value("missingSamples").toDouble())
+                     .arg(linkIntegrity.value("crcErrors").toDouble())
+                     .arg(linkIntegrity.value("longestGapMs").toDouble())
+                     .arg(linkIntegrity.value("jitterUs").toDouble(), 0, 'f', 0);
+    return lines;
+}
