@@ -56,7 +56,7 @@ reportFinding() {
   echo "!! $1 found a fault:"
   grep -a -v -E '^#[0-9]+ ' "$2" || true
   grep -a -o 'Test unit written to .*' "$2" | sed 's/^Test unit written to //' | while read -r unit; do
-    echo "!! reproducer $unit ($(wc -c <"$unit") bytes; replay: $(basename "$binary") $unit):"
+    echo "!! reproducer $unit ($(wc -c <"$unit") bytes; replay: $binary $unit):"
     od -A x -t x1z -v "$unit" | head -n 256
   done || true
 }
@@ -84,7 +84,7 @@ for target in $targets; do
     reportFinding "$target" "$log"
     exit 1
   fi
-  grep -a -E '^#[0-9]+ +DONE' "$log" | tail -n 1 || true
+  grep -a -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true
   if [ $merge = 1 ]; then
     # The named seeds stay; of the inputs the fuzzer found, those that add to them are kept.
     minimal=$build/merge-$target
