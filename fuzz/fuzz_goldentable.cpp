@@ -1,6 +1,8 @@
 // Golden parameter files: any bytes read as a table export or a parameter file without a fault;
 // what is read names only parameter entries, never the CRC; written back at full precision it
-// reads as the same floats, and a table never differs from itself.
+// reads as the same floats, and a table never differs from itself. Against any module table the
+// diff has a row per compared entry, and the module with the differing rows written from the
+// file no longer differs.
 
 #include "fuzzinput.h"
 
@@ -10,6 +12,14 @@
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietProcess();
@@ -35,10 +45,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(reread.has_value(), "the full-precision file reads back");
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const float again = reread->entry(it.key()).value;
-        fuzz::check(std::memcmp(&again, &it.value(), sizeof again) == 0 ||
-                        (std::isnan(again) && std::isnan(it.value())),
+        fuzz::check(sameBits(again, it.value()) || (std::isnan(again) && std::isnan(it.value())),
                     "the same float");
     }
     fuzz::check(ParameterDiff(values, *table).isEqual(), "a table equals itself");
+
+    // A module table drawn from the input: some entries the file's value, some one step off,
+    // some anything at all.
+    fuzz::Draw draw(data, size);
+    QMap<quint32, float> module;
+    for (quint32 index = 0; index <= quint32(ParameterDiff::kCompared); ++index) {
+        const quint64 r = draw.next();
+        const float file = values.value(index, 0.0f);
+        float any;
+        const quint32 bits = quint32(r >> 32);
+        std::memcpy(&any, &bits, sizeof any);
+        module.insert(index, (r & 3) == 0   ? file
+                             : (r & 3) == 1 ? std::nextafter(file, (r & 4) ? INFINITY : -INFINITY)
+                                            : any);
+    }
+    const ParameterDiff diff(module, *table);
+    fuzz::check(diff.rows().size() == ParameterDiff::kCompared, "a row per compared entry");
+    for (const ParameterDiff::Row& row : diff.rows())
+        fuzz::check((row.state == ParameterDiff::State::NotInFile) == !table->contains(row.index),
+                    "a row is missing from the file exactly when the file does not name it");
+    const QMap<int, float> written = diff.tableWith(diff.differing());
+    QMap<quint32, float> readBack;
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (!diff.differing().contains(quint32(it.key())))
+            fuzz::check(sameBits(it.value(), module.value(quint32(it.key()))),
+                        "an unticked row keeps the module's value");
+        readBack.insert(quint32(it.key()), it.value());
+    }
+    fuzz::check(ParameterDiff(readBack, *table).isEqual(), "the differing rows written, nothing differs");
     return 0;
 }
