@@ -50,7 +50,7 @@ int FrameParser::parseInPlace(const quint8* data, int count, Result* result) {
         const quint32 left = quint32(count - start);
         if (left >= 2 && frame[1] != m_sync2) {
             secondSyncFailed();
-            used = start + (m_wrongSecondSync == WrongSecondSync::Rescanned ? 1 : 2);
+            used = start + 1;
             continue;
         }
         if (left < quint32(frames::kHeaderSize)) {
