@@ -265,9 +265,8 @@ void AHRSDataWidget::refreshPlots() {
     for (int c = 0; c < AhrsStream::kCurveCount; ++c) {
         const AhrsStream::Curve& curve = m_stream.curve(c);
         if (m_stream.curveShown(c) && !curve.time.isEmpty())
-            m_plots[AhrsStream::plotOfCurve(c)]
-                ->graph(AhrsStream::graphOfCurve(c))
-                ->setData(curve.time, curve.value, true);
+            LivePlotForm::follow(m_plots[AhrsStream::plotOfCurve(c)]->graph(AhrsStream::graphOfCurve(c)),
+                                 curve.time, curve.value);
     }
     for (QCustomPlot* plot : m_plots)
         LivePlotForm::scrollTo(plot, m_stream.time(), kVisibleSeconds);
