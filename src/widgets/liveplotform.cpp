@@ -1,5 +1,6 @@
 #include "liveplotform.h"
 
+#include "axistitle.h"
 #include "livelegenditem.h"
 #include "lockerbutton.h"
 
@@ -101,8 +102,8 @@ LivePlot buildPlot(QWidget* parent, const PlotLayout& layout, const QRect& area,
     plot->setPlottingHint(QCP::phFastPolylines, true);
     plot->setPlottingHint(QCP::phImmediateRefresh, false);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
-    plot->xAxis->setLabel("t");
-    plot->yAxis->setLabel(layout.yLabel);
+    new AxisTitle(plot->xAxis, QStringLiteral("t"));
+    new AxisTitle(plot->yAxis, QString::fromLatin1(layout.yLabel));
     plot->yAxis->setRange(layout.yLower, layout.yUpper);
     plot->xAxis->setRange(0, visibleSeconds);
     plot->setAutoAddPlottableToLegend(false);
