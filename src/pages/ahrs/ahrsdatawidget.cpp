@@ -8,6 +8,7 @@
 #include "widgets/layoutscaler.h"
 #include "widgets/liveplotform.h"
 #include "widgets/lockerbutton.h"
+#include "widgets/readoutlabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -87,9 +88,6 @@ const LivePlotForm::PlotLayout kPlots[] = {
      {Qt::red, Qt::blue, Qt::green, Qt::cyan}},
 };
 
-QString readoutText(int readout, const QString& value) {
-    return QString(kReadouts[readout].caption) + value;
-}
 } // namespace
 
 AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
@@ -156,7 +154,7 @@ QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
     grid->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < ReadoutCount; ++i) {
         const ReadoutLayout& place = kReadouts[i];
-        auto* label = new QLabel(readoutText(i, "N/A"), area);
+        auto* label = new ReadoutLabel(QString(place.caption), QStringLiteral("N/A"), area);
         label->setObjectName(place.objectName);
         grid->addWidget(label, place.row, place.column, 1, place.columnSpan);
         m_readouts[i] = label;
@@ -258,7 +256,7 @@ void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant var
 }
 
 void AHRSDataWidget::showReadout(Readout readout, const QString& value) {
-    m_readouts[readout]->setText(readoutText(readout, value));
+    m_readouts[readout]->showValue(value);
 }
 
 void AHRSDataWidget::refreshPlots() {

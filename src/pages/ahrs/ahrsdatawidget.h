@@ -20,6 +20,7 @@ class LockerButton;
 class QComboBox;
 class QCustomPlot;
 class QLabel;
+class ReadoutLabel;
 class QPushButton;
 
 class AHRSDataWidget : public QWidget {
@@ -93,7 +94,7 @@ private:
 
     QCustomPlot* m_plots[AhrsStream::PlotCount] = {};
     QComboBox* m_selectors[AhrsStream::PlotCount] = {};
-    QLabel* m_readouts[ReadoutCount] = {};
+    ReadoutLabel* m_readouts[ReadoutCount] = {};
     QWidget* m_readoutArea = nullptr;
     LockerButton* m_readoutHeader = nullptr;
     LockerButton* m_settingsHeader = nullptr;
