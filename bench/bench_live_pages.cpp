@@ -71,6 +71,10 @@ int main(int argc, char* argv[]) {
         }
         withinGoal = LivePageDriver::withinGoal(names[w], figures, goals[w]) && withinGoal;
         std::printf("%-16s 1000 Hz: %.1f x the floor\n", names[w], figures.at1000Hz / floor.at1000Hz);
+        // What the page itself adds above taking in the messages: drawing clocked by the page's
+        // refresh rates keeps this near 1 whatever the floor does with the rate.
+        std::printf("%-16s net of the floor, 1000 Hz / 100 Hz: %.2f\n", names[w],
+                    (figures.at1000Hz - floor.at1000Hz) / (figures.at100Hz - floor.at100Hz));
     }
     std::printf("live pages goals: %s\n", withinGoal ? "met" : "missed");
     return 0;

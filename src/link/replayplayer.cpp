@@ -1,6 +1,7 @@
 #include "replayplayer.h"
 
 #include "measurementmessages.h"
+#include "recvdatahandlemanager.h"
 
 #include "core/appstate.h"
 #include "core/payloadrecords.h"
@@ -106,6 +107,8 @@ void ReplayPlayer::close() {
     if (wasOpen) {
         g_replayRunning = false;
         g_dataSeen = false;
+        // The pages learn that the stream ended as they learn it of a link.
+        RecvDataHandleManager::instance()->postToPages(PageMessage::PagesLinkClosed);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "liveplotform.h"
 
+#include "axistitle.h"
+#include "livelegenditem.h"
 #include "lockerbutton.h"
 
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace LivePlotForm {
@@ -87,6 +90,8 @@ LivePlot buildPlot(QWidget* parent, const PlotLayout& layout, const QRect& area,
     auto* plot = new QCustomPlot(parent);
     built.plot = plot;
     plot->setObjectName(layout.objectName);
+    // The plot fills its whole area itself: nothing beneath it needs painting first.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
     plot->setGeometry(area.x(), area.y() + kSelectorHeight + 2, area.width(),
                       area.height() - kSelectorHeight - 8);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectAxes | QCP::iSelectLegend |
@@ -97,18 +102,38 @@ LivePlot buildPlot(QWidget* parent, const PlotLayout& layout, const QRect& area,
     plot->setPlottingHint(QCP::phFastPolylines, true);
     plot->setPlottingHint(QCP::phImmediateRefresh, false);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
-    plot->xAxis->setLabel("t");
-    plot->yAxis->setLabel(layout.yLabel);
+    new AxisTitle(plot->xAxis, QStringLiteral("t"));
+    new AxisTitle(plot->yAxis, QString::fromLatin1(layout.yLabel));
     plot->yAxis->setRange(layout.yLower, layout.yUpper);
     plot->xAxis->setRange(0, visibleSeconds);
+    plot->setAutoAddPlottableToLegend(false);
     for (int g = 0; g < layout.graphNames.size(); ++g) {
         QCPGraph* graph = plot->addGraph();
         graph->setName(layout.graphNames[g]);
         graph->setPen(QPen(layout.colours[g]));
+        plot->legend->addItem(new LiveLegendItem(plot->legend, graph));
     }
     plot->legend->setVisible(true);
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     return built;
+}
+
+void follow(QCPGraph* graph, const QVector<double>& time, const QVector<double>& value) {
+    QSharedPointer<QCPGraphDataContainer> data = graph->data();
+    if (time.isEmpty()) {
+        data->clear();
+        return;
+    }
+    if (data->isEmpty() || (data->constEnd() - 1)->key < time.first() ||
+        (data->constEnd() - 1)->key > time.last()) {
+        graph->setData(time, value, true);
+        return;
+    }
+    const double last = (data->constEnd() - 1)->key;
+    const int from = int(std::upper_bound(time.constBegin(), time.constEnd(), last) - time.constBegin());
+    if (from < time.size())
+        graph->addData(time.mid(from), value.mid(from), true);
+    data->removeBefore(time.first());
 }
 
 void scrollTo(QCustomPlot* plot, double now, double visibleSeconds) {

@@ -8,8 +8,10 @@
 #include <QList>
 #include <QRect>
 #include <QStringList>
+#include <QVector>
 
 class LockerButton;
+class QCPGraph;
 class QComboBox;
 class QCustomPlot;
 class QLabel;
@@ -61,6 +63,11 @@ struct LivePlot {
 // The selector at the top left of area, the plot filling the rest; the x axis shows
 // visibleSeconds.
 LivePlot buildPlot(QWidget* parent, const PlotLayout& layout, const QRect& area, double visibleSeconds);
+
+// Makes the graph hold the curve (times ascending): only the points past the graph's last one
+// are added and those before the curve's first dropped, rather than the whole curve copied at
+// every refresh.
+void follow(QCPGraph* graph, const QVector<double>& time, const QVector<double>& value);
 
 // Scrolls the plot so its x axis ends at now, and asks for a repaint at the next event-loop pass.
 void scrollTo(QCustomPlot* plot, double now, double visibleSeconds);

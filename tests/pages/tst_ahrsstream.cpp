@@ -1,6 +1,5 @@
 // The AHRS page's stream logic on a stepped clock: points enter the curves and the plots and
-// read-outs fall due at their own rates whatever the data rate, and a zoomed plot is held out
-// of the automatic range until the hold time has passed since its last press and last wheel.
+// read-outs fall due at their own rates whatever the data rate.
 
 #include "pages/ahrs/ahrsstream.h"
 #include "support/testclock.h"
@@ -13,7 +12,6 @@ class TestAhrsStream : public QObject {
 private Q_SLOTS:
     void refreshesKeepTheirOwnRates_data();
     void refreshesKeepTheirOwnRates();
-    void zoomHoldsUntilTheLastPressAndWheelAge();
 };
 
 void TestAhrsStream::refreshesKeepTheirOwnRates_data() {
@@ -61,28 +59,6 @@ void TestAhrsStream::refreshesKeepTheirOwnRates() {
     QCOMPARE(stream.curve(0).time.size(), points);
     QCOMPARE(plots, plotRefreshes);
     QCOMPARE(readouts, readoutRefreshes);
-}
-
-void TestAhrsStream::zoomHoldsUntilTheLastPressAndWheelAge() {
-    TestClock clock;
-    AhrsStream stream(clock);
-    stream.setZoomHoldSeconds(2);
-    stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Press);
-    clock.advanceMs(1000);
-    stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Wheel);
-    QVERIFY(stream.userZoomed(AhrsStream::GyroPlot));
-    QVERIFY(!stream.userZoomed(AhrsStream::AccelPlot));
-    QVERIFY(!stream.userZoomed(AhrsStream::AttitudePlot));
-
-    clock.advanceMs(1001); // the press has aged past the hold, the wheel not yet
-    stream.releaseExpiredZooms();
-    QVERIFY(stream.userZoomed(AhrsStream::GyroPlot));
-    clock.advanceMs(999); // the wheel exactly the hold time ago
-    stream.releaseExpiredZooms();
-    QVERIFY(stream.userZoomed(AhrsStream::GyroPlot));
-    clock.advanceMs(1);
-    stream.releaseExpiredZooms();
-    QVERIFY(!stream.userZoomed(AhrsStream::GyroPlot));
 }
 
 QTEST_GUILESS_MAIN(TestAhrsStream)

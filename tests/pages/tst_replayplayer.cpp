@@ -1,15 +1,19 @@
 // A recording played back through the receive hub: a recording made from the module simulator
 // over a real link replays into the same page messages, record for record, as the link gave
-// live; the pace follows the recording's own time at the chosen speed and from where it was
-// sought; the link panels refuse to connect while a replay runs.
+// live, and into the AHRS page's same read-outs at the same records; the pace follows the recording's own
+// time at the chosen speed and from where it was sought; the link panels refuse to connect while a replay
+// runs.
 
 #include "app/openserialwidget.h"
 #include "app/replaywidget.h"
 #include "core/appstate.h"
 #include "core/frames.h"
 #include "core/protocolids.h"
+#include "link/recvdatahandlemanager.h"
 #include "link/replayplayer.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
+#include "pages/ahrs/ahrsdatawidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
@@ -17,6 +21,7 @@
 #include "support/testenvironment.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,6 +57,65 @@ QByteArray recordingOf(int count) {
     return bytes;
 }
 
+// The AHRS page's read-outs after every record it takes. The page's clock is set to the record's
+// own time before the page sees it, so what the page shows depends on the records alone, not
+// on when they arrived: a live stream and its replay can then be compared record for record.
+class ReadoutTrace : public QObject {
+public:
+    struct Shown {
+        quint32 timeStamp;
+        QString readouts;
+        bool operator==(const Shown& o) const { return timeStamp == o.timeStamp && readouts == o.readouts; }
+    };
+
+    // Made before the page, so its clock step runs before the page takes each record.
+    explicit ReadoutTrace(TestClock& clock) : m_clock(clock) {
+        connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+                [this](int id, const QVariant& var1) {
+                    if (id == PageMessage::AhrsRecord)
+                        stepClock(var1.value<AhrsData>().time_us);
+                });
+    }
+    // After the page exists: its read-outs are read once it has taken each record.
+    void watch(AHRSDataWidget& page) {
+        m_area = page.findChild<QWidget*>("widget_data_customLayout");
+        connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+                [this](int id, const QVariant& var1) {
+                    if (id != PageMessage::AhrsRecord)
+                        return;
+                    QStringList texts;
+                    for (const QLabel* label : m_area->findChildren<QLabel*>())
+                        texts << label->text();
+                    shown.append({var1.value<AhrsData>().time_us, texts.join('|')});
+                });
+    }
+
+    QList<Shown> shown;
+
+private:
+    void stepClock(quint32 stamp) {
+        if (m_started)
+            m_sinceFirstUs += quint32(stamp - m_lastStamp); // the device clock wraps
+        m_started = true;
+        m_lastStamp = stamp;
+        m_clock.advanceMs(1000 + qint64(m_sinceFirstUs / 1000) - m_clock.nowMs());
+    }
+
+    TestClock& m_clock;
+    QWidget* m_area = nullptr;
+    bool m_started = false;
+    quint32 m_lastStamp = 0;
+    quint64 m_sinceFirstUs = 0;
+};
+
+char* toString(const ReadoutTrace::Shown& shown) {
+    return qstrdup(qPrintable(QString::number(shown.timeStamp) + " " + shown.readouts));
+}
+
+void pressRecordIcon(AHRSDataWidget& page) {
+    QTest::mousePress(page.findChild<QLabel*>("label_record"), Qt::LeftButton);
+}
+
 } // namespace
 
 class TstReplayPlayer : public QObject {
@@ -61,6 +125,7 @@ class TstReplayPlayer : public QObject {
 private Q_SLOTS:
     void init() { m_env.resetProcessState(); }
     void replaysWhatTheLinkGaveLive();
+    void replaysTheSameReadoutsAsLive();
     void paceFollowsSpeedAndSeek_data();
     void paceFollowsSpeedAndSeek();
     void panelsRefuseToConnectDuringReplay();
@@ -108,6 +173,76 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
     QCOMPARE(player.positionUs(), player.durationUs());
     player.close();
     QVERIFY(!g_replayRunning);
+}
+
+void TstReplayPlayer::replaysTheSameReadoutsAsLive() {
+    QTemporaryDir dir;
+    PromptRecorder prompts;
+    prompts.chosenPath = dir.filePath("live.dat");
+    QList<ReadoutTrace::Shown> live;
+    {
+        SimOptions options;
+        options.rateHz = 200;
+        options.stream = SimOptions::Stream::Off; // the stream starts once the page records
+        SimulatorLink link(options);
+        QVERIFY(link.connect());
+        TestClock clock;
+        ReadoutTrace trace(clock);
+        AHRSDataWidget page(nullptr, clock);
+        trace.watch(page);
+        pressRecordIcon(page);
+        QVERIFY(g_ahrsRecording);
+        SerialPortManager::instance()->sendLongCommand(Command::SetMode, StreamMode::Ahrs, 0, 0, 0, 0, 0);
+        QVERIFY(PageMessageLog::waitFor([&] { return trace.shown.size() >= 400; }, kTimeoutMs));
+        prompts.questionAnswer = QMessageBox::Yes;
+        pressRecordIcon(page);
+        QVERIFY(!g_ahrsRecording);
+        SerialPortManager::instance()->sendLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 0, 0, 0,
+                                                       0);
+        QVERIFY(link.disconnect());
+        live = trace.shown;
+    }
+
+    TestClock pageClock;
+    ReadoutTrace trace(pageClock);
+    AHRSDataWidget page(nullptr, pageClock);
+    trace.watch(page);
+    TestClock playerClock;
+    ReplayPlayer player(playerClock);
+    QString error;
+    QVERIFY2(player.open(prompts.chosenPath, &error), qPrintable(error));
+    // Nothing would write a recording of a replay: the page refuses to start one.
+    const int messagesBefore = prompts.messages.size();
+    pressRecordIcon(page);
+    QVERIFY(!g_ahrsRecording);
+    QCOMPARE(prompts.messages.size(), messagesBefore + 1);
+    QCOMPARE(prompts.messages.last().text, QStringLiteral("正在回放记录，关闭回放窗口后才能保存数据"));
+
+    QSignalSpy finished(&player, &ReplayPlayer::finished);
+    player.play();
+    while (finished.isEmpty()) {
+        playerClock.advanceMs(ReplayPlayer::kTickMs);
+        player.tick();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(quint64(trace.shown.size()), player.frameCount());
+    QVERIFY(trace.shown.size() >= 400);
+    QVERIFY(live.size() >= trace.shown.size());
+    // The recording began with the stream: the replay's first record is the page's first live one.
+    live = live.mid(0, trace.shown.size());
+    QCOMPARE(trace.shown, live);
+    QSet<QString> distinct;
+    for (const ReadoutTrace::Shown& shown : live)
+        distinct.insert(shown.readouts);
+    QVERIFY2(distinct.size() >= 8, "the read-outs changed as the records went by");
+
+    // Closing the replay ends the stream for the page as a link closing does.
+    QVERIFY(page.findChild<QTimer*>("holdCheckTimer")->isActive());
+    player.close();
+    QCoreApplication::processEvents();
+    QVERIFY(!page.findChild<QTimer*>("holdCheckTimer")->isActive());
 }
 
 void TstReplayPlayer::paceFollowsSpeedAndSeek_data() {

@@ -2,19 +2,15 @@
 
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
-#include "core/log.h"
 #include "core/protocolids.h"
-#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/liveplotform.h"
 #include "widgets/lockerbutton.h"
-#include "widgets/userprompts.h"
+#include "widgets/readoutlabel.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,9 +24,6 @@ namespace {
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
 constexpr double kVisibleSeconds = 5.0;
-constexpr int kAutoRangeMs = 100;
-constexpr int kHoldCheckMs = 500;
-constexpr int kDefaultZoomHoldSeconds = 10;
 constexpr int kRateQueries = 10;
 constexpr int kUpdateRateParameter = 21; // the module's update rate
 constexpr int kRateQueryPauseMs = 3;
@@ -95,29 +88,25 @@ const LivePlotForm::PlotLayout kPlots[] = {
      {Qt::red, Qt::blue, Qt::green, Qt::cyan}},
 };
 
-QString readoutText(int readout, const QString& value) {
-    return QString(kReadouts[readout].caption) + value;
-}
 } // namespace
 
 AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
+    LivePageHelper::Recording recording;
+    recording.workerMessage = WorkerMessage::MainRecording;
+    recording.flag = &g_ahrsRecording;
+    recording.followsLink = true;
+    recording.logName = "AHRS";
+    m_helper = new LivePageHelper(this, AhrsStream::PlotCount, recording, clock);
     buildForm();
-    m_lastSaveDir = SettingManager::instance().ahrsDataSavePath();
-
-    // Children by name, so their running can be seen from outside.
-    m_autoRangeTimer.setParent(this);
-    m_autoRangeTimer.setObjectName("autoRangeTimer");
-    m_holdCheckTimer.setParent(this);
-    m_holdCheckTimer.setObjectName("holdCheckTimer");
-    connect(&m_autoRangeTimer, &QTimer::timeout, this, &AHRSDataWidget::autoRange);
-    connect(&m_holdCheckTimer, &QTimer::timeout, this, [this] { m_stream.releaseExpiredZooms(); });
+    connect(&m_helper->timers(), &LivePageTimers::autoRangeDue, this, &AHRSDataWidget::autoRange);
+    connect(m_helper, &LivePageHelper::recordingShown, this, &AHRSDataWidget::showRecording);
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             &AHRSDataWidget::slot_display_ahrs_value);
     QMetaObject::connectSlotsByName(this);
 
     m_settings.curveRate->setValue(100);
     m_settings.textRate->setValue(50);
-    m_settings.zoomHold->setValue(kDefaultZoomHoldSeconds);
+    m_settings.zoomHold->setValue(LivePageTimers::kDefaultHoldSeconds);
 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -165,7 +154,7 @@ QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
     grid->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < ReadoutCount; ++i) {
         const ReadoutLayout& place = kReadouts[i];
-        auto* label = new QLabel(readoutText(i, "N/A"), area);
+        auto* label = new ReadoutLabel(QString(place.caption), QStringLiteral("N/A"), area);
         label->setObjectName(place.objectName);
         grid->addWidget(label, place.row, place.column, 1, place.columnSpan);
         m_readouts[i] = label;
@@ -206,7 +195,7 @@ QWidget* AHRSDataWidget::buildChecks(QWidget* parent) {
     m_recordIcon->setScaledContents(true);
     m_recordIcon->setToolTip(tr("保存二进制数据"));
     m_recordIcon->installEventFilter(this);
-    showRecordIcon(false);
+    showRecording(false, QString());
     grid->addWidget(m_recordIcon, 4, 0);
     m_savePathLabel = new QLabel(area);
     m_savePathLabel->setObjectName("label_save_path");
@@ -252,28 +241,12 @@ void AHRSDataWidget::resizeEvent(QResizeEvent* event) {
 // ---- records ----
 
 void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant var2) {
-    if (id == PageMessage::PagesLinkClosed) {
-        onLinkClosed();
-        return;
-    }
-    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::MainRecording) {
-        // The worker has stopped writing; the page shows recording as off and says why.
-        showRecordIcon(false);
-        g_ahrsRecording = false;
-        UserPrompts::warning(this, tr("警告"), var2.toString());
-        return;
-    }
-    if (id != PageMessage::AhrsRecord)
+    if (m_helper->takeMessage(id, var1, var2) || id != PageMessage::AhrsRecord)
         return;
 
     const AhrsStream::Update update = m_stream.take(var1.value<AhrsData>());
     // The plots' timers run while records come: from the first one, and again after a link closed.
-    if (!m_holdCheckTimer.isActive()) {
-        if (m_settings.zoomHold->value() != 0)
-            m_autoRangeTimer.start(kAutoRangeMs);
-        m_holdCheckTimer.start(kHoldCheckMs);
-        LOG_DEBUG() << "开启任意缩放图表定时器";
-    }
+    m_helper->recordTaken();
     if (update.lostPacketsChanged)
         showReadout(LostPackets, QString::number(m_stream.lostPackets()));
     if (update.refreshPlots)
@@ -283,16 +256,15 @@ void AHRSDataWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant var
 }
 
 void AHRSDataWidget::showReadout(Readout readout, const QString& value) {
-    m_readouts[readout]->setText(readoutText(readout, value));
+    m_readouts[readout]->showValue(value);
 }
 
 void AHRSDataWidget::refreshPlots() {
     for (int c = 0; c < AhrsStream::kCurveCount; ++c) {
         const AhrsStream::Curve& curve = m_stream.curve(c);
         if (m_stream.curveShown(c) && !curve.time.isEmpty())
-            m_plots[AhrsStream::plotOfCurve(c)]
-                ->graph(AhrsStream::graphOfCurve(c))
-                ->setData(curve.time, curve.value, true);
+            LivePlotForm::follow(m_plots[AhrsStream::plotOfCurve(c)]->graph(AhrsStream::graphOfCurve(c)),
+                                 curve.time, curve.value);
     }
     for (QCustomPlot* plot : m_plots)
         LivePlotForm::scrollTo(plot, m_stream.time(), kVisibleSeconds);
@@ -317,7 +289,7 @@ void AHRSDataWidget::refreshReadouts() {
 
 void AHRSDataWidget::autoRange() {
     for (int p = 0; p < AhrsStream::PlotCount; ++p) {
-        if (m_stream.userZoomed(AhrsStream::Plot(p)))
+        if (m_helper->timers().held(p))
             continue;
         // The first graph with data sets the range, the others widen it: every curve stays in view.
         bool widen = false;
@@ -332,22 +304,22 @@ void AHRSDataWidget::autoRange() {
 }
 
 void AHRSDataWidget::slot_on_mouse_wheel_1() {
-    m_stream.noteUserZoom(AhrsStream::AccelPlot, AhrsStream::ZoomInput::Wheel);
+    m_helper->timers().noteUserZoom(AhrsStream::AccelPlot, ZoomHold::Input::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_1() {
-    m_stream.noteUserZoom(AhrsStream::AccelPlot, AhrsStream::ZoomInput::Press);
+    m_helper->timers().noteUserZoom(AhrsStream::AccelPlot, ZoomHold::Input::Press);
 }
 void AHRSDataWidget::slot_on_mouse_wheel_2() {
-    m_stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Wheel);
+    m_helper->timers().noteUserZoom(AhrsStream::GyroPlot, ZoomHold::Input::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_2() {
-    m_stream.noteUserZoom(AhrsStream::GyroPlot, AhrsStream::ZoomInput::Press);
+    m_helper->timers().noteUserZoom(AhrsStream::GyroPlot, ZoomHold::Input::Press);
 }
 void AHRSDataWidget::slot_on_mouse_wheel_3() {
-    m_stream.noteUserZoom(AhrsStream::AttitudePlot, AhrsStream::ZoomInput::Wheel);
+    m_helper->timers().noteUserZoom(AhrsStream::AttitudePlot, ZoomHold::Input::Wheel);
 }
 void AHRSDataWidget::slot_on_mouse_press_3() {
-    m_stream.noteUserZoom(AhrsStream::AttitudePlot, AhrsStream::ZoomInput::Press);
+    m_helper->timers().noteUserZoom(AhrsStream::AttitudePlot, ZoomHold::Input::Press);
 }
 
 // ---- controls ----
@@ -374,13 +346,7 @@ void AHRSDataWidget::on_hs_label_update_rate_valueChanged(int value) {
 
 void AHRSDataWidget::on_spinBox_valueChanged(int arg1) {
     m_settings.showZoomHold(arg1);
-    if (arg1 == 0) {
-        m_autoRangeTimer.stop();
-        return;
-    }
-    m_stream.setZoomHoldSeconds(arg1);
-    if (!m_autoRangeTimer.isActive())
-        m_autoRangeTimer.start(kAutoRangeMs);
+    m_helper->timers().setHoldSeconds(arg1);
 }
 
 void AHRSDataWidget::on_btn_set_customLayout_clicked() {
@@ -424,7 +390,7 @@ void AHRSDataWidget::on_btn_select_data_rate_clicked() {
 bool AHRSDataWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_recordIcon && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        onRecordIconPressed();
+        m_helper->toggleRecording();
         return true;
     }
     // A selection changes only by a deliberate click, never by the mouse passing over it.
@@ -437,59 +403,8 @@ bool AHRSDataWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void AHRSDataWidget::onRecordIconPressed() {
-    if (!g_dataSeen) {
-        UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
-        return;
-    }
-    if (g_ahrsRecording)
-        stopRecording();
-    else
-        startRecording();
-}
-
-void AHRSDataWidget::stopRecording() {
-    if (!UserPrompts::question(this, tr("确认对话框"), tr("请确认是否停止采集数据"))) {
-        LOG_DEBUG() << "取消";
-        return;
-    }
-    LOG_DEBUG() << "确定停止";
-    g_ahrsRecording = false;
-    showRecordIcon(false);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, QVariant(),
-                                                                     QVariant());
-    LOG_INFO() << "取消保存AHRS数据";
-}
-
-void AHRSDataWidget::startRecording() {
-    const QString proposed = (m_lastSaveDir.isEmpty() ? QString() : m_lastSaveDir + "/") +
-                             g_serialNumberText.get() + "_" +
-                             QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
-    const QString path =
-        UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
-    if (path.isEmpty())
-        return;
-    g_ahrsRecording = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path,
-                                                                     QVariant());
-    showRecordIcon(true);
-    m_savePathLabel->setText(tr("数据保存路径: ") + path);
-    LOG_INFO() << "AHRS数据保存路径: " + path;
-    m_lastSaveDir = path.left(path.lastIndexOf('/'));
-    SettingManager::instance().setAhrsDataSavePath(m_lastSaveDir);
-}
-
-void AHRSDataWidget::onLinkClosed() {
-    // Nothing comes to range or hold any more.
-    m_autoRangeTimer.stop();
-    m_holdCheckTimer.stop();
-    showRecordIcon(false);
-    // The worker closes the file only while the flag reads clear.
-    g_ahrsRecording = false;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, QVariant(),
-                                                                     QVariant());
-}
-
-void AHRSDataWidget::showRecordIcon(bool recording) {
+void AHRSDataWidget::showRecording(bool recording, const QString& path) {
     m_recordIcon->setPixmap(QPixmap(recording ? kRecordingIcon : kIdleIcon));
+    if (recording)
+        m_savePathLabel->setText(tr("数据保存路径: ") + path);
 }

@@ -3,14 +3,14 @@
 // The live data page of the AHRS unit: numeric read-outs, three scrolling plots (acceleration,
 // angular rate, attitude with temperature), lost-packet and time-sync checks, and the
 // recording of the received stream. A view over AhrsStream, which decides what enters the
-// curves and when the plots and read-outs are due; this class builds the form, draws and
-// records.
+// curves and when the plots and read-outs are due, and over LivePageHelper, which records and
+// keeps the zoom holds; this class builds the form and draws.
 
 #include "ahrsstream.h"
 #include "core/clock.h"
+#include "widgets/livepagehelper.h"
 #include "widgets/liveplotform.h"
 
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -20,6 +20,7 @@ class LockerButton;
 class QComboBox;
 class QCustomPlot;
 class QLabel;
+class ReadoutLabel;
 class QPushButton;
 
 class AHRSDataWidget : public QWidget {
@@ -86,20 +87,14 @@ private:
     void refreshReadouts();
     void autoRange();
 
-    void onRecordIconPressed();
-    void startRecording();
-    void stopRecording();
-    void onLinkClosed();
-    void showRecordIcon(bool recording);
+    void showRecording(bool recording, const QString& path);
 
     AhrsStream m_stream;
-    QTimer m_autoRangeTimer;
-    QTimer m_holdCheckTimer;
-    QString m_lastSaveDir;
+    LivePageHelper* m_helper = nullptr;
 
     QCustomPlot* m_plots[AhrsStream::PlotCount] = {};
     QComboBox* m_selectors[AhrsStream::PlotCount] = {};
-    QLabel* m_readouts[ReadoutCount] = {};
+    ReadoutLabel* m_readouts[ReadoutCount] = {};
     QWidget* m_readoutArea = nullptr;
     LockerButton* m_readoutHeader = nullptr;
     LockerButton* m_settingsHeader = nullptr;

@@ -126,18 +126,3 @@ void AhrsStream::setPlotRateSetting(int value) {
 void AhrsStream::setReadoutRateSetting(int value) {
     m_readoutRateHz = float(qMax(value, 1)) / 10.0f;
 }
-
-// ---- zoom hold ----
-
-void AhrsStream::noteUserZoom(Plot plot, ZoomInput input) {
-    m_zoom[plot].note(input, m_clock.nowMs());
-}
-
-void AhrsStream::releaseExpiredZooms() {
-    const qint64 nowMs = m_clock.nowMs();
-    const qint64 holdMs = qint64(m_zoomHoldSeconds) * 1000;
-    for (ZoomHold& zoom : m_zoom) {
-        zoom.releaseIfExpired(ZoomInput::Press, nowMs, holdMs);
-        zoom.releaseIfExpired(ZoomInput::Wheel, nowMs, holdMs);
-    }
-}

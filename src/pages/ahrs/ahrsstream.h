@@ -5,15 +5,12 @@
 //   fed through a gate that lets at most 100 points a second in, and only into the curves the
 //   plot selections show;
 // - the refresh marks: plots and read-outs fall due at their own rates, whatever the data rate;
-// - the lost-packet check of the device time stamps and the time-sync check of the read-outs;
-// - the free-zoom hold: a plot the user pressed or wheeled stays out of the automatic range
-//   until the hold time has passed since both the last press and the last wheel.
+// - the lost-packet check of the device time stamps and the time-sync check of the read-outs.
 // Time comes from a Clock, so tests step it. AHRSDataWidget is the view: it feeds records and
 // settings in, and draws what take() reports and the accessors hold.
 
 #include "core/clock.h"
 #include "core/payloadrecords.h"
-#include "core/zoomhold.h"
 
 #include <QString>
 #include <QVector>
@@ -24,7 +21,6 @@ public:
     static constexpr int kCurveCapacity = 500;
 
     enum Plot { AccelPlot, GyroPlot, AttitudePlot, PlotCount };
-    using ZoomInput = ZoomHold::Input;
 
     struct Curve {
         QVector<double> time;
@@ -77,12 +73,6 @@ public:
     float plotRateHz() const { return m_plotRateHz; }
     float readoutRateHz() const { return m_readoutRateHz; }
 
-    void setZoomHoldSeconds(int seconds) { m_zoomHoldSeconds = seconds; }
-    void noteUserZoom(Plot plot, ZoomInput input);
-    // Gives the automatic range back to every plot whose hold has run out.
-    void releaseExpiredZooms();
-    bool userZoomed(Plot plot) const { return m_zoom[plot].held(); }
-
 private:
     bool checkLostPacket(quint32 timeStamp);
     void appendPoints();
@@ -113,7 +103,4 @@ private:
     bool m_timeSyncDetect = false;
     quint32 m_lastSyncStamp = 0;
     QString m_timeSyncValue;
-
-    int m_zoomHoldSeconds = 10;
-    ZoomHold m_zoom[PlotCount];
 };

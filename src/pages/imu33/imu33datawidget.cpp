@@ -3,13 +3,10 @@
 #include "core/appstate.h"
 #include "core/log.h"
 #include "core/protocolids.h"
-#include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/liveplotform.h"
 #include "widgets/lockerbutton.h"
-#include "widgets/userprompts.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -25,9 +22,6 @@ namespace {
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
 constexpr double kVisibleSeconds = 5.0;
-constexpr int kAutoRangeMs = 100;
-constexpr int kReleaseCheckMs = 500;
-constexpr int kDefaultHoldSeconds = 10;
 
 const char* const kRecordingImage = ":/images/resources/images/button/dataRecording.png";
 const char* const kIdleImage = ":/images/resources/images/button/dataRecord.png";
@@ -58,21 +52,21 @@ QString fixed(float value, int decimals) {
 } // namespace
 
 Imu33DataWidget::Imu33DataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
+    LivePageHelper::Recording recording;
+    recording.workerMessage = WorkerMessage::Imu33Recording;
+    recording.flag = &g_imu33Recording;
+    m_helper = new LivePageHelper(this, Imu33Stream::PlotCount, recording, clock);
     buildForm();
-    m_lastDir = SettingManager::instance().ahrsDataSavePath();
 
-    connect(&m_autoRangeTimer, &QTimer::timeout, this, &Imu33DataWidget::autoRange);
-    connect(&m_wheelReleaseTimer, &QTimer::timeout, this,
-            [this] { m_stream.releaseExpiredZooms(ZoomHold::Input::Wheel); });
-    connect(&m_pressReleaseTimer, &QTimer::timeout, this,
-            [this] { m_stream.releaseExpiredZooms(ZoomHold::Input::Press); });
+    connect(&m_helper->timers(), &LivePageTimers::autoRangeDue, this, &Imu33DataWidget::autoRange);
+    connect(m_helper, &LivePageHelper::recordingShown, this, &Imu33DataWidget::showRecording);
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             &Imu33DataWidget::slot_display_ahrs_array_value);
     QMetaObject::connectSlotsByName(this);
 
     m_settings.curveRate->setValue(100);
     m_settings.textRate->setValue(50);
-    m_settings.zoomHold->setValue(kDefaultHoldSeconds);
+    m_settings.zoomHold->setValue(LivePageTimers::kDefaultHoldSeconds);
 
     m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
     m_scaler->setKindMask(LayoutScaler::AllKinds);
@@ -152,7 +146,7 @@ QWidget* Imu33DataWidget::buildRecording(QWidget* parent) {
     m_saveButton->setObjectName("btn_save_33imu_data");
     m_saveButton->setFixedSize(40, 40);
     m_saveButton->setToolTip(tr("保存二进制数据"));
-    showRecordImage(false);
+    showRecording(false, QString());
     row->addWidget(m_saveButton);
     m_pathLabel = new QLabel(area);
     m_pathLabel->setObjectName("label");
@@ -198,22 +192,10 @@ void Imu33DataWidget::resizeEvent(QResizeEvent* event) {
 // ---- records ----
 
 void Imu33DataWidget::slot_display_ahrs_array_value(int id, QVariant var1, QVariant var2) {
-    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::Imu33Recording) {
-        // The worker has stopped writing; the page shows recording as off and says why.
-        g_imu33Recording = false;
-        showRecordImage(false);
-        UserPrompts::warning(this, tr("警告"), var2.toString());
-        return;
-    }
-    if (id != PageMessage::ArrayRecord)
+    if (m_helper->takeMessage(id, var1, var2) || id != PageMessage::ArrayRecord)
         return;
     const Imu33Stream::Update update = m_stream.take(var1.value<AhrsArrayData>());
-    if (update.started) {
-        m_autoRangeTimer.start(kAutoRangeMs);
-        m_wheelReleaseTimer.start(kReleaseCheckMs);
-        m_pressReleaseTimer.start(kReleaseCheckMs);
-        LOG_DEBUG() << "开启任意缩放图表定时器";
-    }
+    m_helper->recordTaken();
     if (update.refreshCurves)
         refreshCurves();
     if (update.refreshNumbers)
@@ -248,7 +230,7 @@ void Imu33DataWidget::refreshNumbers() {
 
 void Imu33DataWidget::autoRange() {
     for (int p = 0; p < Imu33Stream::PlotCount; ++p) {
-        if (m_stream.held(Imu33Stream::Plot(p)))
+        if (m_helper->timers().held(p))
             continue;
         QCustomPlot* plot = m_plots[p];
         const QCPRange visible = plot->xAxis->range();
@@ -270,7 +252,7 @@ void Imu33DataWidget::autoRange() {
 }
 
 void Imu33DataWidget::noteUserZoom(Imu33Stream::Plot plot, ZoomHold::Input input) {
-    m_stream.noteUserZoom(plot, input);
+    m_helper->timers().noteUserZoom(plot, input);
     if (input == ZoomHold::Input::Wheel)
         LOG_DEBUG() << "滚轮事件触发了";
     else
@@ -316,13 +298,7 @@ void Imu33DataWidget::on_hs_label_update_rate_valueChanged(int value) {
 
 void Imu33DataWidget::on_spinBox_valueChanged(int arg1) {
     m_settings.showZoomHold(arg1);
-    if (arg1 == 0) {
-        m_autoRangeTimer.stop();
-        return;
-    }
-    m_stream.setHoldSeconds(arg1);
-    if (!m_autoRangeTimer.isActive())
-        m_autoRangeTimer.start(kAutoRangeMs);
+    m_helper->timers().setHoldSeconds(arg1);
 }
 
 void Imu33DataWidget::on_btn_set_customLayout_clicked() {
@@ -332,45 +308,12 @@ void Imu33DataWidget::on_btn_set_customLayout_clicked() {
 // ---- recording ----
 
 void Imu33DataWidget::on_btn_save_33imu_data_clicked() {
-    if (!g_dataSeen) {
-        UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
-        return;
-    }
-    if (g_imu33Recording)
-        stopRecording();
-    else
-        startRecording();
+    m_helper->toggleRecording();
 }
 
-void Imu33DataWidget::stopRecording() {
-    if (!UserPrompts::question(this, tr("确认对话框"), tr("请确认是否停止采集数据"))) {
-        LOG_DEBUG() << "取消";
-        return;
-    }
-    LOG_DEBUG() << "确定停止";
-    g_imu33Recording = false;
-    showRecordImage(false);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::Imu33Recording,
-                                                                     QVariant(), QVariant());
-}
-
-void Imu33DataWidget::startRecording() {
-    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") + g_serialNumberText.get() +
-                             "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
-    const QString path =
-        UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
-    if (path.isEmpty())
-        return;
-    g_imu33Recording = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::Imu33Recording, path,
-                                                                     QVariant());
-    showRecordImage(true);
-    m_lastDir = path.left(path.lastIndexOf('/'));
-    SettingManager::instance().setAhrsDataSavePath(m_lastDir);
-    m_pathLabel->setText(tr("数据保存路径：") + path);
-}
-
-void Imu33DataWidget::showRecordImage(bool recording) {
+void Imu33DataWidget::showRecording(bool recording, const QString& path) {
     m_saveButton->setStyleSheet(
         QString("QPushButton{border-image:url(%1);}").arg(recording ? kRecordingImage : kIdleImage));
+    if (recording)
+        m_pathLabel->setText(tr("数据保存路径：") + path);
 }

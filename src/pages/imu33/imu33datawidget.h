@@ -3,14 +3,14 @@
 // The data page of a device with an array of up to 33 inertial units: the chosen unit's
 // acceleration, angular rate, acceleration norm and temperature as numbers and as three
 // scrolling plots, and the recording of the received stream. A view over Imu33Stream, which
-// decides what enters the series and when curves and numbers are due; this class builds the
-// form, draws and records.
+// decides what enters the series and when curves and numbers are due, and over LivePageHelper,
+// which records and keeps the zoom holds; this class builds the form and draws.
 
 #include "core/clock.h"
 #include "imu33stream.h"
+#include "widgets/livepagehelper.h"
 #include "widgets/liveplotform.h"
 
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -59,15 +59,10 @@ private:
     void autoRange();
     void noteUserZoom(Imu33Stream::Plot plot, ZoomHold::Input input);
 
-    void startRecording();
-    void stopRecording();
-    void showRecordImage(bool recording);
+    void showRecording(bool recording, const QString& path);
 
     Imu33Stream m_stream;
-    QTimer m_autoRangeTimer;
-    QTimer m_wheelReleaseTimer;
-    QTimer m_pressReleaseTimer;
-    QString m_lastDir;
+    LivePageHelper* m_helper = nullptr;
 
     QCustomPlot* m_plots[Imu33Stream::PlotCount] = {};
     QComboBox* m_selectors[Imu33Stream::PlotCount] = {};

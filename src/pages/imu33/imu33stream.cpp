@@ -93,15 +93,3 @@ void Imu33Stream::setCurveRateSetting(int value) {
 void Imu33Stream::setTextRateSetting(int value) {
     m_textRateHz = float(qMax(value, 1)) / 10.0f;
 }
-
-// ---- zoom hold ----
-
-void Imu33Stream::noteUserZoom(Plot plot, ZoomHold::Input input) {
-    m_zoom[plot].note(input, m_clock.nowMs());
-}
-
-void Imu33Stream::releaseExpiredZooms(ZoomHold::Input input) {
-    const qint64 nowMs = m_clock.nowMs();
-    for (ZoomHold& zoom : m_zoom)
-        zoom.releaseIfExpired(input, nowMs, qint64(m_holdSeconds) * 1000);
-}

@@ -5,13 +5,11 @@
 // - twelve series (time in seconds since the first record, value), at most 500 points each,
 //   fed through a gate that lets at most 100 samples a second in, and only into the series the
 //   plot selections show; series 6, 7, 8 and 11 are never fed;
-// - the refresh marks: curves and numbers fall due at their own rates, whatever the data rate;
-// - the free-zoom hold of the three plots.
+// - the refresh marks: curves and numbers fall due at their own rates, whatever the data rate.
 // Time comes from a Clock, so tests step it. Imu33DataWidget is the view.
 
 #include "core/clock.h"
 #include "core/payloadrecords.h"
-#include "core/zoomhold.h"
 
 #include <QVector>
 
@@ -63,13 +61,6 @@ public:
     float curveRateHz() const { return m_curveRateHz; }
     float textRateHz() const { return m_textRateHz; }
 
-    void setHoldSeconds(int seconds) { m_holdSeconds = seconds; }
-    void noteUserZoom(Plot plot, ZoomHold::Input input);
-    // Gives the automatic range back to every plot whose hold has run out since its last input
-    // of this kind (and the other kind is not holding it).
-    void releaseExpiredZooms(ZoomHold::Input input);
-    bool held(Plot plot) const { return m_zoom[plot].held(); }
-
 private:
     void addSample();
 
@@ -89,7 +80,4 @@ private:
     float m_accNorm = 0;
     int m_selections[PlotCount] = {};
     Series m_series[kSeriesCount];
-
-    int m_holdSeconds = 10;
-    ZoomHold m_zoom[PlotCount];
 };

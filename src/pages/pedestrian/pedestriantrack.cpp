@@ -112,13 +112,3 @@ void PedestrianTrack::clearDrawn() {
     m_haveCell = false;
     m_penDown = false;
 }
-
-// ---- zoom hold ----
-
-void PedestrianTrack::noteUserZoom(ZoomHold::Input input) {
-    m_zoom.note(input, m_clock.nowMs());
-}
-
-void PedestrianTrack::releaseExpiredZooms(ZoomHold::Input input) {
-    m_zoom.releaseIfExpired(input, m_clock.nowMs(), qint64(kHoldSeconds) * 1000);
-}

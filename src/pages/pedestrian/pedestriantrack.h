@@ -8,13 +8,11 @@
 //   pen lifts, a NaN point, and comes down where the walk leaves known ground). An hour of
 //   walking round the same block thus draws the block once;
 // - the read-out mark (numbers at most every 0.3 s) and the second after a reset in which
-//   records are only logged: the device is still reporting the old track;
-// - the free-zoom hold of the plot.
+//   records are only logged: the device is still reporting the old track.
 // Time comes from a Clock, so tests step it. PeopleNavMainWidget is the view.
 
 #include "core/clock.h"
 #include "core/payloadrecords.h"
-#include "core/zoomhold.h"
 
 #include <QPair>
 #include <QPointF>
@@ -24,7 +22,6 @@
 class PedestrianTrack {
 public:
     static constexpr qint64 kResetQuietMs = 1000;
-    static constexpr int kHoldSeconds = 10;
 
     // What one record asks of the view.
     struct Update {
@@ -59,10 +56,6 @@ public:
     void setCellSize(double size);
     double cellSize() const { return m_cellSize; }
 
-    void noteUserZoom(ZoomHold::Input input);
-    void releaseExpiredZooms(ZoomHold::Input input);
-    bool held() const { return m_zoom.held(); }
-
 private:
     using Cell = QPair<qint32, qint32>;
     void extendBounds(const QPointF& point);
@@ -91,6 +84,4 @@ private:
     bool m_haveCell = false;
     Cell m_lastCell;
     QPointF m_lastCellPoint; // the point that entered the last cell
-
-    ZoomHold m_zoom;
 };

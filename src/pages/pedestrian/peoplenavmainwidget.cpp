@@ -19,8 +19,6 @@
 namespace {
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
-constexpr int kAutoRangeMs = 100;
-constexpr int kReleaseCheckMs = 500;
 // Records may come at hundreds a second; the track is redrawn at most this often.
 constexpr int kReplotIntervalMs = 20;
 constexpr double kMarkerHalfSize = 0.02;
@@ -45,13 +43,18 @@ QString fixed(double value, int decimals) {
 
 PeopleNavMainWidget::PeopleNavMainWidget(QWidget* parent, const Clock& clock)
     : QWidget(parent), m_track(clock) {
+    LivePageHelper::Recording recording;
+    recording.workerMessage = WorkerMessage::PedestrianRecording;
+    recording.flag = &g_peopleNavRecording;
+    recording.confirmStop = false;
+    recording.keepDirectory = false;
+    m_helper = new LivePageHelper(this, 1, recording, clock);
     buildForm();
 
-    connect(&m_autoRangeTimer, &QTimer::timeout, this, &PeopleNavMainWidget::autoRange);
-    connect(&m_wheelReleaseTimer, &QTimer::timeout, this,
-            [this] { m_track.releaseExpiredZooms(ZoomHold::Input::Wheel); });
-    connect(&m_pressReleaseTimer, &QTimer::timeout, this,
-            [this] { m_track.releaseExpiredZooms(ZoomHold::Input::Press); });
+    connect(&m_helper->timers(), &LivePageTimers::autoRangeDue, this, &PeopleNavMainWidget::autoRange);
+    connect(m_helper, &LivePageHelper::recordingShown, this, [this](bool recording) {
+        m_saveButton->setText(recording ? tr("取消保存") : tr("保存数据文件"));
+    });
     m_replotTimer.setSingleShot(true);
     m_replotTimer.setInterval(kReplotIntervalMs);
     connect(&m_replotTimer, &QTimer::timeout, this, [this] { m_plot->replot(QCustomPlot::rpQueuedReplot); });
@@ -149,21 +152,10 @@ void PeopleNavMainWidget::resizeEvent(QResizeEvent* event) {
 // ---- records ----
 
 void PeopleNavMainWidget::slot_display_people_nav_value(int id, QVariant var1, QVariant var2) {
-    if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::PedestrianRecording) {
-        // The worker has stopped writing; the page shows recording as off and says why.
-        g_peopleNavRecording = false;
-        m_saveButton->setText(tr("保存数据文件"));
-        UserPrompts::warning(this, tr("警告"), var2.toString());
-        return;
-    }
-    if (id != PageMessage::PedestrianRecord)
+    if (m_helper->takeMessage(id, var1, var2) || id != PageMessage::PedestrianRecord)
         return;
     const PedestrianTrack::Update update = m_track.take(var1.value<PeopleNavPayload>());
-    if (update.started) {
-        m_autoRangeTimer.start(kAutoRangeMs);
-        m_wheelReleaseTimer.start(kReleaseCheckMs);
-        m_pressReleaseTimer.start(kReleaseCheckMs);
-    }
+    m_helper->recordTaken();
     if (update.ignored) {
         LOG_DEBUG() << m_track.record().pos[0] << " " << m_track.record().pos[1];
         return;
@@ -207,7 +199,7 @@ void PeopleNavMainWidget::drawTrack() {
 // ---- zoom ----
 
 void PeopleNavMainWidget::autoRange() {
-    if (m_track.held())
+    if (m_helper->timers().held(0))
         return;
     const QCPRange x = m_plot->xAxis->range();
     const QCPRange y = m_plot->yAxis->range();
@@ -217,12 +209,12 @@ void PeopleNavMainWidget::autoRange() {
 }
 
 void PeopleNavMainWidget::slot_on_mouse_wheel(QWheelEvent*) {
-    m_track.noteUserZoom(ZoomHold::Input::Wheel);
+    m_helper->timers().noteUserZoom(0, ZoomHold::Input::Wheel);
     LOG_DEBUG() << "滚轮事件触发了";
 }
 
 void PeopleNavMainWidget::slot_on_mouse_press(QMouseEvent*) {
-    m_track.noteUserZoom(ZoomHold::Input::Press);
+    m_helper->timers().noteUserZoom(0, ZoomHold::Input::Press);
     LOG_DEBUG() << "鼠标点击事件触发了" << QDateTime::currentDateTime().toString("hh:mm:ss.zzz");
 }
 
@@ -244,25 +236,5 @@ void PeopleNavMainWidget::on_btn_clear_track_clicked() {
 }
 
 void PeopleNavMainWidget::on_btn_save_data_clicked() {
-    if (!g_dataSeen) {
-        UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
-        return;
-    }
-    if (g_peopleNavRecording) {
-        g_peopleNavRecording = false;
-        Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::PedestrianRecording,
-                                                                         QVariant(), QVariant());
-        m_saveButton->setText(tr("保存数据文件"));
-        return;
-    }
-    const QString proposed =
-        g_serialNumberText.get() + "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
-    const QString path =
-        UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
-    if (path.isEmpty())
-        return;
-    g_peopleNavRecording = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::PedestrianRecording, path,
-                                                                     QVariant());
-    m_saveButton->setText(tr("取消保存"));
+    m_helper->toggleRecording();
 }

@@ -3,10 +3,12 @@
 // The pedestrian navigation page: the walked track in the horizontal plane with a red marker at
 // the start, the latest record as numbers, the track reset of the device and the recording of
 // the received stream. A view over PedestrianTrack, which keeps the track and its drawing copy
-// and decides when numbers are due; this class builds the form, draws and records.
+// and decides when numbers are due, and over LivePageHelper, which records and keeps the zoom
+// hold; this class builds the form and draws.
 
 #include "core/clock.h"
 #include "pedestriantrack.h"
+#include "widgets/livepagehelper.h"
 
 #include <QTimer>
 #include <QVariant>
@@ -51,9 +53,7 @@ private:
     void autoRange();
 
     PedestrianTrack m_track;
-    QTimer m_autoRangeTimer;
-    QTimer m_wheelReleaseTimer;
-    QTimer m_pressReleaseTimer;
+    LivePageHelper* m_helper = nullptr;
     QTimer m_replotTimer;
 
     QCustomPlot* m_plot = nullptr;
