@@ -288,7 +288,7 @@ void TestUpgradeDialog::closingCancelsTheDownload_data() {
 
 void TestUpgradeDialog::closingCancelsTheDownload() {
     QFETCH(QString, how);
-    // A server held to 64 KiB/s: the 256 KiB download lasts seconds, so the closing that follows
+    // A server held to 64 KiB/s: the 128 KiB download lasts seconds, so the closing that follows
     // "升级" at once reaches the worker while it runs. (Qt's FTP transfer reports its progress
     // when a file is complete, so the bar cannot show that it started.)
     FtpServer::Options slow;
@@ -296,7 +296,7 @@ void TestUpgradeDialog::closingCancelsTheDownload() {
     FtpServer slowServer(slow);
     QVERIFY2(slowServer.isRunning(), qPrintable(slowServer.startError()));
     SettingManager::instance().setUpdateServers({slowServer.address()});
-    const QByteArray bytes = payload(256 * 1024, 'z');
+    const QByteArray bytes = payload(128 * 1024, 'z');
     QVERIFY(slowServer.putFile(QString(kServerDir) + "big.bin", bytes));
     QVERIFY(slowServer.putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
 
