@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libqt5serialport5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
   libqt5svg5-dev qttools5-dev-tools

@@ -18,7 +18,7 @@ int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress&
         LOG_DEBUG() << value;
         g_lastAck.clear();
         CommonFunctions::BoundedWait wait;
-        wait.deadlineMs = CommonFunctions::nowMs() + kValueTimeoutMs;
+        wait.deadlineMs = CommonFunctions::nowMs() + m_pacing.timeout(kValueTimeoutMs);
         wait.met = [index] { return g_lastAck.answers(Command::SetParameter, quint32(index)); };
         wait.aborted = [this] { return stopped(); };
         const auto send = [index, value] {
@@ -27,7 +27,7 @@ int ParameterPass::setValues(const QMap<quint32, float>& values, const Progress&
         };
         // Sent at once, then again after each pause the module leaves unanswered.
         send();
-        wait.pauseMs = kResendPauseMs;
+        wait.pauseMs = m_pacing.pause(kResendPauseMs);
         wait.step = send;
         if (CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met) {
             ++acknowledged;
@@ -44,8 +44,8 @@ bool ParameterPass::storeToFlash() {
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::FirmwareCommands, save,
                                                                      QString());
     CommonFunctions::BoundedWait wait;
-    wait.deadlineMs = CommonFunctions::nowMs() + kStoreTimeoutMs;
-    wait.pauseMs = kStorePollMs;
+    wait.deadlineMs = CommonFunctions::nowMs() + m_pacing.timeout(kStoreTimeoutMs);
+    wait.pauseMs = m_pacing.pause(kStorePollMs);
     wait.met = [] { return g_lastAck.answers(Command::StoreParams, AckResult::ParamsStored); };
     wait.aborted = [this] { return stopped(); };
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;

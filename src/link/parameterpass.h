@@ -1,9 +1,12 @@
 #pragma once
 
 // One module's pass of a parameter file: each value set with command 14 until the module
-// acknowledges it or 3000 ms pass, then the flash save. Runs in the calling thread (the GUI
-// thread of the parameter setting dialog, or dazirarav-cli's main thread) with local waits, so
-// that thread's events go on; the link worker sends the commands and records each acknowledge.
+// acknowledges it or 3000 ms pass (at full pacing), then the flash save. Runs in the calling
+// thread (the GUI thread of the parameter setting dialog, or dazirarav-cli's main thread) with
+// local waits, so that thread's events go on; the link worker sends the commands and records each
+// acknowledge.
+
+#include "core/pacing.h"
 
 #include <QMap>
 #include <functional>
@@ -31,4 +34,6 @@ private:
     bool stopped() const { return m_stopped && m_stopped(); }
 
     StopCheck m_stopped;
+    // Full length in the product; shortened in tests against the simulator.
+    const Pacing m_pacing = Pacing::fromEnvironment();
 };

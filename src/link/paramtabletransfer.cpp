@@ -133,6 +133,7 @@ void ParamTableTransfer::takeEntry(float value, quint32 index) {
 
 void ParamTableTransfer::write(const QMap<int, float>& values) {
     const Entries entries = entriesToWrite(values);
+    m_pacing = Pacing::fromEnvironment();
     m_link.detachReader();
     sendVerifyAndStore(entries);
     m_link.attachReader();
@@ -146,7 +147,8 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
     m_ack.clear();
     m_link.sendLongCommand(Command::VerifyTable, 0, 0);
     int polls = 0;
-    WaitEnd end = pollForResult(Command::VerifyTable, AckResult::TableVerified, kVerifyTimeoutMs, polls);
+    WaitEnd end = pollForResult(Command::VerifyTable, AckResult::TableVerified,
+                                m_pacing.timeout(kVerifyTimeoutMs), polls);
     if (end == WaitEnd::Aborted)
         return;
     // A table the module did not confirm is never stored: that would make a bad table permanent.
@@ -159,7 +161,8 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
     m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Storing, QStringLiteral("开始存储用户参数"));
     m_ack.clear();
     m_link.sendLongCommand(Command::StoreTable, 0, 0);
-    end = pollForResult(Command::StoreTable, AckResult::TableStored, kStoreTimeoutMs, polls);
+    end =
+        pollForResult(Command::StoreTable, AckResult::TableStored, m_pacing.timeout(kStoreTimeoutMs), polls);
     if (end == WaitEnd::Aborted)
         return;
     if (end != WaitEnd::Met) {
@@ -178,12 +181,12 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
         m_ack.clear();
         m_link.sendLongCommand(Command::WriteTableEntry, entries[i], i);
         const qint64 start = nowMs();
-        CommonFunctions::delayMs(kEntryPauseMs);
+        CommonFunctions::delayMs(m_pacing.pause(kEntryPauseMs));
         m_link.pollPort();
 
         BoundedWait wait;
-        wait.deadlineMs = start + kEntryAckTimeoutMs;
-        wait.pauseMs = kEntryPauseMs;
+        wait.deadlineMs = start + m_pacing.timeout(kEntryAckTimeoutMs);
+        wait.pauseMs = m_pacing.pause(kEntryPauseMs);
         wait.met = [this, i] { return m_ack.answers(Command::WriteTableEntry, i); };
         wait.aborted = abortRequested;
         wait.step = [this, &entries, i] {
@@ -206,10 +209,10 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
     return true;
 }
 
-WaitEnd ParamTableTransfer::pollForResult(quint16 command, quint32 result, int timeoutMs, int& polls) {
+WaitEnd ParamTableTransfer::pollForResult(quint16 command, quint32 result, qint64 timeoutMs, int& polls) {
     BoundedWait wait;
     wait.deadlineMs = nowMs() + timeoutMs;
-    wait.pauseMs = kPollPauseMs;
+    wait.pauseMs = m_pacing.pause(kPollPauseMs);
     wait.met = [this, command, result] { return m_ack.answers(command, result); };
     wait.aborted = abortRequested;
     wait.step = [this] { m_link.pollPort(); };

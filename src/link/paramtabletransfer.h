@@ -6,6 +6,7 @@
 
 #include "core/ackslot.h"
 #include "core/commonfunctions.h"
+#include "core/pacing.h"
 
 #include <QMap>
 #include <QVariant>
@@ -64,10 +65,12 @@ private:
     bool sendEntries(const Entries& entries);
     // Polls the port until the device acknowledges with result, the time passes, the user
     // aborts or the poll budget, shared by verifying and storing, runs out.
-    CommonFunctions::WaitEnd pollForResult(quint16 command, quint32 result, int timeoutMs, int& polls);
+    CommonFunctions::WaitEnd pollForResult(quint16 command, quint32 result, qint64 timeoutMs, int& polls);
 
     Link& m_link;
     bool m_reading = false;
     QMap<quint32, float> m_table;
     AckSlot m_ack;
+    // The pauses and time-outs of the write running now, read as it starts.
+    Pacing m_pacing;
 };

@@ -245,16 +245,21 @@ void UpdataSoftware::send(const QByteArray& bytes) {
 }
 
 void UpdataSoftware::collect(qint64 timeoutMs, const std::function<bool()>& done) {
-    // Scans until the reply is in, so a reply split over two reads still counts.
+    // Takes what has already arrived first, then scans until the reply is in, so a reply split
+    // over two reads still counts. A reply already in ends it at once: waiting for bytes that
+    // are not owed would hold the dialogue for the whole time-out.
     QElapsedTimer clock;
     clock.start();
-    do {
-        const qint64 left = qMax<qint64>(0, timeoutMs - clock.elapsed());
+    qint64 wait = 0;
+    for (;;) {
         if (m_request.upgradeMode == UpgradeMode::Batch)
-            batchScanFor(left);
+            batchScanFor(wait);
         else
-            serialScanFor(left);
-    } while (done && !done() && clock.elapsed() < timeoutMs && !cancelled());
+            serialScanFor(wait);
+        if (!done || done() || clock.elapsed() >= timeoutMs || cancelled())
+            return;
+        wait = qMax<qint64>(1, timeoutMs - clock.elapsed());
+    }
 }
 
 BootloaderDialogue UpdataSoftware::serialDialogue() {

@@ -349,6 +349,7 @@ void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
 }
 
 void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& var2) {
+    m_pacing = Pacing::fromEnvironment();
     switch (id) {
     case WorkerMessage::ReadParams:
         readData();
@@ -401,10 +402,10 @@ bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32
                                             int timeoutMs) {
     m_parse.reset();
     m_ack.clear();
-    slot_send_cmd_longs(command, 1, firstPauseMs);
+    slot_send_cmd_longs(command, 1, quint32(m_pacing.pause(int(firstPauseMs))));
     const quint16 commandId = quint16(command.value(0).toUInt());
     CommonFunctions::BoundedWait wait;
-    wait.deadlineMs = nowMs() + timeoutMs;
+    wait.deadlineMs = nowMs() + m_pacing.timeout(timeoutMs);
     wait.met = [this, commandId, index] { return m_ack.answers(commandId, index); };
     wait.pauseMs = kResendPauseMs;
     wait.step = [this, &command] { slot_send_cmd_long(command); };
@@ -430,7 +431,7 @@ void WorkerThreadImu::readData() {
     m_receivedIndexes.clear();
     m_params = ImuParamData{};
     m_collectDeadline = nowMs() + 5000;
-    slot_send_cmd_longs(longCommand(Command::Version), 10, 15);
+    slot_send_cmd_longs(longCommand(Command::Version), 10, quint32(m_pacing.pause(15)));
 
     int successes = getParameter(25) ? 1 : 0;
     for (quint32 index : {3u, 21u, 31u, 5u, 4u}) {
@@ -446,8 +447,8 @@ bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
     m_ack.clear();
     slot_send_cmd_long(longCommand(Command::StoreParams));
     CommonFunctions::BoundedWait wait;
-    wait.deadlineMs = nowMs() + timeoutMs;
-    wait.pauseMs = pauseMs;
+    wait.deadlineMs = nowMs() + m_pacing.timeout(timeoutMs);
+    wait.pauseMs = m_pacing.pause(pauseMs);
     wait.met = [this] { return m_ack.answers(Command::StoreParams, AckResult::ParamsStored); };
     const bool stored = CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
     if (stored)

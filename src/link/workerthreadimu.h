@@ -10,6 +10,8 @@
 #include "updatasoftware.h"
 #include "workerthread.h"
 
+#include "core/pacing.h"
+
 #include <QList>
 #include <QSet>
 #include <QVariant>
@@ -92,6 +94,8 @@ private:
     VersionPayload m_version;
     AhrsData m_ahrs;
     AckSlot m_ack;
+    // The pauses and time-outs of the waiting sequences, read as each request starts.
+    Pacing m_pacing;
     quint32 m_getFailures = 0;
     ImuParamData m_params;
     QSet<quint32> m_receivedIndexes;

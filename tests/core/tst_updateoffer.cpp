@@ -4,6 +4,7 @@
 #include "core/updateoffer.h"
 #include "core/updateserver.h"
 #include "core/updatesignature.h"
+#include "support/signingkey.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -119,27 +120,9 @@ void TestUpdateOffer::digests() {
 
 namespace {
 
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicKey;
-};
-
-KeyPair newKeyPair() {
-    KeyPair pair;
-    QString error;
-    if (!UpdateSignature::generateKeyPair(&pair.privatePem, &pair.publicKey, &error))
-        qFatal("no key pair: %s", qPrintable(error));
-    return pair;
-}
-
-const KeyPair& publisher() {
-    static const KeyPair pair = newKeyPair();
-    return pair;
-}
-
-QByteArray signatureFile(const KeyPair& key, const QByteArray& body) {
-    QString error;
-    return UpdateSignature::signatureFileBytes(UpdateSignature::sign(key.privatePem, body, &error));
+const SigningKey& publisher() {
+    static const SigningKey key = SigningKey::generate();
+    return key;
 }
 
 } // namespace
@@ -148,28 +131,28 @@ void TestUpdateOffer::signature_data() {
     QTest::addColumn<QByteArray>("signatureFile");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("valid");
-    const KeyPair other = newKeyPair();
+    const SigningKey other = SigningKey::generate();
     const QByteArray body = R"({"version": [1, 2, 0]})";
-    const QByteArray signedFile = signatureFile(publisher(), body);
+    const QByteArray signedFile = publisher().signatureFile(body);
     QTest::newRow("signed by the publisher") << signedFile << body << true;
     QTest::newRow("signed with CR LF") << QByteArray(signedFile).replace("\n", "\r\n") << body << true;
-    QTest::newRow("re-signed by another key") << signatureFile(other, body) << body << false;
+    QTest::newRow("re-signed by another key") << other.signatureFile(body) << body << false;
     QTest::newRow("tampered body") << signedFile << QByteArray(R"({"version": [9, 2, 0]})") << false;
     QTest::newRow("one more byte") << signedFile << body + "\n" << false;
     QTest::newRow("no signature") << QByteArray() << body << false;
     QTest::newRow("not base64") << QByteArray("!!!!") << body << false;
     QTest::newRow("short signature") << signedFile.left(40) + "\n" << body << false;
-    QTest::newRow("the public key's bytes") << publisher().publicKey.toBase64() << body << false;
+    QTest::newRow("the public key's bytes") << publisher().publicKey().toBase64() << body << false;
 }
 
 void TestUpdateOffer::signature() {
     QFETCH(QByteArray, signatureFile);
     QFETCH(QByteArray, body);
     QFETCH(bool, valid);
-    QCOMPARE(UpdateOffer::signatureValid(body, signatureFile, publisher().publicKey), valid);
+    QCOMPARE(UpdateOffer::signatureValid(body, signatureFile, publisher().publicKey()), valid);
     // The key as the setting holds it.
-    QCOMPARE(UpdateSignature::publicKeyFromBase64(QString::fromLatin1(publisher().publicKey.toBase64())),
-             publisher().publicKey);
+    QCOMPARE(UpdateSignature::publicKeyFromBase64(QString::fromLatin1(publisher().publicKey().toBase64())),
+             publisher().publicKey());
 }
 
 void TestUpdateOffer::serverEntry_data() {

@@ -8,6 +8,7 @@
 #include "core/goldentable.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ private:
 };
 
 void TestCliGolden::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_dir.isValid());
     m_firmware = writeFile(m_dir.filePath("imu.firmware"),
                            FirmwareCipher::encipher(UpgradeRig::plainImage(1024), FirmwareKey::current()));

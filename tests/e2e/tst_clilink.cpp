@@ -4,6 +4,7 @@
 
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +30,7 @@ class TestCliLink : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void cleanup();
     void versionOnBothLinks_data();
     void versionOnBothLinks();
@@ -50,6 +52,10 @@ private:
 
     std::unique_ptr<SimulatorProcess> m_sim;
 };
+
+void TestCliLink::initTestCase() {
+    TestEnvironment::shortenPacing();
+}
 
 void TestCliLink::cleanup() {
     m_sim.reset();

@@ -5,6 +5,7 @@
 
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ class TestCliParams : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void cleanup();
     void importSetsAndStores_data();
     void importSetsAndStores();
@@ -63,6 +65,10 @@ private:
 
     std::unique_ptr<SimulatorProcess> m_sim;
 };
+
+void TestCliParams::initTestCase() {
+    TestEnvironment::shortenPacing();
+}
 
 void TestCliParams::cleanup() {
     m_sim.reset();

@@ -61,6 +61,7 @@ private:
 
 void TestGoldenApply::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestGoldenApply::diffCountsExactlyTheDifferences_data() {

@@ -90,6 +90,8 @@ void TestSerialLink::initTestCase() {
 
 void TestSerialLink::init() {
     TestEnvironment::resetProcessState();
+    // Tests of a wait's length or of a write still running keep the protocol's full pacing.
+    TestEnvironment::fullLengthPacing();
     m_prompts = std::make_unique<PromptRecorder>();
     m_log = std::make_unique<PageMessageLog>();
 }
@@ -286,6 +288,7 @@ void TestSerialLink::readDataSequence_data() {
 void TestSerialLink::readDataSequence() {
     QFETCH(QList<quint16>, noAck);
     QFETCH(QStringList, texts);
+    TestEnvironment::shortenPacing();
     SimOptions options;
     options.noAck = QSet<quint16>(noAck.begin(), noAck.end());
     startSimulator(options);
@@ -311,6 +314,7 @@ void TestSerialLink::writeDataSequence_data() {
 
 void TestSerialLink::writeDataSequence() {
     QFETCH(bool, storeAcknowledged);
+    TestEnvironment::shortenPacing();
     SimOptions options;
     if (!storeAcknowledged)
         options.noAck = {5};
@@ -389,6 +393,7 @@ void TestSerialLink::tableRead() {
 }
 
 void TestSerialLink::tableWriteStoresTheTable() {
+    TestEnvironment::shortenPacing();
     startSimulator();
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
@@ -445,6 +450,7 @@ void TestSerialLink::tableWriteStopsOnAbort() {
 }
 
 void TestSerialLink::tableWriteWithoutCrcConfirmationNeverStores() {
+    TestEnvironment::shortenPacing();
     SimOptions options;
     options.badTableCrc = true; // the module never confirms the check
     startSimulator(options);

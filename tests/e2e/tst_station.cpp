@@ -7,6 +7,7 @@
 #include "link/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
 #include <QSqlQuery>
@@ -56,6 +57,7 @@ private:
 };
 
 void TestStation::initTestCase() {
+    TestEnvironment::shortenPacing();
     QVERIFY(m_dir.isValid());
     QVERIFY(writeFile(m_dir.filePath("imu.firmware"),
                       FirmwareCipher::encipher(UpgradeRig::plainImage(1024), FirmwareKey::current())));

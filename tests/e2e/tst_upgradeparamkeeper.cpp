@@ -59,6 +59,7 @@ void TestUpgradeParamKeeper::initTestCase() {
 
 void TestUpgradeParamKeeper::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestUpgradeParamKeeper::tableSavedOfferedAndRestored() {

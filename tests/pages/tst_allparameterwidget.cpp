@@ -95,6 +95,7 @@ private:
 
 void TestAllParameterWidget::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
 }
 
 void TestAllParameterWidget::formAtRest() {
@@ -298,6 +299,8 @@ void TestAllParameterWidget::restoreDefaults() {
 }
 
 void TestAllParameterWidget::timeOutStopsTheWorkersLoop() {
+    // The entry's full 5 s wait outlasts the page's 3 s.
+    TestEnvironment::fullLengthPacing();
     SimOptions options;
     options.noAck = {Command::WriteTableEntry};
     SimulatorLink link(options);

@@ -78,6 +78,7 @@ private:
 
 void TestStationWidget::init() {
     TestEnvironment::resetProcessState();
+    TestEnvironment::shortenPacing();
     QFile::remove(m_environment.configDir() + "/station.db");
     m_modules.clear();
     m_ports.clear();

@@ -7,11 +7,11 @@
 
 #include "core/appstate.h"
 #include "core/settingmanager.h"
-#include "core/updatesignature.h"
 #include "dialogs/update/upgradedialog.h"
 #include "platform/installerlauncher.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
+#include "support/signingkey.h"
 #include "support/testenvironment.h"
 
 #include <QCryptographicHash>
@@ -82,19 +82,6 @@ QString sha256Hex(const QByteArray& bytes) {
 
 QByteArray payload(int size, char fill) {
     return QByteArray(size, fill);
-}
-
-struct KeyPair {
-    QByteArray privatePem;
-    QByteArray publicKey;
-};
-
-KeyPair newKeyPair() {
-    KeyPair pair;
-    QString error;
-    if (!UpdateSignature::generateKeyPair(&pair.privatePem, &pair.publicKey, &error))
-        qFatal("no key pair: %s", qPrintable(error));
-    return pair;
 }
 
 const QString kUnsignedQuestion = QStringLiteral("此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡"
@@ -301,7 +288,7 @@ void TestUpgradeDialog::closingCancelsTheDownload_data() {
 
 void TestUpgradeDialog::closingCancelsTheDownload() {
     QFETCH(QString, how);
-    // A server held to 64 KiB/s: the 256 KiB download lasts seconds, so the closing that follows
+    // A server held to 64 KiB/s: the 128 KiB download lasts seconds, so the closing that follows
     // "升级" at once reaches the worker while it runs. (Qt's FTP transfer reports its progress
     // when a file is complete, so the bar cannot show that it started.)
     FtpServer::Options slow;
@@ -309,7 +296,7 @@ void TestUpgradeDialog::closingCancelsTheDownload() {
     FtpServer slowServer(slow);
     QVERIFY2(slowServer.isRunning(), qPrintable(slowServer.startError()));
     SettingManager::instance().setUpdateServers({slowServer.address()});
-    const QByteArray bytes = payload(256 * 1024, 'z');
+    const QByteArray bytes = payload(128 * 1024, 'z');
     QVERIFY(slowServer.putFile(QString(kServerDir) + "big.bin", bytes));
     QVERIFY(slowServer.putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
 
@@ -443,9 +430,9 @@ void TestUpgradeDialog::signedOffer() {
     QFETCH(QString, signer);
     QFETCH(bool, tampered);
     QFETCH(bool, launched);
-    static const KeyPair publisher = newKeyPair();
-    static const KeyPair other = newKeyPair();
-    SettingManager::instance().setUpdatePublicKey(QString::fromLatin1(publisher.publicKey.toBase64()));
+    static const SigningKey publisher = SigningKey::generate();
+    static const SigningKey other = SigningKey::generate();
+    SettingManager::instance().setUpdatePublicKey(QString::fromLatin1(publisher.publicKey().toBase64()));
     const QByteArray bytes = payload(150, 'x');
     QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
     QJsonObject versionFile = offer({"setup.bin"}, bytes.size());
@@ -453,9 +440,7 @@ void TestUpgradeDialog::signedOffer() {
     QByteArray body = QJsonDocument(versionFile).toJson();
     QByteArray signatureFile;
     if (!signer.isEmpty()) {
-        QString error;
-        signatureFile = UpdateSignature::signatureFileBytes(
-            UpdateSignature::sign((signer == "publisher" ? publisher : other).privatePem, body, &error));
+        signatureFile = (signer == "publisher" ? publisher : other).signatureFile(body);
     }
     if (tampered)
         body.replace("first change", "other change");
