@@ -5,9 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache lld
-  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
+  qtbase5-dev qtbase5-dev-tools
   libqt5serialport5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
-  libqt5svg5-dev qttools5-dev-tools
   libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev libfftw3-dev
   libqt5sql5-sqlite libqt5sql5-psql postgresql
   python3 python3-pyftpdlib
