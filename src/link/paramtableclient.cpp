@@ -132,6 +132,6 @@ bool ParamTableClient::askVersion(VersionPayload* version, int timeoutMs) {
 }
 
 bool ParamTableClient::resumeAfterUpgrade(VersionPayload* version, int timeoutMs) {
-    SerialPortManager::instance()->resumeAfterUpgrade();
+    SerialPortManager::instance()->restoreBaudRate();
     return askVersion(version, timeoutMs);
 }
