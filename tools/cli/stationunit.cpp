@@ -270,6 +270,10 @@ bool StationUnit::selfTest(LinkSession& session) {
     session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
     session.waitUntil([] { return false; }, kStreamSettleMs);
     counting = true;
+    // The window opens with the first record counted: a machine so loaded that the stream
+    // stalls after it settled does not leave an empty window.
+    if (streaming)
+        session.waitUntil([&analysis] { return analysis.count() > 0; }, kStreamStartMs);
     session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
     counting = false;
     if (analysis.count() < 2)
