@@ -154,6 +154,16 @@ int flashFigure(const QTemporaryDir& dir) {
     return together / alone <= 1.25 ? 0 : 1;
 }
 
+// The first few incomplete runs of each kind are shown whole, so a failure can be told from its
+// transcript rather than guessed from its reason code.
+constexpr int kTranscriptsShown = 2;
+
+void printTranscript(StationStore& store, const QString& runId) {
+    std::fprintf(stderr, "fleet: transcript of run %s:\n", qPrintable(runId));
+    for (const QString& line : store.transcript(runId))
+        std::fprintf(stderr, "  %s\n", qPrintable(line.left(300)));
+}
+
 int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
     const QString path = dir.filePath("fleet.json");
     // Two parameters the simulated module holds otherwise, so every unit is written and read back.
@@ -191,8 +201,8 @@ int fleetFigure(const QTemporaryDir& dir, int units, int atOnce) {
             if (run.status == "PASS" && configured && run.ended.isValid() && !run.serialNumber.isEmpty() &&
                 stepsClosed && engine.records().transcript(id).last().contains("\"verdict\""))
                 ++complete;
-            else
-                ++notComplete[run.status + ' ' + run.reason];
+            else if (++notComplete[run.status + ' ' + run.reason] <= kTranscriptsShown)
+                printTranscript(engine.records(), id);
         }
     }
     const double seconds = wall.elapsed() / 1000.0;

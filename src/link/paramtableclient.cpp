@@ -34,14 +34,17 @@ bool ParamTableClient::waitFor(const std::function<bool()>& done, int timeoutMs,
 }
 
 bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
-    // The module answers each read request three times over: a read that follows another at once
-    // meets the tail of its answers and fails its CRC check. It is asked again once they passed.
+    // A table spoilt on the line (a lost or damaged entry) fails its CRC check: it is asked
+    // for again. Only the last attempt's failure is the read's; a read that passed has none.
     for (int attempt = 1;; ++attempt) {
         bool crcFailed = false;
-        if (readOnce(table, error, &crcFailed))
+        QString failure;
+        if (readOnce(table, &failure, &crcFailed))
             return true;
-        if (!crcFailed || attempt == kReadAttempts || stopped())
+        if (!crcFailed || attempt == kReadAttempts || stopped()) {
+            *error = failure;
             return false;
+        }
         CommonFunctions::delayMs(kReadRetryPauseMs);
     }
 }
@@ -129,6 +132,6 @@ bool ParamTableClient::askVersion(VersionPayload* version, int timeoutMs) {
 }
 
 bool ParamTableClient::resumeAfterUpgrade(VersionPayload* version, int timeoutMs) {
-    SerialPortManager::instance()->resumeAfterUpgrade();
+    SerialPortManager::instance()->restoreBaudRate();
     return askVersion(version, timeoutMs);
 }

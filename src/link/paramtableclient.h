@@ -34,8 +34,8 @@ public:
     bool write(const QMap<int, float>& table, QString* error);
     // Asks for the version message until one arrives or timeoutMs pass.
     bool askVersion(VersionPayload* version, int timeoutMs = kVersionTimeoutMs);
-    // The link reads the module again after a firmware run; then waits until the restarted
-    // module answers its version.
+    // After a firmware run (whose end gave the link its readers back): the port back at the
+    // link's rate, then waits until the restarted module answers its version.
     bool resumeAfterUpgrade(VersionPayload* version, int timeoutMs);
 
 private:

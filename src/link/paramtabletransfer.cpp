@@ -105,6 +105,11 @@ void ParamTableTransfer::takeEntry(float value, quint32 index) {
     // The table has 127 entries; anything beyond is not ours to keep.
     if (index >= quint32(kTableSize) || m_table.contains(index))
         return;
+    // The module answers each of the three requests with a whole table, entry 0 first. Entries
+    // before this read's first entry 0 are the tail of an answer to an earlier read, still on
+    // the line when this one began: taken, they would end this read with a table of gaps.
+    if (m_table.isEmpty() && index != 0)
+        return;
     m_table.insert(index, value);
     const QString received = QStringLiteral("已收到参数:%1/%2").arg(m_table.size());
     m_link.postToPages(PageMessage::TableRead, TableReadEvent::Progress, received.arg(kTableSize));

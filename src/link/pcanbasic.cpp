@@ -82,9 +82,9 @@ bool waitConnected(QCanBusDevice* device) {
     return device->state() == QCanBusDevice::ConnectedState;
 }
 
-// Connects a new device for channel; null when the plugin or the interface is missing or the
-// device does not connect.
-std::unique_ptr<QCanBusDevice> connectDevice(TPCANHandle channel, int bitRate, TPCANStatus* status) {
+// Connects a new device for channel in this thread; null when the plugin or the interface is
+// missing or the device does not connect.
+std::unique_ptr<QCanBusDevice> connectDeviceHere(TPCANHandle channel, int bitRate, TPCANStatus* status) {
     const QString pluginName = plugin();
     QString error;
     const QList<QCanBusDeviceInfo> interfaces = QCanBus::instance()->availableDevices(pluginName, &error);
@@ -110,6 +110,48 @@ std::unique_ptr<QCanBusDevice> connectDevice(TPCANHandle channel, int bitRate, T
     }
     *status = kOk;
     return device;
+}
+
+// The virtual bus's plug-in keeps one bus server per process, an object of the thread that
+// connected its first device; every later connect starts that server again, making its objects
+// in the connecting thread under a parent of another thread. So every device is made and
+// connected in the application's thread, which outlives any bus server it hosts, and is then
+// handed to the thread that opens the channel, where it is used and deleted.
+std::unique_ptr<QCanBusDevice> connectDevice(TPCANHandle channel, int bitRate, TPCANStatus* status) {
+    QCoreApplication* app = QCoreApplication::instance();
+    QThread* opener = QThread::currentThread();
+    if (!app || app->thread() == opener)
+        return connectDeviceHere(channel, bitRate, status);
+    std::unique_ptr<QCanBusDevice> device;
+    // The application's thread waits only in event loops, never on a thread that opens a channel.
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            device = connectDeviceHere(channel, bitRate, status);
+            if (device)
+                device->moveToThread(opener);
+        },
+        Qt::BlockingQueuedConnection);
+    return device;
+}
+
+// Rejoining a bus starts its server again too: the device goes to the application's thread for
+// the connect and comes back; the connection then completes here.
+void rejoin(QCanBusDevice* device) {
+    QCoreApplication* app = QCoreApplication::instance();
+    QThread* opener = QThread::currentThread();
+    if (!app || app->thread() == opener) {
+        device->connectDevice();
+        return;
+    }
+    device->moveToThread(app->thread());
+    QMetaObject::invokeMethod(
+        app,
+        [device, opener] {
+            device->connectDevice();
+            device->moveToThread(opener);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -208,7 +250,7 @@ TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
     if (device->state() != QCanBusDevice::ConnectedState) {
         markTrouble(*entry);
         if (device->state() == QCanBusDevice::UnconnectedState)
-            device->connectDevice();
+            rejoin(device);
     }
     if (entry->troubleSinceMs >= 0 && nowMs() - entry->troubleSinceMs >= kDeviceLostMs)
         return kIllHardware;

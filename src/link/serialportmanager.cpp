@@ -114,9 +114,9 @@ void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint
     sendLongCommand(QVariantList{int(cmdId), p1, p2, p3, p4, p5, p6});
 }
 
-void SerialPortManager::resumeAfterUpgrade() {
+void SerialPortManager::restoreBaudRate() {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &WorkerThread::slot_resume_after_upgrade, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_worker, &WorkerThread::slot_restore_baud_rate, Qt::QueuedConnection);
 }
 
 WorkerThread* SerialPortManager::worker() const {

@@ -42,8 +42,9 @@ public:
     void sendLongCommand(const QVariantList& list);
     void sendLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, int p5, int p6);
 
-    // The bound worker reads its link again after a firmware run (WorkerThread::slot_resume_after_upgrade).
-    void resumeAfterUpgrade();
+    // The bound worker's port back at the link's rate after a firmware run
+    // (WorkerThread::slot_restore_baud_rate).
+    void restoreBaudRate();
 
     quint32 baudRate() const { return m_baudRate; }
     void setBaudRate(quint32 baud) { m_baudRate = baud; }

@@ -120,18 +120,10 @@ void WorkerThread::detachReadersForUpgrade() {
     }
 }
 
-void WorkerThread::slot_resume_after_upgrade() {
-    InitParseStatus();
-    if (m_serial_ptr && m_serial_ptr->isOpen()) {
-        const qint32 baud = g_baudRateText.get().toInt();
-        if (baud > 0)
-            m_serial_ptr->setBaudRate(baud);
-        readAndDiscardPending();
-        connectDataReady();
-    } else if (m_canOpen && m_canReadTimer) {
-        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN, Qt::UniqueConnection);
-        m_canReadTimer->start(kCanReadIntervalMs);
-    }
+void WorkerThread::slot_restore_baud_rate() {
+    const qint32 baud = g_baudRateText.get().toInt();
+    if (m_serial_ptr && m_serial_ptr->isOpen() && baud > 0)
+        m_serial_ptr->setBaudRate(baud);
 }
 
 void WorkerThread::reattachCanReader() {

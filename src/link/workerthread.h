@@ -68,9 +68,9 @@ public Q_SLOTS:
     void slot_connection_to_pcan();
     void readCAN();
     void handleCANMessage(TPCANMsg msg);
-    // After a firmware run the module restarts in its application: the link reads it again, at
-    // the link's own rate, as it did before the run (the link stays open all along).
-    void slot_resume_after_upgrade();
+    // A bootloader dialogue may leave the port at its own rate; the module restarted in its
+    // application talks at the link's. The run's end has already given the readers back.
+    void slot_restore_baud_rate();
 
 protected:
     // A long command frame goes out on the link's own transport: the CAN channel when it

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void diffExitCodes_data();
     void diffExitCodes();
     void applyWritesOnlyWhatDiffers();
+    void applyPassesWhenAReadPassesOnItsSecondAttempt();
     void upgradeKeepsTheTable();
     void unreadableModuleIsFlashedOnlyWithNoBackup_data();
     void unreadableModuleIsFlashedOnlyWithNoBackup();
@@ -127,6 +128,18 @@ void TestCliGolden::applyWritesOnlyWhatDiffers() {
     run = runCli(QStringList{"params", "apply", file} + link);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.isEmpty());
+}
+
+void TestCliGolden::applyPassesWhenAReadPassesOnItsSecondAttempt() {
+    // The three answers to the first read arrive damaged: the read asks again and passes, and
+    // nothing of the damaged attempt is left to fail the apply.
+    const QStringList link = startSimulator({"--spoil-table-answers", "3"});
+    QVERIFY(!link.isEmpty());
+    const QString file = writeFile(m_dir.filePath("golden.txt"), kThreeDifferences);
+    const CliRun run = runCli(QStringList{"params", "apply", file} + link, kWriteTimeoutMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(lines(run.out), kThreeLines);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 }
 
 void TestCliGolden::upgradeKeepsTheTable() {

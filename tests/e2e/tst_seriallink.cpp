@@ -65,6 +65,7 @@ private Q_SLOTS:
     void tableWriteStopsOnAbort();
     void tableWriteWithoutCrcConfirmationNeverStores();
     void tableEntryZeroNeedsItsOwnAnswer();
+    void aTableReadRightAfterAnotherTakesAWholeAnswer();
     void anotherCommandsAnswerDoesNotEndAWait();
     void recordingStartsAtOnceDuringATableWrite();
     void anOpenReportedAsFailedLeavesThePortClosed();
@@ -493,6 +494,41 @@ void TestSerialLink::tableEntryZeroNeedsItsOwnAnswer() {
     QTRY_VERIFY_WITH_TIMEOUT(entrySends >= 5, kTimeoutMs);
     QCOMPARE(m_log->count(PageMessage::TableWrite), 0);
     requestAbort = true;
+}
+
+void TestSerialLink::aTableReadRightAfterAnotherTakesAWholeAnswer() {
+    // On a line paced at its rate each of the module's three answers to a read takes about a
+    // third of a second: the first read passes with the first answer, and a read asked for a
+    // moment later begins in the middle of the second.
+    SimOptions options;
+    options.baud = 115200;
+    startSimulator(options);
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+
+    constexpr int kMidAnswerMs = 150;
+    QList<int> endings;
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
+            [&endings](int id, const QVariant& var1, const QVariant&) {
+                if (id != PageMessage::TableRead ||
+                    (var1.toInt() != TableReadEvent::Table && var1.toInt() != TableReadEvent::CrcFailed))
+                    return;
+                endings << var1.toInt();
+                if (endings.size() == 1) {
+                    QTimer::singleShot(kMidAnswerMs, [] {
+                        Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
+                            WorkerMessage::ParamTable, QVariant::fromValue(ReadParamTable));
+                    });
+                }
+            });
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
+                                                                     QVariant::fromValue(ReadParamTable));
+    QTRY_COMPARE_WITH_TIMEOUT(endings.size(), 2, kTimeoutMs);
+    // Both reads end with the module's whole table; none with the tail of an earlier answer.
+    QCOMPARE(endings, (QList<int>{TableReadEvent::Table, TableReadEvent::Table}));
+    const auto table = m_log->withId(PageMessage::TableRead).last().var2.value<QMap<quint32, float>>();
+    QCOMPARE(table.size(), 127);
+    QCOMPARE(table.value(21), m_sim->parameters().value(21));
 }
 
 void TestSerialLink::anotherCommandsAnswerDoesNotEndAWait() {

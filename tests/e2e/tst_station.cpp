@@ -12,6 +12,7 @@
 
 #include <QSqlQuery>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void fourUnitsAtOnce();
     void killedStation();
     void goldenParameters();
+    void aStreamHeldUpAfterItSettledStillFillsTheWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -235,6 +237,36 @@ void TestStation::goldenParameters() {
     const QVector<StationRun> history = store.history(store.runsSince({}).first().serialNumber);
     QVERIFY(history.size() >= 2);
     QVERIFY(store.transcript(history.last().id).filter("golden entries held already").size() == 1);
+}
+
+void TestStation::aStreamHeldUpAfterItSettledStillFillsTheWindow() {
+    QVERIFY(writeFile(m_dir.filePath("held.json"),
+                      R"({"station": "b", "selfTest": {"seconds": 1, "accNorm": {"min": 0.98, "max": 1.02},
+                          "temperature": {"min": 10, "max": 50}}})"));
+    SimulatorProcess sim({"--serial", "--static"});
+    QVERIFY(sim.start());
+    QProcess unit;
+    unit.start(cliPath(), {"station", "unit", m_dir.filePath("held.json"), "--serial", sim.serialPath()});
+    QVERIFY(unit.waitForStarted());
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            out += unit.readAllStandardOutput();
+            return out.contains(R"("result":"RUN","step":"selftest")") ||
+                   unit.state() == QProcess::NotRunning;
+        },
+        kStationTimeoutMs));
+    // The module's stream stops for a second and a half, as on a machine too loaded to run it,
+    // from before the stream has settled until after the window would have closed.
+    const pid_t pid = pid_t(sim.process().processId());
+    ::kill(pid, SIGSTOP);
+    QTest::qWait(1500);
+    ::kill(pid, SIGCONT);
+    QVERIFY(unit.state() == QProcess::NotRunning || unit.waitForFinished(kStationTimeoutMs));
+    out += unit.readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QVERIFY2(lines.last().contains(R"("kind":"verdict")") && lines.last().contains(R"("result":"PASS")"),
+             out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -220,13 +220,7 @@ bool StationUnit::configure() {
         return fail(kConfigure, "GOLDEN_FILE", why);
     // Only what differs is written; everything else the module holds stays as it was.
     ParamTableClient client(LinkSession::interrupted);
-    GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
-    // A table read that starts while the module still answers the backup's repeated requests
-    // can catch their tail and fail its CRC; one more read, before anything is written, settles it.
-    if (!result.error.isEmpty() && result.written.isEmpty()) {
-        report(StationEvent::note(QStringLiteral("configure: %1; reading again").arg(result.error)));
-        result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
-    }
+    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
     for (const QString& row : rowTexts(result.before, result.written))
         report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
     if (!result.error.isEmpty())
@@ -276,6 +270,10 @@ bool StationUnit::selfTest(LinkSession& session) {
     session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
     session.waitUntil([] { return false; }, kStreamSettleMs);
     counting = true;
+    // The window opens with the first record counted: a machine so loaded that the stream
+    // stalls after it settled does not leave an empty window.
+    if (streaming)
+        session.waitUntil([&analysis] { return analysis.count() > 0; }, kStreamStartMs);
     session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
     counting = false;
     if (analysis.count() < 2)

@@ -269,9 +269,10 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
         m_table = m_defaults;
         break;
     case Command::ReadTable: {
+        const bool spoilt = m_tableAnswers++ < m_options.spoiltTableAnswers;
         QVector<QByteArray> frames;
         for (int i = 0; i < ParameterTable::kEntries; ++i)
-            frames.append(parameterFrame(i));
+            frames.append(parameterFrame(i, spoilt));
         answer(link, frames);
         break;
     }
@@ -353,9 +354,9 @@ QByteArray ModuleSimulator::ackFrame(quint16 commandId, quint16 result) const {
     return frames::buildDeviceFrame(DeviceMessage::Ack, payload);
 }
 
-QByteArray ModuleSimulator::parameterFrame(int index) const {
+QByteArray ModuleSimulator::parameterFrame(int index, bool spoilCrc) const {
     quint32 bits = m_table.bits(index);
-    if (index == ParameterTable::kCrcIndex && m_options.badTableCrc)
+    if (index == ParameterTable::kCrcIndex && (m_options.badTableCrc || spoilCrc))
         bits = ~bits;
     QByteArray payload(24, '\0'); // value at 0, index at 8
     qToLittleEndian(bits, payload.data());

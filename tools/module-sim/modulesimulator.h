@@ -68,7 +68,8 @@ private:
     // The acknowledge (unless withheld) and what follows it, after the acknowledge delay.
     void acknowledge(Link link, quint16 commandId, quint16 result, const QVector<QByteArray>& then = {});
     QByteArray ackFrame(quint16 commandId, quint16 result) const;
-    QByteArray parameterFrame(int index) const;
+    // spoilCrc: entry 126 is sent wrong, as a line might damage it.
+    QByteArray parameterFrame(int index, bool spoilCrc = false) const;
     QByteArray versionFrame() const;
     QByteArray firmwareInfoFrame() const;
     QByteArray calibrationFrame() const;
@@ -90,6 +91,7 @@ private:
     const SimOptions m_options;
     const ParameterTable m_defaults; // what command 15 restores
     ParameterTable m_table;
+    int m_tableAnswers = 0; // table requests answered so far
     FaultInjector m_faults;
     SimOptions::Stream m_stream;
     PtyPort m_pty;

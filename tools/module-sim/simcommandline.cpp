@@ -61,6 +61,10 @@ SimCommandLine::SimCommandLine() {
         {"no-ack", "Never acknowledge command <ID>; may be given more than once.", "ID"},
         {"ack-delay", "Send acknowledges (and what follows them) <MS> milliseconds late.", "MS", "0"},
         {"bad-table-crc", "Report a wrong parameter table CRC and never confirm a table check (30011)."},
+        {"spoil-table-answers",
+         "Answer the first <N> parameter table requests (30000) with a wrong CRC, as a line that damaged "
+         "them.",
+         "N", "0"},
         {"forget-table-writes",
          "Acknowledge parameter table entries (30004) without keeping them, as a module whose flash fails."},
         {"reset-table-on-upgrade",
@@ -174,6 +178,7 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     o.corruptProbability = number("corrupt", 0, 1);
     o.ackDelayMs = int(whole("ack-delay", 0, 3600000));
     o.badTableCrc = m_parser.isSet("bad-table-crc");
+    o.spoiltTableAnswers = int(whole("spoil-table-answers", 0, 1000000));
     o.forgetTableWrites = m_parser.isSet("forget-table-writes");
     o.resetTableOnUpgrade = m_parser.isSet("reset-table-on-upgrade");
     if (m_parser.isSet("announce-uploader"))

@@ -50,6 +50,7 @@ struct SimOptions {
     QSet<quint16> noAck;           // commands never acknowledged
     int ackDelayMs = 0;
     bool badTableCrc = false;
+    int spoiltTableAnswers = 0;       // the first N table answers (one per request) carry a wrong CRC
     bool forgetTableWrites = false;   // acknowledge table entries without keeping them
     bool resetTableOnUpgrade = false; // the table returns to its defaults after a bootloader run
     double unplugAfterSeconds = 0;    // 0: never

@@ -1,0 +1,102 @@
+// ctest: can-bus
+// Connecting the main window over CAN to a module on a virtual bus that another process hosts,
+// as a module-sim started beside the program does: the connect and the disconnect leave Qt
+// nothing to warn about objects made in one thread under a parent of another.
+
+#include "app/mainwindow.h"
+#include "app/pcanwidget.h"
+#include "app/startup.h"
+#include "link/pcanbasic.h"
+#include "support/promptrecorder.h"
+#include "support/simulatorprocess.h"
+#include "support/testenvironment.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+// Qt's messages from every thread, kept for the test to look through.
+QMutex g_messagesMutex;
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+        QMutexLocker lock(&g_messagesMutex);
+        g_messages << text;
+    }
+    g_previousHandler(type, context, text);
+}
+
+QStringList messagesContaining(const QString& part) {
+    QMutexLocker lock(&g_messagesMutex);
+    return g_messages.filter(part);
+}
+
+bool isConnected(QPushButton* button) {
+    return button->property("isConnected").toBool();
+}
+
+} // namespace
+
+class TestMainWindowCanConnect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void connectLeavesNoThreadWarning();
+
+private:
+    TestEnvironment m_env;
+};
+
+void TestMainWindowCanConnect::initTestCase() {
+    QVERIFY(m_env.isValid());
+    QVERIFY(applySkin());
+    pcan::setPlugin("virtualcan");
+    g_previousHandler = qInstallMessageHandler(keepMessage);
+}
+
+void TestMainWindowCanConnect::cleanupTestCase() {
+    qInstallMessageHandler(g_previousHandler);
+    TestEnvironment::resetProcessState();
+}
+
+void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {
+    // The module-sim process joins the bus first and so hosts it; this process only joins.
+    SimulatorProcess sim({"--can", "--firmware", "4243"});
+    QVERIFY(sim.start());
+
+    PromptRecorder prompts;
+    auto window = std::make_unique<MainWindow>();
+    window->initialise();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* canPanel = window->findChild<pCanWidget*>("widget_pcan");
+    QVERIFY(canPanel);
+    QCOMPARE(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"));
+
+    for (int round = 0; round < 2; ++round) {
+        QTest::qWait(150);
+        canPanel->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(isConnected(canPanel->connectButton()), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QLabel*>("label_side_software_version")->text(),
+                                  QString("4243"), kTimeoutMs);
+        QTest::qWait(150);
+        canPanel->connectButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!isConnected(canPanel->connectButton()), kTimeoutMs);
+        QVERIFY(!pcan::isOpen(0x51));
+    }
+    const QStringList warnings = messagesContaining("different thread");
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    window.reset();
+}
+
+QTEST_MAIN(TestMainWindowCanConnect)
+#include "tst_mainwindowcanconnect.moc"
