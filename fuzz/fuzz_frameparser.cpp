@@ -1,6 +1,7 @@
 // The receive frame parser: byte by byte, all at once and in pieces cut anywhere, the same
 // bytes give the same frames and the same CRC failures (rescans of rejected frames included),
-// and every frame it hands out carries a CRC that matches its bytes.
+// and every frame it hands out carries a CRC that matches its bytes. At the end of the stream
+// it finds the frames a frame cut short had hidden.
 
 #include "fuzzinput.h"
 
@@ -72,7 +73,26 @@ std::vector<Event> fed(const fuzz::ExactBytes& input, quint8 sync1, quint8 sync2
         });
         start += length;
     }
+    parser.finish([&](FrameParser::Result result) {
+        if (result == FrameParser::FrameReady)
+            expectSoundFrame(parser, sync1, sync2);
+        events.push_back(eventOf(result, parser));
+    });
     return events;
+}
+
+// The frames the input holds when the stream goes on with bytes that start no frame, long
+// enough to complete any frame still waiting: those finish() finds at the input's end.
+std::vector<Event> framesBeforePadding(const fuzz::ExactBytes& input, quint8 sync1) {
+    FrameParser& parser = parserFor(sync1, ByteByByte);
+    std::vector<quint8> bytes(input.data(), input.data() + input.size());
+    bytes.resize(bytes.size() + FrameParser::kPayloadCapacity + 16, quint8(~sync1));
+    std::vector<Event> frames;
+    parser.feed(bytes.data(), int(bytes.size()), [&](FrameParser::Result result) {
+        if (result == FrameParser::FrameReady)
+            frames.push_back(eventOf(result, parser));
+    });
+    return frames;
 }
 
 } // namespace
@@ -93,5 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Event> reference = fed(input, sync1, sync2, ByteByByte, draw);
     fuzz::check(fed(input, sync1, sync2, Whole, draw) == reference, "whole input gives the byte-wise frames");
     fuzz::check(fed(input, sync1, sync2, Pieces, draw) == reference, "pieces give the byte-wise frames");
+    // One input in four: the padding is 100 kB to hunt through.
+    if ((draw.next() & 3) == 0) {
+        std::vector<Event> frames;
+        for (const Event& event : reference)
+            if (event.result == FrameParser::FrameReady)
+                frames.push_back(event);
+        fuzz::check(framesBeforePadding(input, sync1) == frames,
+                    "at the end, the frames found as if the stream went on without another frame");
+    }
     return 0;
 }
