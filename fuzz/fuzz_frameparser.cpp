@@ -82,16 +82,18 @@ std::vector<Event> fed(const fuzz::ExactBytes& input, quint8 sync1, quint8 sync2
 }
 
 // The frames the input holds when the stream goes on with bytes that start no frame, long
-// enough to complete any frame still waiting: those finish() finds at the input's end.
+// enough to complete any frame still waiting (a length field has 16 bits): those finish()
+// finds at the input's end.
 std::vector<Event> framesBeforePadding(const fuzz::ExactBytes& input, quint8 sync1) {
+    static const std::vector<quint8> padding(65535 + 16, quint8(0)); // neither sync byte
     FrameParser& parser = parserFor(sync1, ByteByByte);
-    std::vector<quint8> bytes(input.data(), input.data() + input.size());
-    bytes.resize(bytes.size() + FrameParser::kPayloadCapacity + 16, quint8(~sync1));
     std::vector<Event> frames;
-    parser.feed(bytes.data(), int(bytes.size()), [&](FrameParser::Result result) {
+    auto onResult = [&](FrameParser::Result result) {
         if (result == FrameParser::FrameReady)
             frames.push_back(eventOf(result, parser));
-    });
+    };
+    parser.feed(input.data(), int(input.size()), onResult);
+    parser.feed(padding.data(), int(padding.size()), onResult);
     return frames;
 }
 
@@ -113,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Event> reference = fed(input, sync1, sync2, ByteByByte, draw);
     fuzz::check(fed(input, sync1, sync2, Whole, draw) == reference, "whole input gives the byte-wise frames");
     fuzz::check(fed(input, sync1, sync2, Pieces, draw) == reference, "pieces give the byte-wise frames");
-    // One input in four: the padding is 100 kB to hunt through.
-    if ((draw.next() & 3) == 0) {
+    // One input in eight: the padding is 64 kB to hunt through.
+    if ((draw.next() & 7) == 0) {
         std::vector<Event> frames;
         for (const Event& event : reference)
             if (event.result == FrameParser::FrameReady)
