@@ -1,6 +1,7 @@
 // The receive frame parser: byte by byte, all at once and in pieces cut anywhere, the same
 // bytes give the same frames and the same CRC failures (rescans of rejected frames included),
-// and every frame it hands out carries a CRC that matches its bytes.
+// and every frame it hands out carries a CRC that matches its bytes. At the end of the stream
+// it finds the frames a frame cut short had hidden.
 
 #include "fuzzinput.h"
 
@@ -72,7 +73,28 @@ std::vector<Event> fed(const fuzz::ExactBytes& input, quint8 sync1, quint8 sync2
         });
         start += length;
     }
+    parser.finish([&](FrameParser::Result result) {
+        if (result == FrameParser::FrameReady)
+            expectSoundFrame(parser, sync1, sync2);
+        events.push_back(eventOf(result, parser));
+    });
     return events;
+}
+
+// The frames the input holds when the stream goes on with bytes that start no frame, long
+// enough to complete any frame still waiting (a length field has 16 bits): those finish()
+// finds at the input's end.
+std::vector<Event> framesBeforePadding(const fuzz::ExactBytes& input, quint8 sync1) {
+    static const std::vector<quint8> padding(65535 + 16, quint8(0)); // neither sync byte
+    FrameParser& parser = parserFor(sync1, ByteByByte);
+    std::vector<Event> frames;
+    auto onResult = [&](FrameParser::Result result) {
+        if (result == FrameParser::FrameReady)
+            frames.push_back(eventOf(result, parser));
+    };
+    parser.feed(input.data(), int(input.size()), onResult);
+    parser.feed(padding.data(), int(padding.size()), onResult);
+    return frames;
 }
 
 } // namespace
@@ -93,5 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Event> reference = fed(input, sync1, sync2, ByteByByte, draw);
     fuzz::check(fed(input, sync1, sync2, Whole, draw) == reference, "whole input gives the byte-wise frames");
     fuzz::check(fed(input, sync1, sync2, Pieces, draw) == reference, "pieces give the byte-wise frames");
+    // One input in eight: the padding is 64 kB to hunt through.
+    if ((draw.next() & 7) == 0) {
+        std::vector<Event> frames;
+        for (const Event& event : reference)
+            if (event.result == FrameParser::FrameReady)
+                frames.push_back(event);
+        fuzz::check(framesBeforePadding(input, sync1) == frames,
+                    "at the end, the frames found as if the stream went on without another frame");
+    }
     return 0;
 }

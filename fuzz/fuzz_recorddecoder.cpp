@@ -55,6 +55,7 @@ Decoded decode(const fuzz::ExactBytes& input, Feeding feeding, fuzz::Draw& draw)
                 decoder.flush();
             start += length;
         }
+        decoder.finish();
         decoder.close();
         decoded.okCount = decoder.okCount();
         decoded.errorCount = decoder.errorCount();

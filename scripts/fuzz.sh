@@ -77,9 +77,12 @@ for target in $targets; do
   scratch=$build/corpus/$target
   mkdir -p "$scratch"
   log=$logs/fuzz-$target.log
+  # A target's dictionary (fuzz/NAME.dict: the words its format is made of), where it has one.
+  dict=()
+  [ -f "$root/fuzz/$target.dict" ] && dict=(-dict="$root/fuzz/$target.dict")
   echo "== fuzzing $target (${seconds}s, $(ls "$corpus" | wc -l) corpus inputs)"
   # A hang is a finding too; the limit is generous for a loaded machine.
-  if ! nice "$binary" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+  if ! nice -n 19 "$binary" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$artifacts/$target-" "${extra[@]}" "$scratch" "$corpus" >"$log" 2>&1; then
     reportFinding "$target" "$log"
     exit 1

@@ -90,6 +90,20 @@ int FrameParser::parseInPlace(const quint8* data, int count, Result* result) {
     return count;
 }
 
+FrameParser::Result FrameParser::finishStep() {
+    for (;;) {
+        Result result;
+        parseKept(nullptr, 0, &result);
+        if (result != Pending)
+            return result;
+        if (m_state == ParseState::Sync1) {
+            reset();
+            return Pending;
+        }
+        lookBack();
+    }
+}
+
 void FrameParser::keepTail(const quint8* frame, quint32 count) {
     // Hunted through again from the kept bytes, which the next call's bytes then follow.
     std::memcpy(m_buffer.get(), frame, count);

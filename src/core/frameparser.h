@@ -48,6 +48,16 @@ public:
         } while (result != Pending);
     }
 
+    // The stream has ended (a recorded file read to its end): a frame still waiting for bytes
+    // never completes, so it is rejected as a bad CRC would reject it, and the hunt goes on
+    // through the bytes after its first sync byte, which can hold whole frames. Calls
+    // onResult(result) for every frame that completes or fails its CRC there, in stream order;
+    // the machine is then back to hunting with nothing kept.
+    template <typename OnResult> void finish(OnResult&& onResult) {
+        for (Result result; (result = finishStep()) != Pending;)
+            onResult(result);
+    }
+
     // Back to hunting for a sync; bytes kept for a rescan are dropped. Index, length and CRC
     // cells are set again by each frame.
     void reset();
@@ -75,6 +85,8 @@ private:
     // Keeps the first count bytes of a frame cut by the end of a call, parsed as far as they go.
     void keepTail(const quint8* frame, quint32 count);
     bool keeping() const { return m_state != ParseState::Sync1 || m_scan < m_end; }
+    // One step of finish(): the next frame found in the kept bytes, or Pending when none is left.
+    Result finishStep();
     // Every state but hunting and the payload: sync 2, id, length and CRC bytes.
     Result parseFrameEdge(quint8 byte);
     // Hunting resumes at the byte after the rejected frame's first sync byte.

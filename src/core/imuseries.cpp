@@ -77,6 +77,7 @@ bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* e
             break;
         decoder.feed(reinterpret_cast<const quint8*>(block.get()), quint32(got));
     }
+    decoder.finish();
     if (series->size() == 0) {
         *error = seriesTr("文件中没有测量数据：%1").arg(path);
         return false;
@@ -99,7 +100,8 @@ quint64 ImuSeries::gapCount() const {
     const double period = samplePeriod();
     if (period <= 0)
         return 0;
-    const quint32 limit = quint32(period * 1.5e6);
+    // 64 bits: a median step past 2^32 / 1.5 µs (stamps that run backwards) has a limit beyond 32.
+    const quint64 limit = quint64(period * 1.5e6);
     quint64 gaps = 0;
     for (size_t i = 1; i < m_timeUs.size(); ++i)
         gaps += quint32(m_timeUs[i] - m_timeUs[i - 1]) > limit ? 1 : 0;

@@ -146,15 +146,22 @@ RecordDecoder::~RecordDecoder() {
 }
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
-    m_frames->feed(data, int(count), [this](FrameParser::Result result) {
-        if (result == FrameParser::FrameReady) {
-            if (m_onFrame)
-                m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
-            frameDone();
-        } else {
-            ++m_errorCount;
-        }
-    });
+    m_frames->feed(data, int(count),
+                   [this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+}
+
+void RecordDecoder::finish() {
+    m_frames->finish([this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+}
+
+void RecordDecoder::frameResult(bool intact) {
+    if (intact) {
+        if (m_onFrame)
+            m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
+        frameDone();
+    } else {
+        ++m_errorCount;
+    }
 }
 
 void RecordDecoder::frameDone() {
@@ -326,6 +333,8 @@ DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QSt
             }
         }
     }
+    if (!stopped && readError.isEmpty())
+        decoder.finish();
     if (callbacks.progress)
         callbacks.progress(100);
     decoder.close();

@@ -35,6 +35,9 @@ public:
 
     // Feeds recorded bytes in order; a frame may span any number of calls.
     void feed(const quint8* data, quint32 count);
+    // The recording has ended: the intact frames hidden behind one its end cut short (a
+    // corrupted length that claims more bytes than are left) are decoded too.
+    void finish();
     // Hands the rows decoded so far to the output file, if it is open.
     void flush();
     // Flushes and closes the output file.
@@ -49,6 +52,8 @@ public:
 private:
     class Frames;
 
+    // A frame that passed its CRC (intact) or failed it.
+    void frameResult(bool intact);
     void frameDone();
     void writeFrame();
     bool openOutput();

@@ -21,6 +21,13 @@ QString* textField(RecordingSidecar& s, int i) {
     return fields[i];
 }
 
+// A time as the file gives it; invalid too when its UTC form could not be written again (a year
+// past 9999 once the offset is taken off).
+QDateTime timeFrom(const QJsonValue& value) {
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() && !time.toUTC().toString(Qt::ISODateWithMs).isEmpty() ? time : QDateTime();
+}
+
 } // namespace
 
 QString RecordingSidecar::pathFor(const QString& recordingPath) {
@@ -46,8 +53,8 @@ RecordingSidecar RecordingSidecar::fromJson(const QJsonObject& o) {
     RecordingSidecar s;
     for (int i = 0; i < int(std::size(kTextFields)); ++i)
         *textField(s, i) = o.value(QLatin1String(kTextFields[i])).toString();
-    s.utcStart = QDateTime::fromString(o.value(QStringLiteral("utcStart")).toString(), Qt::ISODateWithMs);
-    s.utcEnd = QDateTime::fromString(o.value(QStringLiteral("utcEnd")).toString(), Qt::ISODateWithMs);
+    s.utcStart = timeFrom(o.value(QStringLiteral("utcStart")));
+    s.utcEnd = timeFrom(o.value(QStringLiteral("utcEnd")));
     s.linkIntegrity = o.value(QStringLiteral("linkIntegrity")).toObject();
     return s;
 }
@@ -80,11 +87,22 @@ bool RecordingSidecar::read(const QString& recordingPath, RecordingSidecar* side
             return false;
         }
     }
-    *sidecar = fromJson(o);
-    if (!sidecar->utcStart.isValid()) {
+    if (o.contains(QStringLiteral("linkIntegrity")) && !o.value(QStringLiteral("linkIntegrity")).isObject()) {
+        *error = sidecarTr("%1：字段 %2 应为对象").arg(file.fileName(), QStringLiteral("linkIntegrity"));
+        return false;
+    }
+    // Whole or not at all: a refused file leaves the caller's sidecar as it was.
+    const RecordingSidecar read = fromJson(o);
+    if (!read.utcStart.isValid()) {
         *error = sidecarTr("%1：字段 utcStart 缺失或无效").arg(file.fileName());
         return false;
     }
+    // An end that does not read would pass for a recording still running.
+    if (o.contains(QStringLiteral("utcEnd")) && !read.utcEnd.isValid()) {
+        *error = sidecarTr("%1：字段 utcEnd 无效").arg(file.fileName());
+        return false;
+    }
+    *sidecar = read;
     return true;
 }
 

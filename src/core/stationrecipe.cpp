@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +57,18 @@ public:
             return std::nullopt;
         }
         return d;
+    }
+
+    // A version: a whole number that fits 32 bits, taken as it stands rather than cut short.
+    std::optional<quint32> version(const QString& key) {
+        const std::optional<double> d = number(key, 0, 4294967295.0);
+        if (!d)
+            return std::nullopt;
+        if (*d != std::floor(*d)) {
+            fail(key, QStringLiteral("must be a whole number"));
+            return std::nullopt;
+        }
+        return quint32(*d);
     }
 
     std::optional<QJsonObject> object(const QString& key) {
@@ -157,8 +170,8 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
     if (const std::optional<QJsonObject> firmware = top.object("firmware")) {
         Fields f(*firmware, "firmware", errors);
         r.firmwareImage = existingFile(f, "image", baseDir);
-        if (const std::optional<double> v = f.number("version", 0, 4294967295.0))
-            r.firmwareVersion = quint32(*v);
+        if (const std::optional<quint32> v = f.version("version"))
+            r.firmwareVersion = *v;
         else if (!f.has("version"))
             f.fail("version", QStringLiteral("missing"));
         r.flash = Flash(f.choice("flash", {"when-different", "always", "never"}));
@@ -181,8 +194,7 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
         r.accNoise = limit(f, "accNoise", errors);
         r.frameLoss = limit(f, "frameLoss", errors);
         r.temperature = limit(f, "temperature", errors);
-        if (const std::optional<double> v = f.number("version", 0, 4294967295.0))
-            r.expectedVersion = quint32(*v);
+        r.expectedVersion = f.version("version");
         r.expectedBoardCode = f.text("boardCode", false);
         if (!r.expectedBoardCode.isEmpty() && r.expectedBoardCode.size() != 4)
             f.fail("boardCode", QStringLiteral("must be four characters"));

@@ -81,6 +81,7 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
             break;
         decoder.feed(reinterpret_cast<const quint8*>(block.get()), quint32(got));
     }
+    decoder.finish();
     if (frames.empty()) {
         *error = replayTr("没有解出对应帧，请确认数据文件是否正确");
         return false;

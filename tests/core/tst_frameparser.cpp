@@ -78,6 +78,8 @@ private Q_SLOTS:
     void stream_data();
     void stream();
     void cleanRecordingGivesEveryFrameUnchanged();
+    void endOfStream_data();
+    void endOfStream();
     void longPayloadIsLogged();
     void crcErrorIsLogged();
     void repeatedLinesAreWrittenOncePerSecond();
@@ -210,6 +212,51 @@ void TestFrameParser::cleanRecordingGivesEveryFrameUnchanged() {
     QCOMPARE(parsed.frames.size(), 843);
     QCOMPARE(parsed.crcErrors, 0);
     QVERIFY(parsed.frames.join() == recording);
+}
+
+void TestFrameParser::endOfStream_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("whileFed"); // the frames complete before the end
+    QTest::addColumn<QByteArrayList>("atEnd");    // and those finish() finds
+
+    const QByteArrayList ten = numberedFrames(1, 10);
+    QTest::newRow("clean end") << ten.mid(0, 3).join() << ten.mid(0, 3) << QByteArrayList{};
+    QTest::newRow("a frame cut by the end") << ten[0] + ten[1].left(30) << ten.mid(0, 1) << QByteArrayList{};
+    // A length corrupted near the end claims more bytes than are left: the intact frames it
+    // covers would wait for ever.
+    QTest::newRow("corrupted length covers the last frames")
+        << ten[0] + withLength(ten[1], 2000) + ten.mid(2, 3).join() << ten.mid(0, 1) << ten.mid(2, 3);
+    QTest::newRow("corrupted length, last frame cut as well")
+        << withLength(ten[0], 65535) + ten[1] + ten[2].left(20) << QByteArrayList{} << ten.mid(1, 1);
+    const QByteArray carrier = frames::buildDeviceFrame(7, QByteArray::fromHex("0102") + ten[3]);
+    QTest::newRow("cut frame carrying a whole one")
+        << carrier.left(carrier.size() - 2) << QByteArrayList{} << ten.mid(3, 1);
+}
+
+void TestFrameParser::endOfStream() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, whileFed);
+    QFETCH(QByteArrayList, atEnd);
+    for (const int block : {1, 64, int(bytes.size())}) {
+        FrameParser parser;
+        Parsed parsed;
+        for (int at = 0; at < bytes.size(); at += block)
+            feedInto(parser, parsed, bytes.mid(at, block));
+        QCOMPARE(parsed.frames, whileFed);
+        parser.finish([&](FrameParser::Result result) {
+            QCOMPARE(result, FrameParser::FrameReady);
+            parsed.frames << frames::buildDeviceFrame(
+                parser.id(),
+                QByteArray(reinterpret_cast<const char*>(parser.payload()), int(parser.length())));
+        });
+        QCOMPARE(parsed.frames, whileFed + atEnd);
+        QCOMPARE(parsed.crcErrors, 0);
+        // Back to hunting, with nothing kept: the next stream starts clean.
+        QCOMPARE(parser.state(), quint8(0));
+        Parsed next;
+        feedInto(parser, next, numberedFrame(9));
+        QCOMPARE(next.frames, QByteArrayList{numberedFrame(9)});
+    }
 }
 
 void TestFrameParser::longPayloadIsLogged() {

@@ -317,6 +317,13 @@ void TestRecordDecoder::decode_data() {
     QTest::newRow("corrupted length: the frames it covered are decoded")
         << frame(2, a1) + longer + frame(2, a3) + frame(3, m1) + frame(2, a1)
         << kShortHeader + ahrsRow(a1) + ahrsRow(a3) + ahrsRow(m1) + ahrsRow(a1) << 4 << 1;
+    // Near the end a corrupted length claims more bytes than are left: the frames it covers are
+    // decoded all the same once the file has ended.
+    QByteArray tooLong = frame(2, a2);
+    tooLong[5] = char(0x10);
+    QTest::newRow("corrupted length near the end: the last frames are decoded")
+        << frame(2, a1) + tooLong + frame(2, a3) + frame(3, m1)
+        << kShortHeader + ahrsRow(a1) + ahrsRow(a3) + ahrsRow(m1) << 3 << 0;
     const QByteArray carrier = frame(7, QByteArray::fromHex("0102") + frame(2, a2));
     QTest::newRow("rejected frame carrying a frame: the carried one is decoded")
         << frame(2, a1) + flipBit(carrier, carrier.size() - 1) << kShortHeader + ahrsRow(a1) + ahrsRow(a2)
@@ -382,6 +389,7 @@ void TestRecordDecoder::piecesGiveTheSameResultAsSingleBytes() {
             const quint8 b = quint8(byte);
             decoder.feed(&b, 1);
         }
+        decoder.finish();
         ok = decoder.okCount();
         errors = decoder.errorCount();
     }

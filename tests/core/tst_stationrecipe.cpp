@@ -77,6 +77,11 @@ void TestStationRecipe::faults_data() {
     QTest::newRow("unknown flash rule") << QByteArray(R"({"station": "a", "selfTest": {},
                                             "firmware": {"image": "imu.firmware", "version": 1, "flash": "sometimes"}})")
                                         << "firmware.flash: must be one of";
+    QTest::newRow("fractional version") << QByteArray(R"({"station": "a", "selfTest": {"version": 1.5}})")
+                                        << "selfTest.version: must be a whole number";
+    QTest::newRow("fractional firmware version") << QByteArray(R"({"station": "a", "selfTest": {},
+                         "firmware": {"image": "imu.firmware", "version": 1031.25}})")
+                                                 << "firmware.version: must be a whole number";
     QTest::newRow("board code length") << QByteArray(R"({"station": "a", "selfTest": {"boardCode": "SIM"}})")
                                        << "selfTest.boardCode: must be four";
     QTest::newRow("negative tolerance") << QByteArray(R"({"station": "a", "selfTest": {},

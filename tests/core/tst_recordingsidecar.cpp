@@ -1,0 +1,100 @@
+// Recording sidecars: what is written reads back the same; a malformed file is refused with a
+// reason naming the file or the field, and the caller's sidecar is left as it was.
+
+#include "core/recordingsidecar.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRecordingSidecar : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenReadsBack_data();
+    void writtenReadsBack();
+    void malformedIsRefusedWhole_data();
+    void malformedIsRefusedWhole();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestRecordingSidecar::writtenReadsBack_data() {
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("recording") << false;
+    QTest::newRow("finished") << true;
+}
+
+void TestRecordingSidecar::writtenReadsBack() {
+    QFETCH(bool, finished);
+    RecordingSidecar s;
+    s.serialNumber = "A1234567";
+    s.firmwareVersion = "1.3.7";
+    s.tableCrc = "0x1234abcd";
+    s.link = "serial /dev/ttyUSB0";
+    s.rate = "115200";
+    s.host = "bench-03";
+    s.programVersion = "2.1.0";
+    s.utcStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0, 125), Qt::UTC);
+    if (finished) {
+        s.utcEnd = s.utcStart.addSecs(4830);
+        s.linkIntegrity = QJsonObject{{"records", 120000}, {"jitterUs", 41.5}};
+    }
+    const QString recording = m_dir.filePath("run.dat");
+    QString error;
+    QVERIFY2(s.write(recording, &error), qPrintable(error));
+    QVERIFY(QFile::exists(m_dir.filePath("run.json")));
+    RecordingSidecar read;
+    QVERIFY2(RecordingSidecar::read(recording, &read, &error), qPrintable(error));
+    QCOMPARE(read.toJson(), s.toJson());
+    QCOMPARE(read.utcStart, s.utcStart);
+    QCOMPARE(read.utcEnd.isValid(), finished);
+    QCOMPARE(read.describe(), s.describe());
+}
+
+void TestRecordingSidecar::malformedIsRefusedWhole_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("named"); // what the reason must mention
+    QTest::newRow("not JSON") << QByteArray("{\"utcStart\": ") << "run.json";
+    QTest::newRow("array") << QByteArray(R"(["utcStart"])") << "run.json";
+    QTest::newRow("number for a text")
+        << QByteArray(R"({"serialNumber": 7, "utcStart": "2026-03-01T09:00:00Z"})") << "serialNumber";
+    QTest::newRow("no start") << QByteArray(R"({"serialNumber": "B7"})") << "utcStart";
+    QTest::newRow("start unreadable")
+        << QByteArray(R"({"serialNumber": "B7", "utcStart": "yesterday"})") << "utcStart";
+    QTest::newRow("end unreadable") << QByteArray(
+                                           R"({"serialNumber": "B7", "utcStart": "2026-03-01T09:00:00Z",
+                                                     "utcEnd": "later"})")
+                                    << "utcEnd";
+    QTest::newRow("link figures not an object")
+        << QByteArray(
+               R"({"serialNumber": "B7", "utcStart": "2026-03-01T09:00:00Z", "linkIntegrity": [1, 2]})")
+        << "linkIntegrity";
+    // In UTC the start falls in the year 10000, which no sidecar can be written with.
+    QTest::newRow("start past 9999") << QByteArray(R"({"utcStart": "9999-12-31T23:59:59.999-01:00"})")
+                                     << "utcStart";
+}
+
+void TestRecordingSidecar::malformedIsRefusedWhole() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, named);
+    const QString recording = m_dir.filePath("run.dat");
+    {
+        QFile file(m_dir.filePath("run.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    RecordingSidecar sidecar;
+    sidecar.serialNumber = "kept";
+    sidecar.utcStart = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    QString error;
+    QVERIFY(!RecordingSidecar::read(recording, &sidecar, &error));
+    QVERIFY2(error.contains(named), qPrintable(error));
+    QCOMPARE(sidecar.serialNumber, QString("kept"));
+    QCOMPARE(sidecar.utcStart, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    QVERIFY(!sidecar.utcEnd.isValid());
+    QVERIFY(sidecar.linkIntegrity.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRecordingSidecar)
+#include "tst_recordingsidecar.moc"
