@@ -1,6 +1,6 @@
 // The batch upgrade (mode 0) from the firmware page through the program's worker, engine and
 // hubs, against module-sim as a USB-CAN adapter with a bus of modules: a whole bus upgraded
-// with a bar that only rises, a bus with a module left out shown as a failure, and the
+// and a bus with a module left out shown as a failure, both with a bar that only rises, and the
 // confirmation answered No after a search that met a bad reply sum and a duplicate.
 
 #include "core/appstate.h"
@@ -57,8 +57,8 @@ class TestBatchUpgrade : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
-    void wholeBusUpgraded();
-    void moduleLeftOutIsAFailure();
+    void busUpgraded_data();
+    void busUpgraded();
     void answeredNoAfterBadRepliesCancels();
 
 private:
@@ -70,8 +70,27 @@ void TestBatchUpgrade::init() {
     TestEnvironment::shortenPacing();
 }
 
-void TestBatchUpgrade::wholeBusUpgraded() {
-    UpgradeRig rig(busOf({11, 12, 13}));
+void TestBatchUpgrade::busUpgraded_data() {
+    QTest::addColumn<QList<quint32>>("bus");
+    QTest::addColumn<QList<quint32>>("eraseFailing");
+    QTest::addColumn<QString>("endText");
+    QTest::addColumn<QString>("endPrompt");
+    QTest::newRow("whole bus") << QList<quint32>{11, 12, 13} << QList<quint32>{} << "升级成功"
+                               << "全部升级成功";
+    QTest::newRow("a module left out is a failure")
+        << QList<quint32>{51, 52, 53} << QList<quint32>{52} << "部分设备升级失败，未升级的总线ID：52"
+        << "升级失败";
+}
+
+void TestBatchUpgrade::busUpgraded() {
+    QFETCH(QList<quint32>, bus);
+    QFETCH(QList<quint32>, eraseFailing);
+    QFETCH(QString, endText);
+    QFETCH(QString, endPrompt);
+    const bool whole = eraseFailing.isEmpty();
+    SimOptions options = busOf(bus);
+    options.busEraseFailing = QSet<quint32>(eraseFailing.begin(), eraseFailing.end());
+    UpgradeRig rig(options);
     QVERIFY(rig.open());
     PromptRecorder prompts;
     prompts.questionAnswer = QMessageBox::Yes;
@@ -81,9 +100,24 @@ void TestBatchUpgrade::wholeBusUpgraded() {
     QVERIFY(rig.waitForEnd(kRunTimeoutMs));
 
     QVERIFY(prompts.shown("设备数量是否符合实际"));
-    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("全部升级成功"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown(endPrompt), 5000);
+    QVERIFY(!prompts.shown(whole ? "升级失败" : "全部升级成功"));
     const UpgradeReport last = rig.reports().last();
-    QCOMPARE(last.text, QString("升级成功"));
+    QCOMPARE(last.text, endText);
+    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
+    QVERIFY(!g_upgradeRunning);
+    // The bar rises over the whole bus; it never drops back at the next module.
+    quint32 highest = 0;
+    for (const UpgradeReport& report : rig.reports()) {
+        QVERIFY2(report.progress >= highest, qPrintable(report.text));
+        highest = report.progress;
+    }
+    if (!whole) {
+        QCOMPARE(last.status, quint32(UpgradeStatus::Failed));
+        QVERIFY(!rig.anyText("升级成功"));
+        QCOMPARE(child<QLabel>(page, "label_prompt")->text(), endText);
+        return;
+    }
     QCOMPARE(last.finished, 3u);
     QCOMPARE(last.remaining, 0u);
     QCOMPARE(child<QLabel>(page, "finished_number")->text(), QString("已升级数量：3"));
@@ -97,35 +131,6 @@ void TestBatchUpgrade::wholeBusUpgraded() {
         QVERIFY(!adapter.module(i).isActive());
     }
     QCOMPARE(adapter.sendId(), 255u);
-    // The bar rises over the whole bus; it never drops back at the next module.
-    quint32 highest = 0;
-    for (const UpgradeReport& report : rig.reports()) {
-        QVERIFY2(report.progress >= highest, qPrintable(report.text));
-        highest = report.progress;
-    }
-}
-
-void TestBatchUpgrade::moduleLeftOutIsAFailure() {
-    SimOptions options = busOf({51, 52, 53});
-    options.busEraseFailing = {52};
-    UpgradeRig rig(options);
-    QVERIFY(rig.open());
-    PromptRecorder prompts;
-    prompts.questionAnswer = QMessageBox::Yes;
-    FirmwareUpgradeWidget page;
-    const QByteArray plain = UpgradeRig::plainImage(kImageSize);
-    startBatch(page, rig.writeFirmware(plain, crcName(plain)));
-    QVERIFY(rig.waitForEnd(kRunTimeoutMs));
-
-    const QString cause = "部分设备升级失败，未升级的总线ID：52";
-    QCOMPARE(rig.reports().last().status, quint32(UpgradeStatus::Failed));
-    QCOMPARE(rig.reports().last().text, cause);
-    QVERIFY(!rig.anyText("升级成功"));
-    QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("升级失败"), 5000);
-    QVERIFY(!prompts.shown("全部升级成功"));
-    QCOMPARE(child<QLabel>(page, "label_prompt")->text(), cause);
-    QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
-    QVERIFY(!g_upgradeRunning);
 }
 
 void TestBatchUpgrade::answeredNoAfterBadRepliesCancels() {

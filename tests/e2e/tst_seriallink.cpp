@@ -261,9 +261,13 @@ void TestSerialLink::stream1000HzArrivesWithoutLoss() {
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);
     m_log->clear();
-    QTest::qWait(10000);
+    // Loss shows as a gap between two consecutive stamps, however long the stream: 3 s of
+    // records, each 1000 us after the one before, is the loss-free check; the count only
+    // shows the stream kept its rate.
+    constexpr int kStreamMs = 3000;
+    QTest::qWait(kStreamMs);
     const QList<PageMessageLog::Message> records = m_log->withId(PageMessage::AhrsRecord);
-    QVERIFY2(records.size() >= 9500, qPrintable(QString::number(records.size())));
+    QVERIFY2(records.size() >= kStreamMs * 95 / 100, qPrintable(QString::number(records.size())));
     quint32 previous = records.first().var1.value<AhrsData>().time_us;
     for (int i = 1; i < records.size(); ++i) {
         const quint32 time = records[i].var1.value<AhrsData>().time_us;
@@ -532,18 +536,25 @@ void TestSerialLink::aTableReadRightAfterAnotherTakesAWholeAnswer() {
 }
 
 void TestSerialLink::anotherCommandsAnswerDoesNotEndAWait() {
+    TestEnvironment::shortenPacing();
     SimOptions options;
     options.noAck = {Command::GetParameter};
     startSimulator(options);
     openPanel();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
 
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
-    // While the read waits for its get of index 25, a set of index 25 is answered with result 25.
-    QTimer::singleShot(600, [] {
+    // While the read waits for its get of index 25, a set of index 25 is answered with result 25:
+    // sent as the get reaches the module, its answer lands inside the wait however short.
+    bool setSent = false;
+    connect(m_sim.get(), &ModuleSimulator::commandReceived, this, [&setSent](quint16 id) {
+        if (id != Command::GetParameter || setSent)
+            return;
+        setSent = true;
         SerialPortManager::instance()->sendLongCommand(Command::SetParameter, 1.0f, 0, 25, 0, 0, 0);
     });
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
     QTRY_VERIFY_WITH_TIMEOUT(m_log->statusTexts.contains("状态：读取数据失败"), kTimeoutMs);
+    QVERIFY(setSent);
     QCOMPARE(m_log->statusTexts.first(), QString("状态：获取初始数据流状态失败"));
 }
 

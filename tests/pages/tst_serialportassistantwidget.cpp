@@ -325,7 +325,8 @@ void TestSerialPortAssistantWidget::cyclicSendRepeatsUntilUnchecked() {
     child<QLineEdit>(page, "lineEdit")->setText("50");
     send(page, "AT+X");
     QVERIFY(page.isCycling());
-    QTest::qWait(2000);
+    constexpr int kCyclingMs = 1000;
+    QTest::qWait(kCyclingMs);
 
     send(page, "AT+Y");
     QCOMPARE(prompts.messages.size(), 1);
@@ -338,8 +339,10 @@ void TestSerialPortAssistantWidget::cyclicSendRepeatsUntilUnchecked() {
     const QByteArray arrived = m_atModule;
     const int sends = arrived.count("AT+X\r\n");
     QCOMPARE(arrived.size(), sends * 6); // nothing else, "AT+Y" least of all
-    // A 50 ms pause: at most 20 sends a second, and at 2 s about 40 of them.
-    QVERIFY2(sends >= 10 && sends <= 2500 / 50 + 1, qPrintable(QString::number(sends)));
+    // A 50 ms pause: at most one send per 50 ms of the cycling, with 500 ms to spare, and a
+    // fair share of them.
+    QVERIFY2(sends >= kCyclingMs / 50 / 4 && sends <= (kCyclingMs + 500) / 50 + 1,
+             qPrintable(QString::number(sends)));
     QTest::qWait(300);
     QCOMPARE(m_atModule.size(), arrived.size()); // it stopped
     // Every byte handed to the port is counted.

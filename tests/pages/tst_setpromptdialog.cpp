@@ -3,10 +3,14 @@
 // acknowledged, cancelling, and the next module's bootloader announcement starting pass 2.
 
 #include "core/appstate.h"
+#include "core/pacing.h"
 #include "core/protocolids.h"
+#include "link/parameterpass.h"
+#include "link/recvdatahandlemanager.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
+#include "support/testclock.h"
 #include "support/testenvironment.h"
 
 #include <QElapsedTimer>
@@ -99,6 +103,9 @@ void TestSetPromptDialog::initTestCase() {
 
 void TestSetPromptDialog::init() {
     TestEnvironment::resetProcessState();
+    // Full length unless a test shortens it: a cancel must land inside a value's or the flash
+    // save's wait.
+    TestEnvironment::fullLengthPacing();
     g_currentToolTitle.set(kPageTitle); // the worker hands received bytes to this page only
 }
 
@@ -192,15 +199,19 @@ void TestSetPromptDialog::unacknowledgedValueAsksToRetry() {
     dialog.load({{"IMU_ODR", 50}});
     dialog.show();
 
-    // Each unacknowledged pass takes the value's 3 s; after No a second question could only
-    // follow a second pass, which does not start.
+    // Each unacknowledged pass takes the value's wait, shortened here; after No a second
+    // question could only follow a second pass, which does not start within a pass and a
+    // second more.
+    TestEnvironment::shortenPacing();
+    const qint64 passMs = Pacing::fromEnvironment().timeout(ParameterPass::kValueTimeoutMs);
+    QVERIFY(passMs < ParameterPass::kValueTimeoutMs);
     QString passStatus;
     runLoopUntil(
         dialog,
         [&] {
             passStatus = statusText(dialog);
             return prompts.retryQuestions == 2 ||
-                   (prompts.retryQuestions == 1 && prompts.lastQuestionAt.elapsed() > 4000);
+                   (prompts.retryQuestions == 1 && prompts.lastQuestionAt.elapsed() > passMs + 1000);
         },
         kPassTimeoutMs);
     QCOMPARE(prompts.retryQuestions, questions);
@@ -269,19 +280,38 @@ void TestSetPromptDialog::uploaderAnnouncementStartsTheNextPass_data() {
     QTest::newRow("after 2000 ms: the next module") << 2400 << true;
 }
 
+// The dialog's clock stands still but for the step the test gives it when the announcement
+// arrives: the announcement comes announceAfterMs after the pass on the dialog's clock, at once
+// in real time.
 void TestSetPromptDialog::uploaderAnnouncementStartsTheNextPass() {
     QFETCH(int, announceAfterMs);
     QFETCH(bool, nextPass);
     SimOptions options;
-    options.announceUploaderMs = announceAfterMs;
+    options.announceUploaderMs = 200;
     SimulatorLink link(options);
     QVERIFY(link.connect());
     PromptRecorder prompts;
-    SetPromptDialog dialog;
+    TestClock clock;
+    // Connected before the dialog, so the clock has moved when the dialog sees the announcement.
+    QByteArray bytes;
+    QElapsedTimer sinceAnnouncement;
+    QObject announcementWatch;
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+            &announcementWatch, [&](int id, const QVariant& var1, const QVariant&) {
+                if (id != PageMessage::ParamPageBytes || sinceAnnouncement.isValid())
+                    return;
+                bytes += var1.toByteArray();
+                if (bytes.contains("HC32_UPLOADER")) {
+                    clock.advanceMs(announceAfterMs);
+                    sinceAnnouncement.start();
+                }
+            });
+    SetPromptDialog dialog(nullptr, clock);
     dialog.load(kThreeValues);
     dialog.show();
 
-    QElapsedTimer sinceFirstPass;
+    // A pass the announcement starts begins within the dialog's 100 ms poll: a second without
+    // one shows none is coming.
     QString lastStatus;
     quint32 nextModule = 0;
     runLoopUntil(
@@ -289,12 +319,12 @@ void TestSetPromptDialog::uploaderAnnouncementStartsTheNextPass() {
         [&] {
             lastStatus = statusText(dialog);
             nextModule = dialog.moduleNumber();
-            if (lastStatus == "状态：第1个设置成功" && !sinceFirstPass.isValid())
-                sinceFirstPass.start();
             return lastStatus == "状态：第2个设置成功" ||
-                   (sinceFirstPass.isValid() && sinceFirstPass.elapsed() > announceAfterMs + 2000);
+                   (lastStatus == "状态：第1个设置成功" && sinceAnnouncement.isValid() &&
+                    sinceAnnouncement.elapsed() > 1000);
         },
         kPassTimeoutMs);
+    QVERIFY(sinceAnnouncement.isValid());
     QCOMPARE(lastStatus, nextPass ? QString("状态：第2个设置成功") : QString("状态：第1个设置成功"));
     QCOMPARE(nextModule, nextPass ? 3u : 2u);
     QVERIFY(prompts.messages.isEmpty());

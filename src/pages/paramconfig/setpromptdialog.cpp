@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-SetPromptDialog::SetPromptDialog(QWidget* parent) : QDialog(parent) {
+SetPromptDialog::SetPromptDialog(QWidget* parent, const Clock& clock) : QDialog(parent), m_clock(clock) {
     buildForm();
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
             [this](int id, const QVariant& var1, const QVariant&) { onPageMessage(id, var1); });
@@ -105,7 +105,7 @@ void SetPromptDialog::runWriteLoop() {
             m_go = false;
             m_status->setText(tr("状态：第%1个设置成功").arg(m_moduleNumber));
             ++m_moduleNumber;
-            m_lastPassEnd = CommonFunctions::nowMs();
+            m_lastPassEnd = m_clock.nowMs();
             continue;
         }
         LOG_INFO() << "存储参数失败 " << g_lastAck.result();
@@ -132,7 +132,7 @@ void SetPromptDialog::askRetry(const QString& question, bool logOtherAnswer) {
         m_go = true;
     } else if (answer == QMessageBox::No) {
         m_go = false;
-        m_lastPassEnd = CommonFunctions::nowMs();
+        m_lastPassEnd = m_clock.nowMs();
     } else if (logOtherAnswer) {
         LOG_INFO() << "退出设置";
     }
@@ -152,7 +152,7 @@ void SetPromptDialog::onPageMessage(int id, const QVariant& var1) {
         m_announcements.feed(quint8(byte));
     if (!m_announcements.take(FirmwareImage::Bootloader::Hc32))
         return;
-    if (!m_go && CommonFunctions::nowMs() - m_lastPassEnd > kNextModuleQuietMs)
+    if (!m_go && m_clock.nowMs() - m_lastPassEnd > kNextModuleQuietMs)
         m_go = true;
 }
 

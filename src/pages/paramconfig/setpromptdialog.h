@@ -4,6 +4,7 @@
 // sets every value and saves them to the module's flash, then the dialog waits for the next
 // module, which announces itself with its bootloader's "HC32_UPLOADER" when powered.
 
+#include "core/clock.h"
 #include "core/syncstringdetector.h"
 
 #include <QDialog>
@@ -17,7 +18,9 @@ class QPushButton;
 class SetPromptDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SetPromptDialog(QWidget* parent = nullptr);
+    // The clock times the quiet spell after a pass in which a bootloader announcement is the
+    // module just configured, not the next one.
+    explicit SetPromptDialog(QWidget* parent = nullptr, const Clock& clock = Clock::system());
 
     // Takes the imported name -> value map; names that are no parameter are dropped. notes
     // name the file's lines that are not applied; the dialog shows them.
@@ -53,6 +56,7 @@ private:
     quint32 m_moduleNumber = 1;
     bool m_stopped = false;
     bool m_go = true;
+    const Clock& m_clock;
     qint64 m_lastPassEnd = 0;
     // A freshly powered module's bootloader introduces itself with "HC32_UPLOADER".
     SyncStringDetector m_announcements;
