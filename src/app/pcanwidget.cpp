@@ -96,7 +96,7 @@ void pCanWidget::SetAdjustToContentOfComboBox(QComboBox* comboBox) {
 }
 
 bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
-    // The list is refilled when the probe's thread reports.
+    // The list is refilled when the probe reports.
     if (watched == m_comboBoxPcanName && event->type() == QEvent::MouseButtonPress)
         m_probe->start();
     return QWidget::eventFilter(watched, event);

@@ -1,25 +1,23 @@
 #pragma once
 
-// Lists the CAN adapters in a thread of its own, so that a panel's mouse handler never runs
-// the local event loop of a device's connect. One probe at a time: a request while one runs
-// is dropped, its result is on the way.
+// Lists the CAN adapters once the caller is back in its event loop, so that a panel's mouse
+// handler never runs the local event loop of a device's connect. Devices are made and connected
+// in the application's thread in any case (pcanbasic), so the probe runs there and keeps no
+// thread of its own that a closing page would have to wait for. One probe at a time: a request
+// while one is pending is dropped, its result is on the way.
 
 #include "link/pcanbasic.h"
 
 #include <QList>
 #include <QObject>
 
-class QThread;
-
 class CanAdapterProbe : public QObject {
     Q_OBJECT
 public:
     explicit CanAdapterProbe(QObject* parent = nullptr);
-    // Waits a bounded time for a probe under way; one still running then ends on its own.
-    ~CanAdapterProbe() override;
 
     void start();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_pending; }
 
     // "PCAN-USB#<handle>" for each channel, the handle in decimal.
     static QStringList adapterNames(const QList<TPCANHandle>& channels);
@@ -29,5 +27,5 @@ Q_SIGNALS:
     void finished(const QList<TPCANHandle>& channels);
 
 private:
-    QThread* m_thread = nullptr;
+    bool m_pending = false;
 };

@@ -412,7 +412,7 @@ void FirmwareUpgradeWidget::on_btn_get_message_clicked() {
 }
 
 bool FirmwareUpgradeWidget::eventFilter(QObject* watched, QEvent* event) {
-    // The list is refilled when the probe's thread reports.
+    // The list is refilled when the probe reports.
     if (watched == m_pcanName && event->type() == QEvent::MouseButtonPress)
         m_pcanProbe->start();
     return QWidget::eventFilter(watched, event);
