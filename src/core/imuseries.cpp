@@ -7,11 +7,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-constexpr qint64 kReadBlockSize = 1024 * 1024;
 constexpr size_t kBytesPerFrame = 54; // a message-2 frame: 6 header + 44 payload + 4 CRC
 
 // The fields of the GPS/UWB record that carry the inertial samples.
@@ -66,18 +64,10 @@ bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* e
             series->append(r.time_us, {r.gyrox, r.gyroy, r.gyroz, r.accx, r.accy, r.accz});
         }
     });
-    std::unique_ptr<char[]> block(new char[kReadBlockSize]);
-    for (;;) {
-        const qint64 got = file.read(block.get(), kReadBlockSize);
-        if (got < 0) {
-            *error = seriesTr("读取文件出错：%1（%2）").arg(path, file.errorString());
-            return false;
-        }
-        if (got == 0)
-            break;
-        decoder.feed(reinterpret_cast<const quint8*>(block.get()), quint32(got));
+    if (!decoder.feedToEnd(file)) {
+        *error = seriesTr("读取文件出错：%1（%2）").arg(path, file.errorString());
+        return false;
     }
-    decoder.finish();
     if (series->size() == 0) {
         *error = seriesTr("文件中没有测量数据：%1").arg(path);
         return false;

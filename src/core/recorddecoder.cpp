@@ -289,6 +289,20 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
                                 callbacks);
 }
 
+bool RecordDecoder::feedToEnd(QIODevice& input) {
+    std::unique_ptr<quint8[]> block(new quint8[kReadBlockSize]);
+    for (;;) {
+        const qint64 got = input.read(reinterpret_cast<char*>(block.get()), kReadBlockSize);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        feed(block.get(), quint32(got));
+    }
+    finish();
+    return true;
+}
+
 DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QString& outputPath,
                                    quint16 decodeType, const std::atomic<bool>& stop,
                                    const DecodeCallbacks& callbacks) {

@@ -38,6 +38,9 @@ public:
     // The recording has ended: the intact frames hidden behind one its end cut short (a
     // corrupted length that claims more bytes than are left) are decoded too.
     void finish();
+    // Feeds all that is left to read in input, then finishes. False when a read fails: what
+    // follows it is not decoded, and input.errorString() tells why.
+    bool feedToEnd(QIODevice& input);
     // Hands the rows decoded so far to the output file, if it is open.
     void flush();
     // Flushes and closes the output file.

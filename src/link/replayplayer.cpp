@@ -70,18 +70,10 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
         frames.push_back(Frame{id, quint32(payloads.size()), length, timeUs});
         payloads.append(reinterpret_cast<const char*>(payload), int(length));
     });
-    std::unique_ptr<char[]> block(new char[1 << 20]);
-    for (;;) {
-        const qint64 got = file.read(block.get(), 1 << 20);
-        if (got < 0) {
-            *error = replayTr("读取文件出错：%1（%2）").arg(path, file.errorString());
-            return false;
-        }
-        if (got == 0)
-            break;
-        decoder.feed(reinterpret_cast<const quint8*>(block.get()), quint32(got));
+    if (!decoder.feedToEnd(file)) {
+        *error = replayTr("读取文件出错：%1（%2）").arg(path, file.errorString());
+        return false;
     }
-    decoder.finish();
     if (frames.empty()) {
         *error = replayTr("没有解出对应帧，请确认数据文件是否正确");
         return false;
