@@ -10,19 +10,22 @@ function(dazi_add_library name dir)
   cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
   dazi_sources(_src ${dir})
   add_library(${name} STATIC ${_src})
+  dazi_use_pch(${name} gui)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# One test executable per tests/<area>/tst_*.cpp, registered with CTest.
+# One test executable per tests/<area>/tst_*.cpp, registered with CTest, with the precompiled
+# headers of PCH (coretest or test).
 # Tests that use the virtual CAN bus (one TCP port per machine) add
 # "// ctest: can-bus" to their source and run one at a time.
 function(dazi_add_tests dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PCH" "LIBS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${dir}/tst_*.cpp)
   foreach(_file ${_tests})
     get_filename_component(_name ${_file} NAME_WE)
     add_executable(${_name} ${_file})
     target_link_libraries(${_name} PRIVATE ${T_LIBS} Qt5::Test)
+    dazi_use_pch(${_name} ${T_PCH})
     add_test(NAME ${_name} COMMAND ${_name})
     file(READ ${_file} _content)
     set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

@@ -32,10 +32,11 @@ void stopLogging();
 // No lines anywhere, and none formatted: for processes that run the parsers in bulk.
 void silenceLogging();
 
+// A loop that runs once when the level is on: the line is neither built nor formatted when it is
+// off, and an if/else around a log line stays unambiguous.
 #define DAZI_LOG(level)                                                                                      \
-    if (!logEnabled(level)) {                                                                                \
-    } else                                                                                                   \
-        LogLine(level, __FILE__, __LINE__).stream()
+    for (bool dazi_log_on = logEnabled(level); dazi_log_on; dazi_log_on = false)                             \
+    LogLine(level, __FILE__, __LINE__).stream()
 
 #define LOG_TRACE() DAZI_LOG(spdlog::level::trace)
 #define LOG_DEBUG() DAZI_LOG(spdlog::level::debug)

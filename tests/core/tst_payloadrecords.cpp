@@ -28,10 +28,11 @@ private Q_SLOTS:
 
 void TestPayloadRecords::ahrsDataTakesFirst44Bytes() {
     QByteArray payload(50, char(0x7F));
-    qToLittleEndian<quint32>(123456u, payload.data());
+    const quint32 time = qToLittleEndian<quint32>(123456u);
     const float pitch = 12.5f, temperature = -3.25f;
-    std::memcpy(payload.data() + 4, &pitch, 4);
-    std::memcpy(payload.data() + 40, &temperature, 4);
+    payload.replace(0, 4, reinterpret_cast<const char*>(&time), 4);
+    payload.replace(4, 4, reinterpret_cast<const char*>(&pitch), 4);
+    payload.replace(40, 4, reinterpret_cast<const char*>(&temperature), 4);
 
     const AhrsData record = fromArray<AhrsData>(payload);
     QCOMPARE(record.time_us, 123456u);
