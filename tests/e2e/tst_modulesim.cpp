@@ -164,11 +164,13 @@ void TestModuleSim::streamRate() {
     QVERIFY(host.open(simulator.serialPath()));
     QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(DeviceMessage::AhrsData) > 0, kTimeoutMs);
 
-    QTest::qWait(500);
+    // Counted over 2 s once the stream has settled: the 5 % bound still leaves room for a
+    // tenth of a second of the module's stream held up at the window's start and caught up in it.
+    QTest::qWait(300);
     const int before = host.frames.count(DeviceMessage::AhrsData);
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(3000);
+    QTest::qWait(2000);
     const int received = host.frames.count(DeviceMessage::AhrsData) - before;
     const double measured = received * 1000.0 / double(clock.elapsed());
 
