@@ -433,9 +433,10 @@ void TestModuleSim::streamModes() {
     // Mode 100 is command mode: the stream stops.
     QVERIFY(bench.host.write(
         frames::buildLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 4660, 43981, 100, 200)));
-    QTest::qWait(300);
+    // What was on the line arrives; then 300 ms, sixty records' time, bring nothing.
+    QTest::qWait(200);
     bench.host.frames.clear();
-    QTest::qWait(500);
+    QTest::qWait(300);
     QCOMPARE(bench.host.frames.frames().size(), 0);
 }
 
