@@ -6,6 +6,7 @@
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
+#include "core/pacing.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
@@ -253,6 +254,7 @@ void OpenSerialWidget::runAutoSearch() {
     m_autoSearching = true;
     m_buttonConnect->setText(tr("断开"));
     const QList<quint32>& rates = SerialPortManager::baudList();
+    const int stepMs = int(Pacing::fromEnvironment().timeout(kAutoStepMs));
     // The worker refuses to open while no open was requested.
     g_portOpenRequested = true;
     for (int step = 0; m_autoSearching; ++step) {
@@ -265,7 +267,7 @@ void OpenSerialWidget::runAutoSearch() {
         } else {
             startWorker();
         }
-        CommonFunctions::delayMs(kAutoStepMs);
+        CommonFunctions::delayMs(stepMs);
         if (g_dataSeen) {
             m_autoSearching = false;
             const int index = m_comboBoxbaud->findData(rate);

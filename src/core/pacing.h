@@ -2,10 +2,13 @@
 
 // The length of a protocol's own pauses and time-outs: the bootloader dialogue's pauses between
 // commands and blocks, its reply waits, the bus discovery and the entry into the bootloader; the
-// parameter table write's entry pauses and waits; the parameter sequences' acknowledge waits and
-// the flash store. The product runs them at full length. A factor below 1, taken from the
-// environment variable DAZIRARAV_PACING, shortens them: a testing aid for runs against the module
-// simulator, which answers at once. Read once per run, so a test may change it between runs.
+// parameter table write's entry pauses and waits, the pause before a table read is asked for
+// again; the parameter sequences' acknowledge waits and the flash store; the wait for the module's
+// version answer before a parameter backup and in the command-line version query; the serial
+// panel's listening step at each rate of its baud-rate search. The product runs them at full
+// length. A factor below 1, taken from the environment variable DAZIRARAV_PACING, shortens them: a
+// testing aid for runs against the module simulator, which answers at once. Read once per run, so
+// a test may change it between runs.
 
 #include <QtGlobal>
 

@@ -2,6 +2,7 @@
 
 #include "paramtableclient.h"
 
+#include "core/pacing.h"
 #include "core/parameterfile.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
@@ -44,7 +45,8 @@ QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {
 
 bool ParameterBackup::save(QString* error) {
     VersionPayload version;
-    if (!m_client.askVersion(&version)) {
+    if (!m_client.askVersion(&version,
+                             int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
         *error = tr("模块未应答版本信息");
         return false;
     }

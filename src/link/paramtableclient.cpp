@@ -7,6 +7,7 @@
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/metatypes.h"
+#include "core/pacing.h"
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
             *error = failure;
             return false;
         }
-        CommonFunctions::delayMs(kReadRetryPauseMs);
+        CommonFunctions::delayMs(Pacing::fromEnvironment().pause(kReadRetryPauseMs));
     }
 }
 

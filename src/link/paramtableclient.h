@@ -33,7 +33,7 @@ public:
     // module confirmed the CRC and the store. Only a read proves what the module holds then.
     bool write(const QMap<int, float>& table, QString* error);
     // Asks for the version message until one arrives or timeoutMs pass.
-    bool askVersion(VersionPayload* version, int timeoutMs = kVersionTimeoutMs);
+    bool askVersion(VersionPayload* version, int timeoutMs);
     // After a firmware run (whose end gave the link its readers back): the port back at the
     // link's rate, then waits until the restarted module answers its version.
     bool resumeAfterUpgrade(VersionPayload* version, int timeoutMs);

@@ -181,8 +181,9 @@ void TestCliLink::streamPrintsRows_data() {
 
 void TestCliLink::streamPrintsRows() {
     QFETCH(QString, transport);
-    const QStringList link = startSimulator(transport, {"--rate", "100"});
-    const CliRun run = runCli(QStringList{"stream", "--seconds", "2"} + link);
+    // 200 records a second for one second: more than half of them arrive.
+    const QStringList link = startSimulator(transport, {"--rate", "200"});
+    const CliRun run = runCli(QStringList{"stream", "--seconds", "1"} + link);
     QCOMPARE(run.exitCode, 0);
     const QStringList out = lines(run.out);
     QCOMPARE(out.first(), QString("time_us,roll,pitch,yaw,accX,accY,accZ,gyroX,gyroY,gyroZ,Temperature"));

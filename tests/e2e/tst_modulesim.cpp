@@ -164,11 +164,13 @@ void TestModuleSim::streamRate() {
     QVERIFY(host.open(simulator.serialPath()));
     QTRY_VERIFY_WITH_TIMEOUT(host.frames.count(DeviceMessage::AhrsData) > 0, kTimeoutMs);
 
-    QTest::qWait(500);
+    // Counted over 2 s once the stream has settled: the 5 % bound still leaves room for a
+    // tenth of a second of the module's stream held up at the window's start and caught up in it.
+    QTest::qWait(300);
     const int before = host.frames.count(DeviceMessage::AhrsData);
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(3000);
+    QTest::qWait(2000);
     const int received = host.frames.count(DeviceMessage::AhrsData) - before;
     const double measured = received * 1000.0 / double(clock.elapsed());
 
@@ -431,9 +433,10 @@ void TestModuleSim::streamModes() {
     // Mode 100 is command mode: the stream stops.
     QVERIFY(bench.host.write(
         frames::buildLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 4660, 43981, 100, 200)));
-    QTest::qWait(300);
+    // What was on the line arrives; then 300 ms, sixty records' time, bring nothing.
+    QTest::qWait(200);
     bench.host.frames.clear();
-    QTest::qWait(500);
+    QTest::qWait(300);
     QCOMPARE(bench.host.frames.frames().size(), 0);
 }
 

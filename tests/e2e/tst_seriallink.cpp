@@ -205,6 +205,7 @@ void TestSerialLink::customBaudRate() {
 }
 
 void TestSerialLink::autoSearchFindsTheModulesRate() {
+    TestEnvironment::shortenPacing(); // the simulator answers within a shortened step
     SimOptions options;
     options.baud = 115200; // the module answers only a host set to its rate
     startSimulator(options);
@@ -212,8 +213,8 @@ void TestSerialLink::autoSearchFindsTheModulesRate() {
     m_panel->portBox()->setCurrentIndex(m_panel->portBox()->findText(m_path + " # "));
     m_panel->baudBox()->setCurrentIndex(m_panel->baudBox()->findText("Auto"));
     clickConnect();
-    // 9600 and 57600 stay silent; 115200 answers within its 1.5 s step.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSearching(), 3 * 1500 + kTimeoutMs);
+    // 9600 and 57600 stay silent; 115200 answers within its step.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSearching(), kTimeoutMs);
     QCOMPARE(m_panel->baudBox()->currentText(), QString("115200"));
     QVERIFY(isConnected(*m_panel));
     QCOMPARE(SettingManager::instance().baudIndex(), kBaud115200Index);
@@ -221,6 +222,7 @@ void TestSerialLink::autoSearchFindsTheModulesRate() {
 }
 
 void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
+    TestEnvironment::shortenPacing();
     SimOptions options;
     options.baud = 1234; // no rate of the list is heard: the search goes on and on
     startSimulator(options);
@@ -228,12 +230,13 @@ void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
     m_panel->portBox()->setCurrentIndex(m_panel->portBox()->findText(m_path + " # "));
     m_panel->baudBox()->setCurrentIndex(m_panel->baudBox()->findText("Auto"));
     bool clickReturned = false;
-    // The search runs inside the click; the program closes from inside the search's waits.
+    // The search runs inside the click; the program closes from inside the search's waits, a
+    // few steps into it.
     QTimer::singleShot(130, [&] {
         m_panel->connectButton()->click();
         clickReturned = true;
     });
-    QTimer::singleShot(2000, [] { Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp(); });
+    QTimer::singleShot(900, [] { Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp(); });
     QTRY_VERIFY_WITH_TIMEOUT(clickReturned, kTimeoutMs);
     QVERIFY(!m_panel->isSearching());
 }

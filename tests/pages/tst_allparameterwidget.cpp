@@ -317,16 +317,17 @@ void TestAllParameterWidget::timeOutStopsTheWorkersLoop() {
     QVERIFY(!requestBusy);
     const int writeEvents = log.count(PageMessage::TableWrite);
 
-    // A running loop resends its entry every 50 ms; a stopped one sends nothing more.
+    // A running loop resends its entry every 50 ms, ten times in half a second; a stopped one
+    // sends nothing more.
     const auto entryWrites = [&commands] {
         int n = 0;
         for (const QList<QVariant>& command : commands)
             n += command.value(0).toInt() == Command::WriteTableEntry;
         return n;
     };
-    QTest::qWait(1000);
+    QTest::qWait(500);
     const int entryWritesAfterTimeOut = entryWrites();
-    QTest::qWait(1000);
+    QTest::qWait(500);
     QCOMPARE(entryWrites(), entryWritesAfterTimeOut);
     QCOMPARE(log.count(PageMessage::TableWrite), writeEvents);
 

@@ -133,6 +133,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void typedTextReachesTheModule_data();
     void typedTextReachesTheModule();
@@ -160,12 +161,16 @@ private Q_SLOTS:
     void recordingDecodesIntoTheSentFrames();
 
 private:
+    // The module on a link, for a test that sends to it or reads from it; false when it could
+    // not be reached.
+    bool connectModule();
     QByteArray waitForModuleBytes(int count);
     void useCommandFile(const QByteArray& json);
 
     TestEnvironment m_environment;
     std::unique_ptr<SimulatorLink> m_link;
-    QByteArray m_atModule; // what the simulator received since init()
+    QByteArray m_linkFunction; // the test whose module it is
+    QByteArray m_atModule;     // what the simulator received since init()
     QTemporaryDir m_files;
     QString m_commandFile;
 };
@@ -176,17 +181,12 @@ void TestSerialPortAssistantWidget::initTestCase() {
 }
 
 void TestSerialPortAssistantWidget::init() {
-    TestEnvironment::resetProcessState();
-    // A module of its own for every test: bytes a test leaves half a frame must not
-    // swallow the next test's commands.
-    SimOptions options;
-    options.rateHz = kRate;
-    options.stream = SimOptions::Stream::Off; // the tests start the stream from the page
-    m_link = std::make_unique<SimulatorLink>(options);
-    QVERIFY(m_link->connect());
-    connect(&m_link->simulator(), &ModuleSimulator::serialBytesReceived, this,
-            [this](const QByteArray& bytes) { m_atModule += bytes; });
-    QTest::qWait(200); // the panel's start-up queries are over
+    // The rows of one table share their module and the process's state; any other test starts
+    // from scratch.
+    if (!m_link || m_linkFunction != QTest::currentTestFunction()) {
+        m_link.reset();
+        TestEnvironment::resetProcessState();
+    }
     g_currentToolTitle.set(kTitle);
     m_commandFile = m_files.filePath(QString("at_command_%1.json").arg(QTest::currentTestFunction()));
     QFile::remove(m_commandFile);
@@ -197,7 +197,33 @@ void TestSerialPortAssistantWidget::init() {
 }
 
 void TestSerialPortAssistantWidget::cleanup() {
+    if (QTest::currentTestFailed())
+        m_link.reset(); // the next row starts from a module in a known state
+}
+
+void TestSerialPortAssistantWidget::cleanupTestCase() {
     m_link.reset();
+}
+
+bool TestSerialPortAssistantWidget::connectModule() {
+    if (m_link)
+        return true;
+    // A module of its own for every test that talks to one: bytes a test leaves half a frame
+    // must not swallow the next test's commands. The rows of a table share theirs: they check
+    // only the bytes that reach it.
+    SimOptions options;
+    options.rateHz = kRate;
+    options.stream = SimOptions::Stream::Off; // the tests start the stream from the page
+    m_link = std::make_unique<SimulatorLink>(options);
+    m_linkFunction = QTest::currentTestFunction();
+    if (!m_link->connect())
+        return false;
+    connect(&m_link->simulator(), &ModuleSimulator::serialBytesReceived, this,
+            [this](const QByteArray& bytes) { m_atModule += bytes; });
+    QTest::qWait(200); // the panel's start-up queries are over
+    g_currentToolTitle.set(kTitle);
+    m_atModule.clear();
+    return true;
 }
 
 QByteArray TestSerialPortAssistantWidget::waitForModuleBytes(int count) {
@@ -239,6 +265,7 @@ void TestSerialPortAssistantWidget::typedTextReachesTheModule() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, expected);
     QFETCH(QString, echo);
+    QVERIFY(connectModule());
     SerialPortAssistantWidget page;
     if (hex)
         click(page, "radioButton_sen_set_hex");
@@ -261,6 +288,7 @@ void TestSerialPortAssistantWidget::typedTextReachesTheModule() {
 }
 
 void TestSerialPortAssistantWidget::invalidHexIsRefused() {
+    QVERIFY(connectModule());
     PromptRecorder prompts;
     SerialPortAssistantWidget page;
     click(page, "radioButton_sen_set_hex");
@@ -281,6 +309,7 @@ void TestSerialPortAssistantWidget::invalidHexIsRefused() {
 }
 
 void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
+    QVERIFY(connectModule());
     PromptRecorder prompts;
     SerialPortAssistantWidget page;
     g_upgradeRunning = true;
@@ -294,6 +323,7 @@ void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
 }
 
 void TestSerialPortAssistantWidget::historyResendsTheSameBytes() {
+    QVERIFY(connectModule());
     SerialPortAssistantWidget page;
     click(page, "radioButton_sen_set_hex");
     send(page, "55 AA,01");
@@ -319,6 +349,7 @@ void TestSerialPortAssistantWidget::historyResendsTheSameBytes() {
 }
 
 void TestSerialPortAssistantWidget::cyclicSendRepeatsUntilUnchecked() {
+    QVERIFY(connectModule());
     PromptRecorder prompts;
     SerialPortAssistantWidget page;
     click(page, "checkBox_while");
@@ -427,6 +458,7 @@ void TestSerialPortAssistantWidget::bytesReachThePageOnlyWhileItIsShown() {
 }
 
 void TestSerialPortAssistantWidget::hiddenReceiveShowsTheReply() {
+    QVERIFY(connectModule());
     SerialPortAssistantWidget page;
     click(page, "checkBox_no_show");
     click(page, "radioButton_sen_set_hex");
@@ -443,6 +475,7 @@ void TestSerialPortAssistantWidget::hiddenReceiveShowsTheReply() {
 }
 
 void TestSerialPortAssistantWidget::fastStreamIsShownInBoundedBlocks() {
+    QVERIFY(connectModule());
     PageMessageLog log;
     SerialPortAssistantWidget page;
     click(page, "radioButton_recv_set_hex");
@@ -708,6 +741,7 @@ void TestSerialPortAssistantWidget::referenceTable() {
 // ---- recording ----
 
 void TestSerialPortAssistantWidget::recordingRefusedBeforeAnyFrame() {
+    QVERIFY(connectModule());
     g_dataSeen = false; // as after a new connection, before the first frame
     PromptRecorder prompts;
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
@@ -721,6 +755,7 @@ void TestSerialPortAssistantWidget::recordingRefusedBeforeAnyFrame() {
 }
 
 void TestSerialPortAssistantWidget::recordingDecodesIntoTheSentFrames() {
+    QVERIFY(connectModule());
     PageMessageLog log;
     PromptRecorder prompts;
     QTemporaryDir dir;

@@ -133,6 +133,7 @@ private:
 
     TestEnvironment m_env;
     FtpServer m_server;
+    std::unique_ptr<FtpServer> m_heldServer; // for the closing tests, made by the first
     QTemporaryDir m_workDir;
     RecordingLauncher m_launcher;
     std::unique_ptr<PromptRecorder> m_prompts;
@@ -288,17 +289,19 @@ void TestUpgradeDialog::closingCancelsTheDownload_data() {
 
 void TestUpgradeDialog::closingCancelsTheDownload() {
     QFETCH(QString, how);
-    // A server held to 64 KiB/s: the 128 KiB download lasts seconds, so the closing that follows
+    // A server that holds the 128 KiB download for half a second, so the closing that follows
     // "升级" at once reaches the worker while it runs. (Qt's FTP transfer reports its progress
-    // when a file is complete, so the bar cannot show that it started.)
-    FtpServer::Options slow;
-    slow.bytesPerSecond = 64 * 1024;
-    FtpServer slowServer(slow);
-    QVERIFY2(slowServer.isRunning(), qPrintable(slowServer.startError()));
-    SettingManager::instance().setUpdateServers({slowServer.address()});
+    // when a file is complete, so the bar cannot show that it started.) The rows share it.
+    if (!m_heldServer) {
+        FtpServer::Options held;
+        held.holdMs = 500;
+        m_heldServer = std::make_unique<FtpServer>(held);
+    }
+    QVERIFY2(m_heldServer->isRunning(), qPrintable(m_heldServer->startError()));
+    SettingManager::instance().setUpdateServers({m_heldServer->address()});
     const QByteArray bytes = payload(128 * 1024, 'z');
-    QVERIFY(slowServer.putFile(QString(kServerDir) + "big.bin", bytes));
-    QVERIFY(slowServer.putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
+    QVERIFY(m_heldServer->putFile(QString(kServerDir) + "big.bin", bytes));
+    QVERIFY(m_heldServer->putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
 
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);

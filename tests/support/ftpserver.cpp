@@ -15,17 +15,25 @@ constexpr int kStartTimeoutMs = 15000;
 constexpr char kServerScript[] = R"PY(
 import os, socket, sys, threading
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, rate = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+root, user, password, hold = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]) / 1000
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elr")
 handler = FTPHandler
 handler.authorizer = authorizer
-if rate > 0:
-    ThrottledDTPHandler.write_limit = rate
-    handler.dtp_handler = ThrottledDTPHandler
+
+class HeldDTPHandler(DTPHandler):
+    def push_with_producer(self, producer):
+        file = getattr(producer, "file", None)
+        if file is None or os.fstat(file.fileno()).st_size < 65536:
+            DTPHandler.push_with_producer(self, producer)
+        else:
+            self.ioloop.call_later(hold, DTPHandler.push_with_producer, self, producer)
+
+if hold > 0:
+    handler.dtp_handler = HeldDTPHandler
 server = FTPServer(("127.0.0.1", 0), handler)
 probe = socket.socket()
 probe.bind(("127.0.0.1", 0))
@@ -49,7 +57,7 @@ FtpServer::FtpServer() : FtpServer(Options()) {}
 FtpServer::FtpServer(const Options& options) {
     m_process.start(QString::fromLatin1(kPython),
                     {"-c", QString::fromLatin1(kServerScript), m_root.path(), options.user, options.password,
-                     QString::number(options.bytesPerSecond)});
+                     QString::number(options.holdMs)});
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
         m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));

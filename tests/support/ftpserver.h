@@ -14,8 +14,9 @@ public:
     struct Options {
         QString user = QStringLiteral("Veltrano-Logger");
         QString password = QStringLiteral("4817305926");
-        // Bytes per second each transfer is held to; 0: as fast as it goes.
-        int bytesPerSecond = 0;
+        // How long the download of a file of 64 KiB or more waits before its first byte; smaller
+        // files (the version file) and listings come at once.
+        int holdMs = 0;
     };
 
     // Starts the server and waits (bounded) until it listens; check isRunning().

@@ -1,6 +1,7 @@
 #include "command.h"
 #include "linksession.h"
 
+#include "core/pacing.h"
 #include "core/versiontext.h"
 #include "link/recvdatahandlemanager.h"
 
@@ -28,7 +29,8 @@ int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err)
                      });
     if (!session.open(err))
         return ExitUsage;
-    if (!session.waitUntil([&version] { return version.has_value(); }, kVersionTimeoutMs)) {
+    if (!session.waitUntil([&version] { return version.has_value(); },
+                           int(Pacing::fromEnvironment().timeout(kVersionTimeoutMs)))) {
         err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
         return ExitFailed;
     }
