@@ -8,6 +8,7 @@
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/instruments/qadi.h"
 #include "pages/instruments/qcompass.h"
+#include "pages/instruments/roundinstrument.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -46,6 +47,19 @@ int firstGroundRow(const QImage& image, int x) {
     return -1;
 }
 
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int* paints) : m_paints(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int* m_paints;
+};
+
 QString describe(const QColor& c) {
     return QString("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
@@ -81,6 +95,8 @@ private Q_SLOTS:
     void adiRollTurnsTheBall();
     void compassMarkerPointsAtTheYaw_data();
     void compassMarkerPointsAtTheYaw();
+    void instrumentsRepaintOnlyForAVisibleChange_data();
+    void instrumentsRepaintOnlyForAVisibleChange();
     void pageShowsRecordsAndIgnoresOtherMessages();
     void pageThrottlesInstrumentsAndLabels();
     void pageScalesTheInstruments();
@@ -211,6 +227,47 @@ void TestInstruments::compassMarkerPointsAtTheYaw() {
     const QColor opposite = at(yaw + 180);
     QVERIFY2(marker.red() > 180 && marker.green() < 80 && marker.blue() < 80, qPrintable(describe(marker)));
     QVERIFY2(near(opposite, kSky), qPrintable(describe(opposite)));
+}
+
+void TestInstruments::instrumentsRepaintOnlyForAVisibleChange_data() {
+    // Steps in degrees: the first moves the drawing (R 148) by less than half a pixel, the
+    // second brings the total past it.
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<double>("small");
+    QTest::addColumn<double>("visible");
+    QTest::newRow("roll") << "roll" << 0.1 << 0.3;
+    QTest::newRow("pitch") << "pitch" << 0.1 << 0.2;
+    QTest::newRow("yaw across north") << "yaw" << -0.1 << -0.3;
+}
+
+void TestInstruments::instrumentsRepaintOnlyForAVisibleChange() {
+    QFETCH(QString, setter);
+    QFETCH(double, small);
+    QFETCH(double, visible);
+    QADI adi;
+    QCompass compass;
+    RoundInstrument& instrument = setter == "yaw" ? static_cast<RoundInstrument&>(compass) : adi;
+    instrument.resize(kSide, kSide);
+    instrument.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&instrument));
+    QCoreApplication::processEvents();
+    int paints = 0;
+    PaintCounter counter(&paints);
+    instrument.installEventFilter(&counter);
+    auto set = [&](double value) {
+        if (setter == "roll")
+            adi.setRoll(value);
+        else if (setter == "pitch")
+            adi.setPitch(value);
+        else
+            compass.setYaw(value);
+    };
+    set(small);
+    // Longer than the repaint interval: a repaint would have come by now.
+    QTest::qWait(150);
+    QCOMPARE(paints, 0);
+    set(visible);
+    QTRY_VERIFY(paints > 0);
 }
 
 void TestInstruments::pageShowsRecordsAndIgnoresOtherMessages() {

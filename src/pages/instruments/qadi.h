@@ -5,6 +5,11 @@
 
 #include "roundinstrument.h"
 
+#include <QPixmap>
+
+class QPainter;
+class QPainterPath;
+
 class QADI : public RoundInstrument {
     Q_OBJECT
 public:
@@ -18,8 +23,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    double pixelsMovedSincePaint() const override;
 
 private:
+    // A transparent picture of the widget's size, painted about the centre.
+    QPixmap layer(void (QADI::*paint)(QPainter&) const) const;
+    QPainterPath ballPath() const;
+    void paintFace(QPainter& painter) const;      // sky ball and rim
+    void paintRollScale(QPainter& painter) const; // ticks and labels at roll 0
+
     double m_roll = 0;
     double m_pitch = 0;
+    double m_paintedRoll = 0;
+    double m_paintedPitch = 0;
+    QPixmap m_face;
+    QPixmap m_rollScale;
 };

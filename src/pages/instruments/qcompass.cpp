@@ -1,6 +1,7 @@
 #include "qcompass.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace {
 const QColor kSky(48, 172, 220);
@@ -18,7 +19,14 @@ void QCompass::setYaw(double value) {
     Q_EMIT canvasReplot();
 }
 
+double QCompass::pixelsMovedSincePaint() const {
+    // The marker's tip on the rim; a step across north is a small turn, not a whole one.
+    const double turn = std::abs(std::remainder(m_yaw - m_paintedYaw, 360.0));
+    return turn * M_PI / 180.0 * m_size / 2.0;
+}
+
 void QCompass::paintEvent(QPaintEvent*) {
+    m_paintedYaw = m_yaw;
     // Only the heading marker moves: the rose is drawn once per size and then copied.
     const qreal ratio = devicePixelRatioF();
     if (m_rose.size() != size() * ratio) {

@@ -19,11 +19,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    double pixelsMovedSincePaint() const override;
 
 private:
     // Dial, scale and needle: everything but the heading marker.
     void paintRose(QPainter& painter) const;
 
     double m_yaw = 0;
+    double m_paintedYaw = 0;
     QPixmap m_rose;
 };

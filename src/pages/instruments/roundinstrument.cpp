@@ -4,7 +4,9 @@
 
 namespace {
 constexpr int kRepaintIntervalMs = 30;
-}
+// Less than this, even summed over many values, is not worth a frame.
+constexpr double kVisiblePixels = 0.5;
+} // namespace
 
 RoundInstrument::RoundInstrument(QWidget* parent) : QWidget(parent), m_repaint(this, kRepaintIntervalMs) {
     setMinimumSize(m_sizeMin, m_sizeMin);
@@ -15,7 +17,8 @@ RoundInstrument::RoundInstrument(QWidget* parent) : QWidget(parent), m_repaint(t
 }
 
 void RoundInstrument::canvasReplot_slot() {
-    m_repaint.request();
+    if (pixelsMovedSincePaint() >= kVisiblePixels)
+        m_repaint.request();
 }
 
 void RoundInstrument::resizeEvent(QResizeEvent* event) {

@@ -2,7 +2,8 @@
 
 // What the attitude indicator and the compass share: a round drawing that fills the smaller
 // side of the widget less a small margin, kept between 200 and 600 pixels, and repaint
-// requests folded so that a fast stream cannot make it paint at the data rate.
+// requests folded so that a fast stream cannot make it paint at the data rate, nor for a change
+// too small to see.
 
 #include "repaintthrottle.h"
 
@@ -24,6 +25,8 @@ protected Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // How far the moving parts of the drawing lie, in pixels, from where the last paint put them.
+    virtual double pixelsMovedSincePaint() const = 0;
 
     int m_sizeMin = 200;
     int m_sizeMax = 600;
