@@ -13,21 +13,22 @@ namespace {
 
 QString g_instanceBaseDir;
 
-const char kUpdateScript[] = "' update.vbs - starts the program whose path is given as the first argument.\n"
-                             "' Called by the software update with the path of the new executable.\n"
-                             "Set args = WScript.Arguments\n"
-                             "\n"
-                             "' Is there a path to start?\n"
-                             "If args.Count > 0 Then\n"
-                             "    ' The first argument is the executable's path.\n"
-                             "    exePath = args(0)\n"
-                             "    Set shell = CreateObject(\"WScript.Shell\")\n"
-                             "    ' 1 = normal window, False = do not wait for it to finish.\n"
-                             "    shell.Run exePath, 1, False\n"
-                             "Else\n"
-                             "    ' Nothing to start: say so.\n"
-                             "    WScript.Echo \"Error: No exe path provided.\"\n"
-                             "End If\n";
+const char kUpdateScript[] =
+    "' update.vbs - starts the program whose path is given as the first argument.\n"
+    "' Called by the software update with the path of the new executable.\n"
+    "Set args = WScript.Arguments\n"
+    "\n"
+    "' Is there a path to start?\n"
+    "If args.Count > 0 Then\n"
+    "    ' The first argument is the executable's path.\n"
+    "    exePath = args(0)\n"
+    "    Set shell = CreateObject(\"WScript.Shell\")\n"
+    "    ' Quoted, so a path with spaces is one program; 1 = normal window, False = no wait.\n"
+    "    shell.Run \"\"\"\" & exePath & \"\"\"\", 1, False\n"
+    "Else\n"
+    "    ' Nothing to start: say so.\n"
+    "    WScript.Echo \"Error: No exe path provided.\"\n"
+    "End If\n";
 
 // The Config_Code line has never been indented; readers of the file do not care.
 const char kAhrsGroupConfig[] = "{\n"

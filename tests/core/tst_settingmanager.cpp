@@ -131,7 +131,8 @@ void TestSettingManager::firstStartCreatesEverything() {
     QVERIFY(script.contains("If args.Count > 0 Then"));
     QVERIFY(script.contains("    exePath = args(0)"));
     QVERIFY(script.contains("    Set shell = CreateObject(\"WScript.Shell\")"));
-    QVERIFY(script.contains("    shell.Run exePath, 1, False"));
+    // The path quoted, so that one with spaces is not split into a program and arguments.
+    QVERIFY(script.contains("    shell.Run \"\"\"\" & exePath & \"\"\"\", 1, False"));
     QVERIFY(script.contains("    WScript.Echo \"Error: No exe path provided.\""));
 
     QVERIFY(!QFile::exists(config + "/display.json"));
