@@ -5,6 +5,12 @@ function(dazi_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+# Test code is glue around the libraries it tests: without optimisation it compiles a third
+# faster, and the libraries under test keep the flags of the build type.
+function(dazi_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # A static library of one source folder (a page, a dialog), linking the layers below it.
 function(dazi_add_library name dir)
   cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
@@ -26,6 +32,7 @@ function(dazi_add_tests dir)
     add_executable(${_name} ${_file})
     target_link_libraries(${_name} PRIVATE ${T_LIBS} Qt5::Test)
     dazi_use_pch(${_name} ${T_PCH})
+    dazi_test_code(${_name})
     add_test(NAME ${_name} COMMAND ${_name})
     file(READ ${_file} _content)
     set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

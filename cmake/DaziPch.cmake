@@ -14,18 +14,22 @@ set(_test_headers <QtTest> <QTemporaryDir> <QSignalSpy>)
 # QtTest's headers look at which Qt modules a target links (QT_WIDGETS_LIB and the like): a test
 # links the modules of its donor, or its compiler rejects the header set and parses as before.
 function(_dazi_pch_donor layer)
-  cmake_parse_arguments(P "" "" "HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(P "TEST_CODE" "" "HEADERS;LIBS" ${ARGN})
   add_library(dazi_pch_${layer} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/pch_donor.cpp)
   target_link_libraries(dazi_pch_${layer} PRIVATE ${P_LIBS})
   target_precompile_headers(dazi_pch_${layer} PRIVATE ${P_HEADERS})
   set_target_properties(dazi_pch_${layer} PROPERTIES AUTOMOC OFF)
+  # A header set serves only files compiled with the same optimisation.
+  if(P_TEST_CODE)
+    dazi_test_code(dazi_pch_${layer})
+  endif()
 endfunction()
 
 if(DAZI_PCH)
   _dazi_pch_donor(core HEADERS ${_core_headers} LIBS Qt5::Core)
   _dazi_pch_donor(gui HEADERS ${_gui_headers} LIBS Qt5::Widgets QCustomPlot::QCustomPlot)
-  _dazi_pch_donor(coretest HEADERS ${_core_headers} ${_test_headers} LIBS Qt5::Core Qt5::Test)
-  _dazi_pch_donor(test HEADERS ${_gui_headers} ${_test_headers}
+  _dazi_pch_donor(coretest TEST_CODE HEADERS ${_core_headers} ${_test_headers} LIBS Qt5::Core Qt5::Test)
+  _dazi_pch_donor(test TEST_CODE HEADERS ${_gui_headers} ${_test_headers}
     LIBS Qt5::Widgets QCustomPlot::QCustomPlot Qt5::Network Qt5::Test)
 endif()
 
