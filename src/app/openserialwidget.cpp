@@ -14,7 +14,6 @@
 #include "link/serialportmanager.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -27,7 +26,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int kDebounceMs = 125;
 constexpr int kAutoStepMs = 1500;
 constexpr int kPlugOutIntervalMs = 1000;
 constexpr int kMinimumBaud = 300;
@@ -187,10 +185,8 @@ void OpenSerialWidget::on_button_connect_clicked() {
         LOG_DEBUG() << "send close serial signal";
         return;
     }
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    if (nowMs - m_lastClickMs < kDebounceMs)
+    if (!m_clicks.accept())
         return;
-    m_lastClickMs = nowMs;
 
     if (m_buttonConnect->property("isConnected").toBool())
         closeLink();

@@ -4,6 +4,7 @@
 // thread, opens and closes the port, searches the baud rate, and closes the link when the
 // port disappears or the program ends.
 
+#include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
 
 #include <QVariant>
@@ -66,7 +67,7 @@ private:
     QLabel* m_portCaption = nullptr;
     QLabel* m_baudCaption = nullptr;
     QTimer* m_plugOutTimer = nullptr;
-    qint64 m_lastClickMs = 0;
+    ClickDebounce m_clicks;
     // Created at the first open and kept until the program ends.
     std::unique_ptr<LinkWorkerThread> m_link;
     bool m_autoSearching = false;

@@ -15,7 +15,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateTime>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -24,7 +23,6 @@
 #include <QScrollBar>
 
 namespace {
-constexpr int kDebounceMs = 125;
 const QString kNoAdapter = QStringLiteral("未检测到 USB-CAN 设备");
 const QString kAdapterLost = QStringLiteral("USB-CAN 设备已经被拔出");
 } // namespace
@@ -103,10 +101,8 @@ bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void pCanWidget::on_btn_connect_pcan_clicked() {
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    if (nowMs - m_lastClickMs < kDebounceMs)
+    if (!m_clicks.accept())
         return;
-    m_lastClickMs = nowMs;
     if (g_replayRunning) {
         UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
         return;

@@ -3,6 +3,7 @@
 // The USB-CAN connection panel in the main window's left column: lists the adapters,
 // chooses channel, device identifier and bit rate, and opens or closes the CAN link.
 
+#include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
 #include "link/pcanbasic.h"
 
@@ -57,5 +58,5 @@ private:
     CanAdapterProbe* m_probe = nullptr;
     // Created at the first connect and kept until the program ends.
     std::unique_ptr<LinkWorkerThread> m_link;
-    qint64 m_lastClickMs = 0;
+    ClickDebounce m_clicks;
 };

@@ -1,5 +1,7 @@
 #include "firmwareupgradeform.h"
 
+#include "firmwarepagetext.h"
+
 #include "core/bootloaderpatterns.h"
 #include "core/commonfunctions.h"
 #include "core/firmwarecipher.h"
@@ -8,17 +10,10 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("FirmwareUpgradeWidget", text);
-}
-
-} // namespace
+using FirmwarePageText::tr;
 
 FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QString& path,
                                                       const UpLoadData& previous, const CanLink& can) {

@@ -1,20 +1,14 @@
 #include "upgradeparamkeeper.h"
 
+#include "firmwarepagetext.h"
+
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
 
-#include <QCoreApplication>
-
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("FirmwareUpgradeWidget", text);
-}
-
-} // namespace
+using FirmwarePageText::tr;
 
 bool UpgradeParamKeeper::beforeRun(QWidget* parent, const UpLoadData& request) {
     m_backup.reset();

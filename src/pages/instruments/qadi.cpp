@@ -5,7 +5,6 @@
 #include <cmath>
 
 namespace {
-const QColor kSky(48, 172, 220);
 const QColor kGround(247, 168, 21);
 } // namespace
 

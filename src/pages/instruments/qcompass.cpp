@@ -4,7 +4,6 @@
 #include <cmath>
 
 namespace {
-const QColor kSky(48, 172, 220);
 const QColor kMarker(255, 0, 0, 224);
 } // namespace
 

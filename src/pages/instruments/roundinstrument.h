@@ -7,6 +7,7 @@
 
 #include "repaintthrottle.h"
 
+#include <QColor>
 #include <QWidget>
 
 class RoundInstrument : public QWidget {
@@ -24,6 +25,9 @@ protected Q_SLOTS:
     void canvasReplot_slot();
 
 protected:
+    // The sky of the attitude indicator, and the compass's face in the same blue.
+    static inline const QColor kSky{48, 172, 220};
+
     void resizeEvent(QResizeEvent* event) override;
     // How far the moving parts of the drawing lie, in pixels, from where the last paint put them.
     virtual double pixelsMovedSincePaint() const = 0;
