@@ -17,6 +17,9 @@ RecvDataHandleManager* RecvDataHandleManager::instance() {
 }
 
 namespace {
+// How deep the calling thread is in batches.
+thread_local int t_batchDepth = 0;
+
 bool isDisplayOnly(int id) {
     switch (id) {
     case PageMessage::AhrsRecord:
@@ -32,9 +35,20 @@ bool isDisplayOnly(int id) {
 }
 } // namespace
 
+thread_local std::vector<RecvDataHandleManager::Pending> RecvDataHandleManager::t_batched;
+
 void RecvDataHandleManager::postToPages(int id, const QVariant& var1, const QVariant& var2) {
+    if (t_batchDepth > 0) {
+        t_batched.push_back({id, var1, var2});
+        return;
+    }
     QMutexLocker lock(&m_pendingMutex);
-    if (isDisplayOnly(id) && ++m_pendingDisplay > kMaxPendingDisplay) {
+    appendPending({id, var1, var2});
+    scheduleDelivery();
+}
+
+void RecvDataHandleManager::appendPending(Pending&& message) {
+    if (isDisplayOnly(message.id) && ++m_pendingDisplay > kMaxPendingDisplay) {
         const auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
                                          [](const Pending& m) { return isDisplayOnly(m.id); });
         m_pending.erase(oldest);
@@ -43,9 +57,29 @@ void RecvDataHandleManager::postToPages(int id, const QVariant& var1, const QVar
         if (m_dropLog.pass(0))
             LOG_INFO() << "the window falls behind the stream; display messages dropped so far:" << m_dropped;
     }
-    m_pending.push_back({id, var1, var2});
-    if (m_pending.size() == 1)
-        QMetaObject::invokeMethod(this, &RecvDataHandleManager::deliverPending, Qt::QueuedConnection);
+    m_pending.push_back(std::move(message));
+}
+
+void RecvDataHandleManager::scheduleDelivery() {
+    if (m_deliveryScheduled || m_pending.empty())
+        return;
+    m_deliveryScheduled = true;
+    QMetaObject::invokeMethod(this, &RecvDataHandleManager::deliverPending, Qt::QueuedConnection);
+}
+
+RecvDataHandleManager::Batch::Batch() {
+    ++t_batchDepth;
+}
+
+RecvDataHandleManager::Batch::~Batch() {
+    if (--t_batchDepth > 0 || t_batched.empty())
+        return;
+    RecvDataHandleManager* hub = instance();
+    QMutexLocker lock(&hub->m_pendingMutex);
+    for (Pending& message : t_batched)
+        hub->appendPending(std::move(message));
+    t_batched.clear();
+    hub->scheduleDelivery();
 }
 
 void RecvDataHandleManager::deliverPending() {
@@ -54,6 +88,7 @@ void RecvDataHandleManager::deliverPending() {
         QMutexLocker lock(&m_pendingMutex);
         batch.swap(m_pending);
         m_pendingDisplay = 0;
+        m_deliveryScheduled = false;
     }
     for (const Pending& message : batch)
         Q_EMIT SignalSendMessageToPage(message.id, message.var1, message.var2);

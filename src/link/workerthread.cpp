@@ -420,8 +420,11 @@ void WorkerThread::releaseCanChannel() {
 void WorkerThread::readCAN() {
     TPCANMsg message;
     TPCANStatus status;
-    while ((status = pcan::read(m_canChannel, &message)) == pcan::kOk)
-        handleCANMessage(message);
+    {
+        const RecvDataHandleManager::Batch batch;
+        while ((status = pcan::read(m_canChannel, &message)) == pcan::kOk)
+            handleCANMessage(message);
+    }
     if (status == pcan::kIllHardware) {
         // The adapter or the bus has been gone for the layer's bound: the link ends here,
         // as a serial link ends when its adapter is pulled.

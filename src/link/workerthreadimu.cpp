@@ -162,6 +162,7 @@ void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
 }
 
 void WorkerThreadImu::parse(const quint8* data, int count) {
+    const RecvDataHandleManager::Batch batch;
     m_parse.feed(data, count, [this](FrameParser::Result result) {
         if (result == FrameParser::FrameReady)
             DispatchFrame();
