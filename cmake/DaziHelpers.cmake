@@ -5,8 +5,8 @@ function(dazi_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# Test code is glue around the libraries it tests: without optimisation it compiles a third
-# faster, and the libraries under test keep the flags of the build type.
+# Test code is glue around the libraries it tests: without optimisation it compiles about a
+# quarter faster, and the libraries under test keep the flags of the build type.
 function(dazi_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
