@@ -61,7 +61,7 @@ void RecvDataHandleManager::appendPending(Pending&& message) {
 }
 
 void RecvDataHandleManager::scheduleDelivery() {
-    if (m_deliveryScheduled || m_pending.empty())
+    if (m_deliveryScheduled)
         return;
     m_deliveryScheduled = true;
     QMetaObject::invokeMethod(this, &RecvDataHandleManager::deliverPending, Qt::QueuedConnection);

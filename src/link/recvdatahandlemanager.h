@@ -53,7 +53,7 @@ private:
 
     RecvDataHandleManager() = default;
     void deliverPending();
-    // Both under m_pendingMutex.
+    // Both under m_pendingMutex; a delivery is scheduled after something was appended.
     void appendPending(Pending&& message);
     void scheduleDelivery();
 
