@@ -1,7 +1,8 @@
 // Feeds a recorded byte stream through the link worker's parse and dispatch path and prints
 // MB/s and frames/s. The worker runs in its own thread and its page messages go to a
 // receiver in the main thread, as in the program. Times are the working thread's CPU time, so
-// that other load on a shared machine weighs as little as it can.
+// that other load on a shared machine weighs as little as it can; the pages' thread's CPU time
+// for taking the messages is printed beside it, so that work moved there shows.
 
 #include "core/crc.h"
 #include "core/frameparser.h"
@@ -127,17 +128,19 @@ int main(int argc, char* argv[]) {
         linkThread.quit();
     });
     QObject::connect(&linkThread, &QThread::finished, &app, &QCoreApplication::quit);
+    const double pagesStart = threadCpuSeconds();
     linkThread.start();
     app.exec();
     linkThread.wait();
     QCoreApplication::processEvents(); // the last batch
+    const double pagesSeconds = threadCpuSeconds() - pagesStart;
 
     const double mb = stream.size() / 1e6;
     stopLogging();
     std::printf(
         "link parse+dispatch: %.1f MB in %.3f CPU s = %.1f MB/s (goal >= 100), %.0f frames/s (%d frames, "
-        "%llu records delivered)\n",
+        "%llu records delivered; the pages' thread took them in %.3f CPU s)\n",
         mb, seconds, mb / seconds, frameCount / seconds, frameCount,
-        static_cast<unsigned long long>(receiver.received));
+        static_cast<unsigned long long>(receiver.received), pagesSeconds);
     return 0;
 }

@@ -9,19 +9,15 @@ bool MeasurementMessages::post(quint16 id, const quint8* payload, quint32 length
     RecvDataHandleManager* hub = RecvDataHandleManager::instance();
     switch (id) {
     case DeviceMessage::ArrayData:
-        hub->postToPages(PageMessage::ArrayRecord,
-                         QVariant::fromValue(recordFromBytes<AhrsArrayData>(payload, length)), 0);
+        hub->postRecordToPages({PageMessage::ArrayRecord}, recordFromBytes<AhrsArrayData>(payload, length));
         return true;
-    case DeviceMessage::AhrsData: {
-        const QVariant record =
-            QVariant::fromValue(recordFromBytes<AhrsData>(payload, length)); // shared by both
-        hub->postToPages(PageMessage::AhrsRecord, record, 0);
-        hub->postToPages(PageMessage::AhrsRecordRepeat, record, 0);
+    case DeviceMessage::AhrsData:
+        hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat},
+                               recordFromBytes<AhrsData>(payload, length));
         return true;
-    }
     case DeviceMessage::PedestrianData:
-        hub->postToPages(PageMessage::PedestrianRecord,
-                         QVariant::fromValue(recordFromBytes<PeopleNavPayload>(payload, length)), QVariant());
+        hub->postRecordToPages({PageMessage::PedestrianRecord},
+                               recordFromBytes<PeopleNavPayload>(payload, length));
         return true;
     default:
         return false;

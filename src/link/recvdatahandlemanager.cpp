@@ -39,25 +39,68 @@ thread_local std::vector<RecvDataHandleManager::Pending> RecvDataHandleManager::
 
 void RecvDataHandleManager::postToPages(int id, const QVariant& var1, const QVariant& var2) {
     if (t_batchDepth > 0) {
-        t_batched.push_back({id, var1, var2});
+        t_batched.push_back({id, var1, var2, nullptr});
         return;
     }
     QMutexLocker lock(&m_pendingMutex);
-    appendPending({id, var1, var2});
+    appendPending({id, var1, var2, nullptr});
     scheduleDelivery();
 }
 
-void RecvDataHandleManager::appendPending(Pending&& message) {
-    if (isDisplayOnly(message.id) && ++m_pendingDisplay > kMaxPendingDisplay) {
-        const auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
-                                         [](const Pending& m) { return isDisplayOnly(m.id); });
-        m_pending.erase(oldest);
-        --m_pendingDisplay;
-        ++m_dropped;
-        if (m_dropLog.pass(0))
-            LOG_INFO() << "the window falls behind the stream; display messages dropped so far:" << m_dropped;
+void RecvDataHandleManager::postRecordBytes(std::initializer_list<int> ids, int type, const void* record,
+                                            int size) {
+    Q_ASSERT(std::all_of(ids.begin(), ids.end(), isDisplayOnly));
+    if (t_batchDepth == 0) {
+        const QVariant var1(type, record);
+        for (int id : ids)
+            postToPages(id, var1, 0);
+        return;
     }
+    RecordRun* run = t_batched.empty() ? nullptr : t_batched.back().run.get();
+    if (!run || run->type != type || !std::equal(run->ids.begin(), run->ids.end(), ids.begin(), ids.end())) {
+        Pending message;
+        message.run = std::make_unique<RecordRun>();
+        run = message.run.get();
+        run->ids.assign(ids);
+        run->type = type;
+        run->size = size;
+        t_batched.push_back(std::move(message));
+    }
+    run->bytes.append(static_cast<const char*>(record), size);
+}
+
+int RecvDataHandleManager::displayMessagesIn(const Pending& message) {
+    if (message.run)
+        return message.run->records() * int(message.run->ids.size());
+    return isDisplayOnly(message.id) ? 1 : 0;
+}
+
+void RecvDataHandleManager::appendPending(Pending&& message) {
+    m_pendingDisplay += displayMessagesIn(message);
     m_pending.push_back(std::move(message));
+    if (m_pendingDisplay <= kMaxPendingDisplay)
+        return;
+    while (m_pendingDisplay > kMaxPendingDisplay)
+        dropOldestDisplayMessage();
+    if (m_dropLog.pass(0))
+        LOG_INFO() << "the window falls behind the stream; display messages dropped so far:" << m_dropped;
+}
+
+void RecvDataHandleManager::dropOldestDisplayMessage() {
+    const auto oldest = std::find_if(m_pending.begin(), m_pending.end(),
+                                     [](const Pending& m) { return displayMessagesIn(m) > 0; });
+    if (!oldest->run || oldest->run->records() == 1) {
+        const int messages = displayMessagesIn(*oldest);
+        m_pendingDisplay -= messages;
+        m_dropped += quint64(messages);
+        m_pending.erase(oldest);
+        return;
+    }
+    // A run loses its oldest record, as all of that record's messages.
+    RecordRun& run = *oldest->run;
+    run.bytes.remove(0, run.size);
+    m_pendingDisplay -= int(run.ids.size());
+    m_dropped += quint64(run.ids.size());
 }
 
 void RecvDataHandleManager::scheduleDelivery() {
@@ -90,6 +133,17 @@ void RecvDataHandleManager::deliverPending() {
         m_pendingDisplay = 0;
         m_deliveryScheduled = false;
     }
-    for (const Pending& message : batch)
-        Q_EMIT SignalSendMessageToPage(message.id, message.var1, message.var2);
+    const QVariant zero(0);
+    for (const Pending& message : batch) {
+        if (!message.run) {
+            Q_EMIT SignalSendMessageToPage(message.id, message.var1, message.var2);
+            continue;
+        }
+        const RecordRun& run = *message.run;
+        for (int offset = 0; offset < run.bytes.size(); offset += run.size) {
+            const QVariant record(run.type, run.bytes.constData() + offset);
+            for (int id : run.ids)
+                Q_EMIT SignalSendMessageToPage(id, record, zero);
+        }
+    }
 }

@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <deque>
+#include <initializer_list>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 // Worker to pages: decoded messages and link events. Every page filters by id.
@@ -20,6 +23,15 @@ public:
     // the hub's thread, in order, in batches: one cross-thread event per batch rather than
     // one per message keeps a fast stream from costing the worker more than its parsing.
     void postToPages(int id, const QVariant& var1 = QVariant(), const QVariant& var2 = QVariant());
+
+    // Hands over a stream record by value, as each of the display messages `ids` with the record
+    // as var1 and 0 as var2. Within a batch, records of one kind that follow one another travel as
+    // one block of bytes and become QVariants in the hub's thread: a fast stream then costs the
+    // worker no heap object per record, and the pages' thread frees none made in another thread.
+    template <typename Record> void postRecordToPages(std::initializer_list<int> ids, const Record& record) {
+        static_assert(std::is_trivially_copyable<Record>::value, "records travel as their bytes");
+        postRecordBytes(ids, qMetaTypeId<Record>(), &record, int(sizeof record));
+    }
 
     // Held by a worker while it takes in one read: the read's messages are gathered in the
     // worker's thread and join the queue, and wake the hub's thread, once when the batch ends.
@@ -45,16 +57,29 @@ Q_SIGNALS:
     void SignalCloseApp();
 
 private:
+    // Records of one type, one after the other in `bytes`, each to be sent as every one of `ids`.
+    struct RecordRun {
+        std::vector<int> ids;
+        int type = 0;
+        int size = 0;
+        QByteArray bytes;
+        int records() const { return bytes.size() / size; }
+    };
+    // One message, or a run of records when `run` is set.
     struct Pending {
-        int id;
+        int id = 0;
         QVariant var1;
         QVariant var2;
+        std::unique_ptr<RecordRun> run;
     };
 
     RecvDataHandleManager() = default;
+    void postRecordBytes(std::initializer_list<int> ids, int type, const void* record, int size);
+    static int displayMessagesIn(const Pending& message);
     void deliverPending();
-    // Both under m_pendingMutex; a delivery is scheduled after something was appended.
+    // All three under m_pendingMutex; a delivery is scheduled after something was appended.
     void appendPending(Pending&& message);
+    void dropOldestDisplayMessage();
     void scheduleDelivery();
 
     // The messages of the calling thread's open batch.

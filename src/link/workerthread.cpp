@@ -450,6 +450,5 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
         return;
     g_dataSeen = true;
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
-    RecvDataHandleManager::instance()->postToPages(PageMessage::AhrsRecord,
-                                                   QVariant::fromValue(m_canData.record()), 0);
+    RecvDataHandleManager::instance()->postRecordToPages({PageMessage::AhrsRecord}, m_canData.record());
 }

@@ -1,7 +1,9 @@
 // The hand-over of page messages from a link worker: a window that falls behind loses only the
 // oldest display messages, never an answer, and the order holds; a worker's batch arrives whole
-// when it ends.
+// when it ends; records handed over by value arrive as the same messages as any other.
 
+#include "core/metatypes.h"
+#include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "support/testenvironment.h"
@@ -16,6 +18,8 @@ class TestRecvDataHandleManager : public QObject {
 private Q_SLOTS:
     void aWindowFallingBehindLosesOnlyTheOldestDisplayMessages();
     void aBatchArrivesWhenItEnds();
+    void recordsArriveAsTheirMessagesInOrder();
+    void aWindowFallingBehindRecordsLosesWholeOldestRecords();
 
 private:
     TestEnvironment m_environment;
@@ -89,6 +93,102 @@ void TestRecvDataHandleManager::aBatchArrivesWhenItEnds() {
     QVERIFY(worker->wait(5000));
     QVERIFY(beforeTheEnd.isEmpty()); // not even the inner batch's end delivers
     QTRY_COMPARE(received, (QList<int>{1, 2, 3, 4}));
+}
+
+namespace {
+AhrsData recordAt(quint32 timeUs) {
+    AhrsData record;
+    record.time_us = timeUs;
+    return record;
+}
+
+// What reached the pages, one text per message: "id:value".
+struct Heard {
+    QStringList messages;
+    QObject context; // disconnects at the end of the test
+
+    Heard() {
+        QObject::connect(
+            RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &context,
+            [this](int id, const QVariant& var1, const QVariant& var2) {
+                if (var1.userType() == qMetaTypeId<AhrsData>()) {
+                    QCOMPARE(var2, QVariant(0));
+                    messages << QStringLiteral("%1:%2").arg(id).arg(var1.value<AhrsData>().time_us);
+                } else if (var1.userType() == qMetaTypeId<PeopleNavPayload>()) {
+                    messages << QStringLiteral("%1:%2").arg(id).arg(var1.value<PeopleNavPayload>().timeMs);
+                } else if (id == PageMessage::TableRead) {
+                    messages << QStringLiteral("%1:%2").arg(id).arg(var1.toInt());
+                }
+            });
+    }
+};
+
+QString message(int id, int value) {
+    return QStringLiteral("%1:%2").arg(id).arg(value);
+}
+} // namespace
+
+void TestRecvDataHandleManager::recordsArriveAsTheirMessagesInOrder() {
+    registerMetaTypes();
+    RecvDataHandleManager* hub = RecvDataHandleManager::instance();
+    Heard heard;
+    PeopleNavPayload step;
+    step.timeMs = 7;
+    {
+        const RecvDataHandleManager::Batch read;
+        hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat}, recordAt(1));
+        hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat}, recordAt(2));
+        hub->postToPages(PageMessage::TableRead, 3, QString());
+        hub->postRecordToPages({PageMessage::AhrsRecord}, recordAt(4));
+        hub->postRecordToPages({PageMessage::PedestrianRecord}, step);
+        hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat}, recordAt(5));
+    }
+    hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat}, recordAt(6)); // no batch
+    const QStringList expected{
+        message(PageMessage::AhrsRecord, 1),       message(PageMessage::AhrsRecordRepeat, 1),
+        message(PageMessage::AhrsRecord, 2),       message(PageMessage::AhrsRecordRepeat, 2),
+        message(PageMessage::TableRead, 3),        message(PageMessage::AhrsRecord, 4),
+        message(PageMessage::PedestrianRecord, 7), message(PageMessage::AhrsRecord, 5),
+        message(PageMessage::AhrsRecordRepeat, 5), message(PageMessage::AhrsRecord, 6),
+        message(PageMessage::AhrsRecordRepeat, 6)};
+    QTRY_COMPARE(heard.messages, expected);
+}
+
+void TestRecvDataHandleManager::aWindowFallingBehindRecordsLosesWholeOldestRecords() {
+    registerMetaTypes();
+    RecvDataHandleManager* hub = RecvDataHandleManager::instance();
+    const quint64 droppedBefore = hub->droppedDisplayMessages();
+    constexpr int kLimit = RecvDataHandleManager::kMaxPendingDisplay;
+    constexpr int kRecordsPerRead = 37;              // reads do not divide the limit
+    constexpr int kReads = kLimit / kRecordsPerRead; // twice the limit in messages
+    Heard heard;
+    // Nothing is delivered while this loop runs: the window is busy.
+    quint32 time = 0;
+    for (int read = 0; read < kReads; ++read) {
+        const RecvDataHandleManager::Batch batch;
+        for (int i = 0; i < kRecordsPerRead; ++i)
+            hub->postRecordToPages({PageMessage::AhrsRecord, PageMessage::AhrsRecordRepeat},
+                                   recordAt(time++));
+        hub->postToPages(PageMessage::TableRead, read, QString());
+    }
+    const int answers = kReads;
+    QTRY_COMPARE(heard.messages.size(), kLimit + answers);
+    // Every record that stayed came whole, and they are the newest ones, in order.
+    QStringList expected;
+    const quint32 firstKept = time - kLimit / 2;
+    for (quint32 t = firstKept; t < time; ++t) {
+        if (t % kRecordsPerRead == 0 && t > 0)
+            expected << message(PageMessage::TableRead, int(t / kRecordsPerRead) - 1);
+        expected << message(PageMessage::AhrsRecord, int(t))
+                 << message(PageMessage::AhrsRecordRepeat, int(t));
+    }
+    expected << message(PageMessage::TableRead, kReads - 1);
+    const QStringList recordsAndLaterAnswers = heard.messages.mid(heard.messages.size() - expected.size());
+    QCOMPARE(recordsAndLaterAnswers, expected);
+    // The answers before them all arrived too.
+    for (int i = 0; i < heard.messages.size() - expected.size(); ++i)
+        QCOMPARE(heard.messages[i], message(PageMessage::TableRead, i));
+    QCOMPARE(hub->droppedDisplayMessages() - droppedBefore, quint64(2 * time - kLimit));
 }
 
 QTEST_GUILESS_MAIN(TestRecvDataHandleManager)
