@@ -60,8 +60,8 @@ inline bool waitExposed(QWidget& page) {
     return page.windowHandle() && page.windowHandle()->isExposed();
 }
 
-// Sends recordAt(n, rateHz) as pageMessage for the duration on absolute deadlines, through the
-// hub's batching as the link's worker does, then ends the loop.
+// Sends recordAt(n, rateHz) as pageMessage for the duration on absolute deadlines, each record
+// a read of its own handed over as the link's worker hands records over, then ends the loop.
 template <typename RecordAt>
 void stream(int pageMessage, RecordAt recordAt, int rateHz, int seconds, QEventLoop* loop) {
     auto* hub = RecvDataHandleManager::instance();
@@ -69,7 +69,8 @@ void stream(int pageMessage, RecordAt recordAt, int rateHz, int seconds, QEventL
     const quint64 total = quint64(rateHz) * quint64(seconds);
     for (quint64 n = 0; n < total; ++n) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000u / quint64(rateHz)));
-        hub->postToPages(pageMessage, QVariant::fromValue(recordAt(n, rateHz)), 0);
+        const RecvDataHandleManager::Batch read;
+        hub->postRecordToPages({pageMessage}, recordAt(n, rateHz));
     }
     // Queued behind the last record, so the loop ends once every record was taken in.
     QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
