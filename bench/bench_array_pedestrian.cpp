@@ -4,7 +4,7 @@
 // printed. The pedestrian page is fed one hour of a walk at 100 Hz (360 000 records) as fast
 // as the GUI thread takes them, with events processed between bursts as the window would;
 // then one full redraw of the track is timed and the memory the process holds is printed.
-// Arguments: seconds per array run (default 10), runs per figure, the best one kept (default 2).
+// Arguments: seconds per array run (default 5), runs per figure, the best one kept (default 4).
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"

@@ -139,8 +139,9 @@ int main(int argc, char* argv[]) {
     stopLogging();
     std::printf(
         "link parse+dispatch: %.1f MB in %.3f CPU s = %.1f MB/s (goal >= 100), %.0f frames/s (%d frames, "
-        "%llu records delivered; the pages' thread took them in %.3f CPU s)\n",
+        "%llu records delivered; the pages' thread took them in %.3f CPU s, woken %llu times)\n",
         mb, seconds, mb / seconds, frameCount / seconds, frameCount,
-        static_cast<unsigned long long>(receiver.received), pagesSeconds);
+        static_cast<unsigned long long>(receiver.received), pagesSeconds,
+        static_cast<unsigned long long>(RecvDataHandleManager::instance()->deliveries()));
     return 0;
 }

@@ -1,8 +1,8 @@
 // Drives the AHRS data page and the instrument page, shown on the offscreen platform, with
-// measurement records at 100 Hz and at 1000 Hz for 10 s each, sent from a thread of their
+// measurement records at 100 Hz and at 1000 Hz for 5 s a run, sent from a thread of their
 // own as the link worker sends them, and prints the GUI thread's CPU seconds per second of
 // stream. Drawing is clocked by the pages' refresh rates, so the two figures should be close.
-// Arguments: seconds per run (default 10), runs per figure, the best one kept (default 2).
+// Arguments: seconds per run (default 5), runs per figure, the best one kept (default 4).
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"

@@ -25,13 +25,14 @@
 
 namespace LivePageDriver {
 
-// Made after the QApplication: reads the arguments, seconds per run (default 10) and runs per
-// figure, the best one kept (default 2); keeps the settings in a temporary directory while it
-// lives, and registers the record types.
+// Made after the QApplication: reads the arguments, seconds per run (default 5) and runs per
+// figure, the best one kept (default 4: this machine's speed drifts by a third from one run to
+// the next, and more short runs find its quiet moments more surely than fewer long ones); keeps the settings
+// in a temporary directory while it lives, and registers the record types.
 class BenchSetup {
 public:
     BenchSetup(int argc, char* argv[])
-        : seconds(argc > 1 ? qMax(1, atoi(argv[1])) : 10), repeats(argc > 2 ? qMax(1, atoi(argv[2])) : 2) {
+        : seconds(argc > 1 ? qMax(1, atoi(argv[1])) : 5), repeats(argc > 2 ? qMax(1, atoi(argv[2])) : 4) {
         SettingManager::setInstanceBaseDir(m_configDir.path());
         registerMetaTypes();
         std::printf("%d s of stream per run, best of %d runs (other load on the machine only adds)\n",

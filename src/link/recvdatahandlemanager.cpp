@@ -4,6 +4,7 @@
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 
 RecvDataHandleManager* RecvDataHandleManager::instance() {
@@ -14,6 +15,16 @@ RecvDataHandleManager* RecvDataHandleManager::instance() {
         return created;
     }();
     return hub;
+}
+
+RecvDataHandleManager::RecvDataHandleManager() : m_pullTimer(new QTimer(this)) {
+    m_pullTimer->setSingleShot(true);
+    m_pullTimer->setInterval(kDefaultDisplayPullMs);
+    connect(m_pullTimer, &QTimer::timeout, this, &RecvDataHandleManager::deliverPending);
+}
+
+void RecvDataHandleManager::setDisplayPullIntervalMs(int ms) {
+    m_pullTimer->setInterval(ms);
 }
 
 namespace {
@@ -44,7 +55,7 @@ void RecvDataHandleManager::postToPages(int id, const QVariant& var1, const QVar
     }
     QMutexLocker lock(&m_pendingMutex);
     appendPending({id, var1, var2, nullptr});
-    scheduleDelivery();
+    scheduleDelivery(!isDisplayOnly(id));
 }
 
 void RecvDataHandleManager::postRecordBytes(std::initializer_list<int> ids, int type, const void* record,
@@ -103,10 +114,15 @@ void RecvDataHandleManager::dropOldestDisplayMessage() {
     m_dropped += quint64(run.ids.size());
 }
 
-void RecvDataHandleManager::scheduleDelivery() {
-    if (m_deliveryScheduled)
+void RecvDataHandleManager::scheduleDelivery(bool urgent) {
+    if (m_deliveryPosted)
         return;
-    m_deliveryScheduled = true;
+    // Waiting for the pull saves waking the pages' thread; its own posts (a replay) wake nothing.
+    const bool waitForPull = m_pullArmed && !urgent && m_pendingDisplay < kMaxPendingDisplay / 2 &&
+                             QThread::currentThread() != thread();
+    if (waitForPull)
+        return;
+    m_deliveryPosted = true;
     QMetaObject::invokeMethod(this, &RecvDataHandleManager::deliverPending, Qt::QueuedConnection);
 }
 
@@ -119,20 +135,29 @@ RecvDataHandleManager::Batch::~Batch() {
         return;
     RecvDataHandleManager* hub = instance();
     QMutexLocker lock(&hub->m_pendingMutex);
-    for (Pending& message : t_batched)
+    bool urgent = false;
+    for (Pending& message : t_batched) {
+        urgent = urgent || displayMessagesIn(message) == 0;
         hub->appendPending(std::move(message));
+    }
     t_batched.clear();
-    hub->scheduleDelivery();
+    hub->scheduleDelivery(urgent);
 }
 
 void RecvDataHandleManager::deliverPending() {
     std::deque<Pending> batch;
+    bool displayTaken = false;
     {
         QMutexLocker lock(&m_pendingMutex);
         batch.swap(m_pending);
+        displayTaken = m_pendingDisplay > 0;
+        m_pullArmed = displayTaken;
         m_pendingDisplay = 0;
-        m_deliveryScheduled = false;
+        m_deliveryPosted = false;
     }
+    ++m_deliveries;
+    if (displayTaken)
+        m_pullTimer->start();
     const QVariant zero(0);
     for (const Pending& message : batch) {
         if (!message.run) {

@@ -3,6 +3,7 @@
 #include "core/repeatgate.h"
 #include <QMutex>
 #include <QObject>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -51,6 +52,16 @@ public:
     static constexpr int kMaxPendingDisplay = 10000;
     quint64 droppedDisplayMessages() const { return m_dropped; }
 
+    // A stream's records need not wake the pages' thread for every read: after taking display
+    // messages it comes back for more on its own within this interval, while answers, events,
+    // link states, a queue half way to the limit above and posts from its own thread still have
+    // it take the queue at once. No page draws faster than 50 Hz, so 10 ms keeps every refresh
+    // current, and a 1000 Hz stream wakes the window 100 times a second instead of 1000.
+    static constexpr int kDefaultDisplayPullMs = 10;
+    void setDisplayPullIntervalMs(int ms);
+    // How often the pages' thread has taken the queue.
+    quint64 deliveries() const { return m_deliveries; }
+
 Q_SIGNALS:
     void SignalSendMessageToPage(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
     void SignalResetPage();
@@ -73,14 +84,15 @@ private:
         std::unique_ptr<RecordRun> run;
     };
 
-    RecvDataHandleManager() = default;
+    RecvDataHandleManager();
     void postRecordBytes(std::initializer_list<int> ids, int type, const void* record, int size);
     static int displayMessagesIn(const Pending& message);
     void deliverPending();
-    // All three under m_pendingMutex; a delivery is scheduled after something was appended.
+    // All three under m_pendingMutex; a delivery is scheduled after something was appended,
+    // `urgent` when that was more than display messages.
     void appendPending(Pending&& message);
     void dropOldestDisplayMessage();
-    void scheduleDelivery();
+    void scheduleDelivery(bool urgent);
 
     // The messages of the calling thread's open batch.
     static thread_local std::vector<Pending> t_batched;
@@ -88,7 +100,10 @@ private:
     QMutex m_pendingMutex;
     std::deque<Pending> m_pending;
     int m_pendingDisplay = 0;
-    bool m_deliveryScheduled = false;
+    bool m_deliveryPosted = false; // a queued call to deliverPending is on its way
+    bool m_pullArmed = false;      // m_pullTimer runs: the hub's thread comes back on its own
+    QTimer* m_pullTimer;
+    std::atomic<quint64> m_deliveries{0};
     std::atomic<quint64> m_dropped{0};
     RepeatGate m_dropLog;
 };

@@ -1,6 +1,7 @@
 // The hand-over of page messages from a link worker: a window that falls behind loses only the
 // oldest display messages, never an answer, and the order holds; a worker's batch arrives whole
-// when it ends; records handed over by value arrive as the same messages as any other.
+// when it ends; records handed over by value arrive as the same messages as any other; a stream's
+// records wait for the pages' thread to come back for them, answers do not.
 
 #include "core/metatypes.h"
 #include "core/payloadrecords.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void aBatchArrivesWhenItEnds();
     void recordsArriveAsTheirMessagesInOrder();
     void aWindowFallingBehindRecordsLosesWholeOldestRecords();
+    void recordsWaitForThePullAndAnswersDoNot();
 
 private:
     TestEnvironment m_environment;
@@ -126,6 +128,13 @@ struct Heard {
 QString message(int id, int value) {
     return QStringLiteral("%1:%2").arg(id).arg(value);
 }
+
+// Posts as a link worker does, from a thread other than the pages' one.
+template <typename Post> void postFromWorker(Post post) {
+    std::unique_ptr<QThread> worker(QThread::create(post));
+    worker->start();
+    QVERIFY(worker->wait(5000));
+}
 } // namespace
 
 void TestRecvDataHandleManager::recordsArriveAsTheirMessagesInOrder() {
@@ -189,6 +198,42 @@ void TestRecvDataHandleManager::aWindowFallingBehindRecordsLosesWholeOldestRecor
     for (int i = 0; i < heard.messages.size() - expected.size(); ++i)
         QCOMPARE(heard.messages[i], message(PageMessage::TableRead, i));
     QCOMPARE(hub->droppedDisplayMessages() - droppedBefore, quint64(2 * time - kLimit));
+}
+
+void TestRecvDataHandleManager::recordsWaitForThePullAndAnswersDoNot() {
+    registerMetaTypes();
+    RecvDataHandleManager* hub = RecvDataHandleManager::instance();
+    Heard heard;
+    const auto postRecord = [hub](quint32 time) {
+        postFromWorker([=] { hub->postRecordToPages({PageMessage::AhrsRecord}, recordAt(time)); });
+    };
+    const auto postAnswer = [hub](int value) {
+        postFromWorker([=] { hub->postToPages(PageMessage::TableRead, value, QString()); });
+    };
+    // An answer taken alone leaves the pages' thread waiting for nothing.
+    postAnswer(0);
+    QTRY_COMPARE(heard.messages.size(), 1);
+
+    constexpr int kHourMs = 60 * 60 * 1000;
+    hub->setDisplayPullIntervalMs(kHourMs);
+    // The first record wakes the pages' thread; the next one waits for it to come back.
+    postRecord(1);
+    QTRY_COMPARE(heard.messages.size(), 2);
+    postRecord(2);
+    QTest::qWait(50);
+    QCOMPARE(heard.messages.size(), 2);
+    // An answer comes at once, after the record that waited.
+    postAnswer(3);
+    QTRY_COMPARE(heard.messages.size(), 4);
+    // The last record of a stream comes with nothing posted after it.
+    hub->setDisplayPullIntervalMs(20);
+    postRecord(4);
+    QTRY_COMPARE(heard.messages.size(), 5);
+    hub->setDisplayPullIntervalMs(RecvDataHandleManager::kDefaultDisplayPullMs);
+    QCOMPARE(heard.messages,
+             (QStringList{message(PageMessage::TableRead, 0), message(PageMessage::AhrsRecord, 1),
+                          message(PageMessage::AhrsRecord, 2), message(PageMessage::TableRead, 3),
+                          message(PageMessage::AhrsRecord, 4)}));
 }
 
 QTEST_GUILESS_MAIN(TestRecvDataHandleManager)
