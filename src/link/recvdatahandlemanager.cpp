@@ -27,6 +27,11 @@ void RecvDataHandleManager::setDisplayPullIntervalMs(int ms) {
     m_pullTimer->setInterval(ms);
 }
 
+bool RecvDataHandleManager::hasPending() const {
+    QMutexLocker lock(&m_pendingMutex);
+    return !m_pending.empty();
+}
+
 namespace {
 // How deep the calling thread is in batches.
 thread_local int t_batchDepth = 0;

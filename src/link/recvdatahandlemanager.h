@@ -61,6 +61,8 @@ public:
     void setDisplayPullIntervalMs(int ms);
     // How often the pages' thread has taken the queue.
     quint64 deliveries() const { return m_deliveries; }
+    // Whether messages wait for the pages' thread: false once it has taken every one posted.
+    bool hasPending() const;
 
 Q_SIGNALS:
     void SignalSendMessageToPage(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
@@ -97,7 +99,7 @@ private:
     // The messages of the calling thread's open batch.
     static thread_local std::vector<Pending> t_batched;
 
-    QMutex m_pendingMutex;
+    mutable QMutex m_pendingMutex;
     std::deque<Pending> m_pending;
     int m_pendingDisplay = 0;
     bool m_deliveryPosted = false; // a queued call to deliverPending is on its way

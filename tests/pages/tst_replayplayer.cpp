@@ -112,6 +112,12 @@ char* toString(const ReadoutTrace::Shown& shown) {
     return qstrdup(qPrintable(QString::number(shown.timeStamp) + " " + shown.readouts));
 }
 
+// A closed link's last records may still wait for the pages' thread: they are live ones, and
+// must not reach what watches the replay.
+bool takeLastLiveRecords() {
+    return QTest::qWaitFor([] { return !RecvDataHandleManager::instance()->hasPending(); }, kTimeoutMs);
+}
+
 void pressRecordIcon(AHRSDataWidget& page) {
     QTest::mousePress(page.findChild<QLabel*>("label_record"), Qt::LeftButton);
 }
@@ -148,6 +154,7 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
         switchMainRecording(false, QString());
         QTest::qWait(100);
         QVERIFY(link.disconnect());
+        QVERIFY(takeLastLiveRecords());
         for (const auto& m : log.withId(PageMessage::AhrsRecord))
             live << bytesOf(m.var1);
     }
@@ -200,6 +207,7 @@ void TstReplayPlayer::replaysTheSameReadoutsAsLive() {
         SerialPortManager::instance()->sendLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 0, 0, 0,
                                                        0);
         QVERIFY(link.disconnect());
+        QVERIFY(takeLastLiveRecords());
         live = trace.shown;
     }
 
