@@ -35,8 +35,8 @@ public:
     }
 
     // Held by a worker while it takes in one read: the read's messages are gathered in the
-    // worker's thread and join the queue, and wake the hub's thread, once when the batch ends.
-    // Without it a pages' thread that kept up was woken, and the queue's lock contended, for every
+    // worker's thread and join the queue, taking its lock once, when the batch ends. Without it
+    // the queue's lock was contended, and a pages' thread that kept up could be woken, for every
     // record of a fast stream.
     class Batch {
     public:
