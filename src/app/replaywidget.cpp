@@ -62,6 +62,7 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     connect(m_player, &ReplayPlayer::playingChanged, this,
             [this](bool playing) { m_buttonPlay->setText(playing ? tr("暂停") : tr("播放")); });
     connect(m_player, &ReplayPlayer::positionChanged, this, &ReplayWidget::showPosition);
+    connect(m_player, &ReplayPlayer::indexProgress, this, &ReplayWidget::showIndexProgress);
     connect(m_comboSpeed, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_player->setSpeed(m_comboSpeed->currentData().toDouble()); });
     connect(m_slider, &QSlider::sliderPressed, this, [this] { m_sliderHeld = true; });
@@ -108,7 +109,7 @@ bool ReplayWidget::openFile(const QString& path) {
         UserPrompts::warning(this, tr("提示"), error);
         return false;
     }
-    m_labelFile->setText(tr("回放：%1（%2 帧）").arg(path).arg(m_player->frameCount()));
+    showIndexProgress(m_player->indexedPercent());
     RecordingSidecar sidecar;
     m_labelSidecar->setText(RecordingSidecar::read(path, &sidecar, &error) ? sidecar.describe().join("  ")
                                                                            : tr("没有记录说明文件"));
@@ -117,6 +118,17 @@ bool ReplayWidget::openFile(const QString& path) {
     m_player->setSpeed(m_comboSpeed->currentData().toDouble());
     m_player->play();
     return true;
+}
+
+void ReplayWidget::showIndexProgress(int percent) {
+    // A long recording plays while the rest of it is indexed: the count and the timeline grow.
+    m_labelFile->setText(percent < 100
+                             ? tr("回放：%1（正在建立索引 %2%，已有 %3 帧）")
+                                   .arg(m_player->path())
+                                   .arg(percent)
+                                   .arg(m_player->frameCount())
+                             : tr("回放：%1（%2 帧）").arg(m_player->path()).arg(m_player->frameCount()));
+    showPosition(m_player->positionUs());
 }
 
 void ReplayWidget::showPosition(qint64 us) {

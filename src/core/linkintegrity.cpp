@@ -1,5 +1,7 @@
 #include "linkintegrity.h"
 
+#include "timestamps.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
@@ -36,8 +38,9 @@ QString LinkIntegrityFigures::statusText() const {
 
 LinkIntegrity::LinkIntegrity(const Clock& clock) : m_clock(clock) {}
 
-void LinkIntegrity::reset() {
+void LinkIntegrity::reset(qint64 settleMs) {
     QMutexLocker lock(&m_mutex);
+    m_settleUntilMs = m_clock.nowMs() + settleMs;
     m_figures = LinkIntegrityFigures();
     m_haveStamp = false;
     m_firstSteps.clear();
@@ -50,6 +53,8 @@ void LinkIntegrity::reset() {
 void LinkIntegrity::addRecord(quint32 timeUs) {
     QMutexLocker lock(&m_mutex);
     const qint64 now = m_clock.nowMs();
+    if (now < m_settleUntilMs)
+        return;
     if (m_figures.records == 0)
         m_windowStartMs = now;
     ++m_figures.records;
@@ -63,7 +68,10 @@ void LinkIntegrity::addRecord(quint32 timeUs) {
         m_haveStamp = true;
         m_figures.firstStampUs = timeUs;
     } else {
-        addStep(timeUs - m_figures.lastStampUs); // modulo 2^32: the wrap is a normal step
+        const quint32 step = timestamps::step(m_figures.lastStampUs, timeUs);
+        // A module that restarted begins a new segment: its first step is no gap.
+        if (!timestamps::isRestart(step))
+            addStep(step);
     }
     m_figures.lastStampUs = timeUs;
 }
@@ -103,6 +111,8 @@ void LinkIntegrity::settlePeriod() {
 
 void LinkIntegrity::addCrcError() {
     QMutexLocker lock(&m_mutex);
+    if (m_clock.nowMs() < m_settleUntilMs)
+        return;
     ++m_figures.crcErrors;
 }
 

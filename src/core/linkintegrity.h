@@ -32,7 +32,10 @@ class LinkIntegrity {
 public:
     explicit LinkIntegrity(const Clock& clock = Clock::system());
 
-    void reset();
+    // Figures start again. Records in the first settleMs after it are not counted: a port or
+    // adapter hands over what it held from before the connect first, whose stamps would jump to
+    // the live ones as if samples were lost.
+    void reset(qint64 settleMs = 0);
     // One measurement record with the device's time stamp (µs, u32, wrapping).
     void addRecord(quint32 timeUs);
     void addCrcError();
@@ -50,5 +53,6 @@ private:
     double m_squaredDeviation = 0;
     quint64 m_regularSteps = 0;
     qint64 m_windowStartMs = 0;
+    qint64 m_settleUntilMs = 0;
     quint64 m_windowRecords = 0;
 };

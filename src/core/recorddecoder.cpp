@@ -1,6 +1,7 @@
 #include "recorddecoder.h"
 
 #include "frameparser.h"
+#include "frames.h"
 #include "log.h"
 #include "numbertext.h"
 #include "payloadrecords.h"
@@ -146,16 +147,26 @@ RecordDecoder::~RecordDecoder() {
 }
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
-    m_frames->feed(data, int(count),
-                   [this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+    FrameParser::Result result;
+    int used = 0;
+    do {
+        used += m_frames->parse(data + used, int(count) - used, &result);
+        if (result != FrameParser::Pending)
+            frameResult(result == FrameParser::FrameReady, m_fed + quint64(used));
+    } while (result != FrameParser::Pending);
+    m_fed += count;
 }
 
 void RecordDecoder::finish() {
-    m_frames->finish([this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+    m_frames->finish(
+        [this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady, m_fed); });
 }
 
-void RecordDecoder::frameResult(bool intact) {
+void RecordDecoder::frameResult(bool intact, quint64 scannedTo) {
     if (intact) {
+        // The frame ends where the scan stands, short of the bytes kept for a rescan after it.
+        m_frameOffset = scannedTo - m_frames->keptAfterScan() - frames::kHeaderSize - m_frames->length() -
+                        frames::kCrcSize;
         if (m_onFrame)
             m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
         frameDone();
@@ -289,18 +300,22 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
                                 callbacks);
 }
 
-bool RecordDecoder::feedToEnd(QIODevice& input) {
+RecordDecoder::FeedResult RecordDecoder::feedToEnd(QIODevice& input) {
     std::unique_ptr<quint8[]> block(new quint8[kReadBlockSize]);
+    quint64 read = 0;
     for (;;) {
         const qint64 got = input.read(reinterpret_cast<char*>(block.get()), kReadBlockSize);
         if (got < 0)
-            return false;
+            return ReadFailed;
         if (got == 0)
             break;
         feed(block.get(), quint32(got));
+        read += quint64(got);
+        if (read >= quint64(kRecordingProbeBytes) && m_okCount == 0)
+            return NotARecording;
     }
     finish();
-    return true;
+    return ReadToEnd;
 }
 
 DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QString& outputPath,
