@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
         const Measured m =
             measure(program, {"analyze", "allan", path, "--out", work.filePath("allan")}, timeFile);
         std::printf("analysis (%s): %s, wall %.1f s (goal <= 60 s), peak %.0f MB (goal <= 1000 MB)\n",
-                    program == cli ? "this build" : qPrintable(program), m.ok ? "done" : "FAILED", m.wallSeconds,
-                    m.peakMb);
+                    program == cli ? "this build" : qPrintable(program), m.ok ? "done" : "FAILED",
+                    m.wallSeconds, m.peakMb);
         if (!m.ok)
             std::printf("%s\n", qPrintable(m.output.right(2000)));
         std::fflush(stdout);
@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
 
     const Measured r = measure(app.applicationFilePath(), {"--replay", path}, timeFile);
     std::printf("%s", qPrintable(r.output));
-    std::printf("replay process: %s, wall %.1f s, peak %.0f MB (goal <= 300 MB; first frame goal <= 1000 ms)\n",
-                r.ok ? "done" : "FAILED", r.wallSeconds, r.peakMb);
+    std::printf(
+        "replay process: %s, wall %.1f s, peak %.0f MB (goal <= 300 MB; first frame goal <= 1000 ms)\n",
+        r.ok ? "done" : "FAILED", r.wallSeconds, r.peakMb);
     if (!keep)
         QFile::remove(path);
     return 0;

@@ -80,11 +80,14 @@ QByteArray NoiseReport::allanCsv() const {
     for (int axis = 0; axis < ImuSeries::AxisCount; ++axis)
         csv += ',' + QByteArray(ImuSeries::axisName(axis));
     csv += '\n';
-    const size_t rows = m_curves[0].size();
-    for (size_t row = 0; row < rows; ++row) {
-        csv += number(m_curves[0][row].tau);
-        for (int axis = 0; axis < ImuSeries::AxisCount; ++axis)
-            csv += ',' + number(m_curves[size_t(axis)][row].adev);
+    // Axes with fewer finite samples have fewer cluster times, the same ones as far as they go;
+    // their cells past their end stay empty.
+    const auto longest = std::max_element(m_curves.begin(), m_curves.end(),
+                                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    for (size_t row = 0; row < longest->size(); ++row) {
+        csv += number((*longest)[row].tau);
+        for (const std::vector<AllanPoint>& curve : m_curves)
+            csv += ',' + (row < curve.size() ? number(curve[row].adev) : QByteArray());
         csv += '\n';
     }
     for (const Term& term : kTerms) {

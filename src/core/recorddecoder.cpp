@@ -19,6 +19,8 @@ constexpr size_t kWriteOutSize = 256 * 1024;
 constexpr quint64 kReportBytes = 1000;
 constexpr qint64 kReportIntervalMs = 50;
 constexpr qint64 kReadBlockSize = 1024 * 1024;
+// Bytes fed at once between report points; a stop is seen within them.
+constexpr quint64 kUnreportedPiece = 64 * 1024 - kReportBytes;
 
 #pragma pack(push, 1)
 
@@ -338,20 +340,24 @@ DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QSt
             readError = input.errorString();
         if (got <= 0)
             break;
-        // Pieces end at the 1000-byte report points, so reports carry the counts at those
-        // points and the stop flag is seen before the byte after each.
+        // A report is due at the first 1000-byte point after its interval: the piece before it
+        // ends there, so the report carries the counts at that point and a stop it raises is
+        // seen before the next byte. Until one is due, pieces are large, so few frames are cut
+        // by a piece's end and copied aside.
         for (qint64 offset = 0; offset < got;) {
             if (stop.load(std::memory_order_relaxed)) {
                 stopped = true;
                 break;
             }
-            const quint32 piece =
-                quint32(std::min<quint64>(quint64(got - offset), kReportBytes - bytesRead % kReportBytes));
+            const bool reportDue = !sinceReport.isValid() || sinceReport.elapsed() >= kReportIntervalMs;
+            const quint64 toReportPoint = kReportBytes - bytesRead % kReportBytes;
+            const quint32 piece = quint32(
+                std::min<quint64>(quint64(got - offset),
+                                  reportDue ? toReportPoint : std::max(toReportPoint, kUnreportedPiece)));
             decoder.feed(block.get() + offset, piece);
             offset += piece;
             bytesRead += piece;
-            if (bytesRead % kReportBytes == 0 &&
-                (!sinceReport.isValid() || sinceReport.elapsed() >= kReportIntervalMs)) {
+            if (reportDue && bytesRead % kReportBytes == 0) {
                 sinceReport.start();
                 decoder.flush();
                 if (callbacks.status)

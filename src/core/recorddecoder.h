@@ -108,8 +108,8 @@ struct DecodeCallbacks {
 
 // Decodes the whole source into decodeOutputPath(source, destDir). Reports come at 1000-byte
 // boundaries, the first one at byte 1000 and then no more than one every 50 ms; the output is
-// flushed at the same points. The stop flag is tested before every piece of at most 1000 bytes,
-// so a stop raised by a report handler takes effect before the next byte.
+// flushed at the same points. The stop flag is tested after every report and otherwise at least
+// every 64 KiB, so a stop raised by a report handler takes effect before the next byte.
 DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, quint16 decodeType,
                                  const std::atomic<bool>& stop, const DecodeCallbacks& callbacks = {});
 // The same from an open device of sourceSize bytes (0 when unknown) into outputPath.

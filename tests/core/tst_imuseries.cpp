@@ -124,14 +124,14 @@ void TestImuSeries::nonFiniteSamplesAreCountedAndLeftOut() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     ImuSeries series;
-    series.append(0, {1, 0, 0, 0, 0, 1});
+    series.append(0, {0.1f, 0, 0, 0, 0, 1});
     series.append(1000, {nan, 0, 0, 0, -inf, 1});
-    series.append(2000, {3, 0, 0, 0, 0, 1});
+    series.append(2000, {0.3f, 0, 0, 0, 0, 1});
     QCOMPARE(series.size(), size_t(3));
     QCOMPARE(series.nonFiniteCount(ImuSeries::GyroX), quint64(1));
     QCOMPARE(series.nonFiniteCount(ImuSeries::AccY), quint64(1));
     QCOMPARE(series.nonFiniteCount(ImuSeries::GyroY), quint64(0));
-    QCOMPARE(series.finiteAxis(ImuSeries::GyroX), (std::vector<float>{1, 3}));
+    QCOMPARE(series.finiteAxis(ImuSeries::GyroX), (std::vector<float>{0.1f, 0.3f}));
     QCOMPARE(series.axis(ImuSeries::GyroX).size(), size_t(3));
     QVERIFY(series.atRest());
 }
