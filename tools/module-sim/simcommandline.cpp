@@ -24,6 +24,7 @@ const QString kDescription =
 SimCommandLine::SimCommandLine() {
     m_parser.setApplicationDescription(kDescription);
     m_parser.addHelpOption();
+    m_parser.addVersionOption();
     m_parser.addOptions({
         {"serial", "Serve the serial side on a new pseudo-terminal."},
         {"baud",
