@@ -1,5 +1,7 @@
 # The Debian package (scripts/package.sh): the window, dazirarav-cli and module-sim in /usr/bin,
 # the desktop entry and its icon, and the udev rule that gives the seat's user the USB adapters.
+# The package holds the three programs only: packing it need not build the tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 install(TARGETS DAZIrarav dazirarav-cli module-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/dazirarav.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/dazirarav.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -16,7 +18,7 @@ set(CPACK_PACKAGE_CONTACT "DAZIrarav developers <dazirarav@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host program for the AHRS/IMU sensor module")
 set(CPACK_PACKAGE_DESCRIPTION
   "Shows the module's attitude and inertial data live, records the stream, reads, writes and verifies its parameters, upgrades its firmware through the bootloader, offers a serial terminal and decodes recordings; over a USB-CAN adapter (SocketCAN) or a serial port. With dazirarav-cli for scripts and stations, and module-sim, the module in software.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${DAZI_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --target DAZIrarav dazirarav-cli module-sim
 rm -f "$build"/dazirarav_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/dazirarav_*.deb)

@@ -246,12 +246,13 @@ TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
         QObject::connect(device.get(), &QCanBusDevice::framesReceived, device.get(),
                          [watched] { watched->lastArrivalMs = nowMs(); });
     }
+    const QString interfaceName = device ? socketCanInterface(channel) : QString();
     QMutexLocker lock(&c.mutex);
     if (!device) {
         c.open.remove(channel);
         return status;
     }
-    entry->interfaceName = socketCanInterface(channel);
+    entry->interfaceName = interfaceName;
     entry->device = std::move(device);
     return kOk;
 }

@@ -15,7 +15,7 @@ version=$(dpkg-deb -f "$deb" Version)
 for file in usr/bin/DAZIrarav usr/bin/dazirarav-cli usr/bin/module-sim \
             usr/share/applications/dazirarav.desktop \
             usr/share/icons/hicolor/scalable/apps/dazirarav.svg \
-            lib/udev/rules.d/70-dazirarav.rules DEBIAN/postinst DEBIAN/postrm; do
+            usr/lib/udev/rules.d/70-dazirarav.rules DEBIAN/postinst DEBIAN/postrm; do
     [ -e "$tree/$file" ] || fail "$file is missing"
 done
 
@@ -33,7 +33,7 @@ exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -e "$tree/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is missing"
 
-rules="$tree/lib/udev/rules.d/70-dazirarav.rules"
+rules="$tree/usr/lib/udev/rules.d/70-dazirarav.rules"
 grep -q 'TAG+="uaccess"' "$rules" || fail "the udev rule gives no uaccess"
 ! grep -q 'MODE=' "$rules" || fail "the udev rule sets a mode: access goes to the seat's user only"
 

@@ -15,14 +15,14 @@ QStringList argumentForms(const QString& arguments) {
     QStringList forms;
     QString form;
     int depth = 0;
+    const auto at = [&arguments](int i) { return i >= 0 && i < arguments.size() ? arguments[i] : QChar(); };
     for (int i = 0; i < arguments.size(); ++i) {
         const QChar c = arguments[i];
         if (c == '[')
             ++depth;
         else if (c == ']')
             --depth;
-        const bool separator =
-            c == '|' && depth == 0 && arguments.value(i - 1) == ' ' && arguments.value(i + 1) == ' ';
+        const bool separator = c == '|' && depth == 0 && at(i - 1) == ' ' && at(i + 1) == ' ';
         if (separator) {
             forms << form.trimmed();
             form.clear();

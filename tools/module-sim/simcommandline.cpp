@@ -134,7 +134,7 @@ bool SimCommandLine::fail(const QString& text) {
 bool SimCommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments))
         return fail(m_parser.errorText());
-    if (helpRequested())
+    if (helpRequested() || versionRequested())
         return true;
     if (!m_parser.positionalArguments().isEmpty())
         return fail("unexpected argument: " + m_parser.positionalArguments().first());
