@@ -10,7 +10,8 @@ const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
         &frameCommand,     &checkCommand,  &versionCommand, &paramsCommand,        &tableCommand,
         &streamCommand,    &decodeCommand, &analyzeCommand, &updateCommand,        &upgradeCommand,
-        &fwEncryptCommand, &fwCrcCommand,  &fwInfoCommand,  &adapterBitrateCommand, &stationCommand};
+        &fwEncryptCommand, &fwCrcCommand,  &fwInfoCommand,  &adapterBitrateCommand, &stationCommand,
+        &calibrateCommand};
     return table;
 }
 
