@@ -235,7 +235,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
         QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
     }
     QCOMPARE(pages, (QStringList{"AHRS数据", "参数设置", "固件升级", "参数表", "33IMU数据", "仪表盘",
-                                 "串口助手", "行人导航", "产线工位"}));
+                                 "串口助手", "行人导航", "产线工位", "标定"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
