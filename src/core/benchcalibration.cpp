@@ -24,11 +24,16 @@ QVector<ChannelName> channelNames(BenchCalibration::Kind kind) {
     using CalibrationEntry::kGyroBiasX;
     switch (kind) {
     case BenchCalibration::Kind::Gyro:
-        return {{"gyroX", kGyroBiasX, "deg/s"}, {"gyroY", kGyroBiasX + 1, "deg/s"}, {"gyroZ", kGyroBiasX + 2, "deg/s"}};
+        return {{"gyroX", kGyroBiasX, "deg/s"},
+                {"gyroY", kGyroBiasX + 1, "deg/s"},
+                {"gyroZ", kGyroBiasX + 2, "deg/s"}};
     case BenchCalibration::Kind::Level:
-        return {{"roll", CalibrationEntry::kMountRoll, "deg"}, {"pitch", CalibrationEntry::kMountPitch, "deg"}};
+        return {{"roll", CalibrationEntry::kMountRoll, "deg"},
+                {"pitch", CalibrationEntry::kMountPitch, "deg"}};
     case BenchCalibration::Kind::Accel:
-        return {{"accBiasX", kAccelBiasX, "g"}, {"accBiasY", kAccelBiasX + 1, "g"}, {"accBiasZ", kAccelBiasX + 2, "g"}};
+        return {{"accBiasX", kAccelBiasX, "g"},
+                {"accBiasY", kAccelBiasX + 1, "g"},
+                {"accBiasZ", kAccelBiasX + 2, "g"}};
     case BenchCalibration::Kind::Rest:
         break;
     }
@@ -115,8 +120,9 @@ int BenchCalibration::percent() const {
     if (m_state == State::Done)
         return 100;
     const qint64 now = m_clock.nowMs();
-    const double stretch =
-        m_stillSinceMs < 0 || m_stillMs <= 0 ? 0.0 : std::min(1.0, double(now - m_stillSinceMs) / double(m_stillMs));
+    const double stretch = m_stillSinceMs < 0 || m_stillMs <= 0
+                               ? 0.0
+                               : std::min(1.0, double(now - m_stillSinceMs) / double(m_stillMs));
     if (m_kind == Kind::Accel)
         return int((m_faceIndex + stretch) * 100 / FaceCount);
     return std::min(99, int(stretch * 100));
@@ -176,7 +182,9 @@ void BenchCalibration::onStillAverageWindow(const RestDetector::Window& window) 
             fail(calibrationText("模块一直在动，标定已取消"));
             return;
         }
-        restart(calibrationText("检测到运动，请保持静止…（%1/%2）").arg(m_motionRestarts).arg(kMaxMotionRestarts));
+        restart(calibrationText("检测到运动，请保持静止…（%1/%2）")
+                    .arg(m_motionRestarts)
+                    .arg(kMaxMotionRestarts));
         return;
     }
     const QVector<RunningMoments> moments = windowMoments(window);
@@ -222,14 +230,16 @@ void BenchCalibration::finishAverage() {
     if (m_kind == Kind::Level) {
         for (const Channel& c : m_result.channels) {
             if (std::abs(c.value) > kMaxLevel) {
-                fail(calibrationText("倾斜 %1° 超过 %2°，请先将台面调平").arg(c.value, 0, 'f', 2).arg(kMaxLevel));
+                fail(calibrationText("倾斜 %1° 超过 %2°，请先将台面调平")
+                         .arg(c.value, 0, 'f', 2)
+                         .arg(kMaxLevel));
                 return;
             }
         }
     }
     if (m_kind == Kind::Rest)
-        m_result.restFace = faceOf({m_result.channels[0].value, m_result.channels[1].value,
-                                    m_result.channels[2].value});
+        m_result.restFace =
+            faceOf({m_result.channels[0].value, m_result.channels[1].value, m_result.channels[2].value});
     m_state = State::Done;
 }
 
@@ -245,7 +255,8 @@ void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
     const std::optional<Face> face = window.still ? faceOf(window.accMean()) : std::nullopt;
     if (face && face != m_seenFace) {
         if (*face == opposite(asked))
-            say(calibrationText("方向反了：现在 %1 朝上，请将 %2 朝上…").arg(faceName(*face), faceName(asked)));
+            say(calibrationText("方向反了：现在 %1 朝上，请将 %2 朝上…")
+                    .arg(faceName(*face), faceName(asked)));
         else if (m_faceDone[*face])
             say(calibrationText("%1 面已完成，请将 %2 朝上…").arg(faceName(*face), faceName(asked)));
         else if (*face != asked)
@@ -289,25 +300,30 @@ void BenchCalibration::finishFaces() {
         bias[size_t(axis)] = (up.mean() + down.mean()) / 2;
         m_result.scale[size_t(axis)] = (up.mean() - down.mean()) / 2;
         const ChannelName& name = names[axis];
-        m_result.channels << Channel{name.name,
-                                     name.entry,
-                                     name.unit,
-                                     bias[size_t(axis)],
-                                     std::hypot(up.interval95(), down.interval95()) / 2,
-                                     std::sqrt((up.deviation() * up.deviation() + down.deviation() * down.deviation()) / 2),
-                                     up.count() + down.count()};
+        m_result.channels << Channel{
+            name.name,
+            name.entry,
+            name.unit,
+            bias[size_t(axis)],
+            std::hypot(up.interval95(), down.interval95()) / 2,
+            std::sqrt((up.deviation() * up.deviation() + down.deviation() * down.deviation()) / 2),
+            up.count() + down.count()};
     }
     for (int face = 0; face < FaceCount; ++face) {
         double norm2 = 0;
         for (size_t axis = 0; axis < 3; ++axis) {
-            const double corrected = (m_result.faceMeans[size_t(face)][axis] - bias[axis]) / m_result.scale[axis];
+            const double corrected =
+                (m_result.faceMeans[size_t(face)][axis] - bias[axis]) / m_result.scale[axis];
             norm2 += corrected * corrected;
         }
         m_result.residual = std::max(m_result.residual, std::abs(std::sqrt(norm2) - 1));
     }
     for (size_t axis = 0; axis < 3; ++axis) {
         if (std::abs(bias[axis]) > kMaxAccBias) {
-            fail(calibrationText("%1 轴零偏 %2 g 超出 ±%3 g").arg(QChar('X' + int(axis))).arg(bias[axis], 0, 'f', 4).arg(kMaxAccBias));
+            fail(calibrationText("%1 轴零偏 %2 g 超出 ±%3 g")
+                     .arg(QChar('X' + int(axis)))
+                     .arg(bias[axis], 0, 'f', 4)
+                     .arg(kMaxAccBias));
             return;
         }
         if (m_result.scale[axis] < kMinScale || m_result.scale[axis] > kMaxScale) {
@@ -322,15 +338,17 @@ void BenchCalibration::finishFaces() {
     m_state = State::Done;
 }
 
-BenchCalibration::Verification BenchCalibration::verify(const Result& before, const QMap<int, double>& written,
-                                                        const Result& after) {
+BenchCalibration::Verification
+BenchCalibration::verify(const Result& before, const QMap<int, double>& written, const Result& after) {
     Verification v;
     const bool accel = before.kind == Kind::Accel;
     if (accel && !after.restFace) {
         v.error = calibrationText("验证时模块未平放在任何一面上");
         return v;
     }
-    const double floor = before.kind == Kind::Gyro ? kGyroFloor : before.kind == Kind::Level ? kLevelFloor : kAccFloor;
+    const double floor = before.kind == Kind::Gyro    ? kGyroFloor
+                         : before.kind == Kind::Level ? kLevelFloor
+                                                      : kAccFloor;
     v.passed = true;
     for (int i = 0; i < before.channels.size() && i < after.channels.size(); ++i) {
         const Channel& b = before.channels[i];

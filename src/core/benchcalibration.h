@@ -65,10 +65,10 @@ public:
         Kind kind = Kind::Gyro;
         // Gyro x, y, z; level roll, pitch; accel bias x, y, z; rest acceleration x, y, z.
         QVector<Channel> channels;
-        std::array<double, 3> scale = {1, 1, 1};        // accel
-        double residual = 0;                             // accel: the fit's worst |norm - 1| over the faces, g
+        std::array<double, 3> scale = {1, 1, 1}; // accel
+        double residual = 0;                     // accel: the fit's worst |norm - 1| over the faces, g
         std::array<std::array<double, 3>, FaceCount> faceMeans{}; // accel: each face's readings, g
-        std::optional<Face> restFace;                    // rest: the face it lay on
+        std::optional<Face> restFace;                             // rest: the face it lay on
     };
 
     // The floors of a check's tolerance, which is otherwise three deviations of the mean.

@@ -24,7 +24,7 @@ public:
 
     struct Window {
         bool still = false;
-        std::array<RunningMoments, 3> acc; // g
+        std::array<RunningMoments, 3> acc;  // g
         std::array<RunningMoments, 3> gyro; // deg/s
         RunningMoments roll, pitch;         // deg
         std::array<double, 3> accMean() const;

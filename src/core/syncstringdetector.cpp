@@ -3,7 +3,8 @@
 using FirmwareImage::Bootloader;
 
 namespace {
-constexpr Bootloader kBootloaders[] = {Bootloader::Gd32, Bootloader::At32, Bootloader::Atuu, Bootloader::Hc32};
+constexpr Bootloader kBootloaders[] = {Bootloader::Gd32, Bootloader::At32, Bootloader::Atuu,
+                                       Bootloader::Hc32};
 }
 
 void SyncStringDetector::feed(quint8 byte) {

@@ -103,7 +103,8 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
         change.insert(c.entry, double(now) - double(was));
     }
     outcome.after = outcome.before;
-    const GoldenApply::Result applied = GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.written)));
+    const GoldenApply::Result applied =
+        GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.written)));
     if (!applied.ok) {
         outcome.status = stopped() ? WriteOutcome::Status::Stopped : WriteOutcome::Status::WriteFailed;
         restore(outcome, applied.error.isEmpty() ? calibratorText("写入后读回不一致") : applied.error);
@@ -122,7 +123,8 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
     outcome.verification = BenchCalibration::verify(result, change, check.result);
     if (!outcome.verification.passed) {
         outcome.status = WriteOutcome::Status::NotVerified;
-        restore(outcome, outcome.verification.error.isEmpty() ? calibratorText("标定未生效") : outcome.verification.error);
+        restore(outcome, outcome.verification.error.isEmpty() ? calibratorText("标定未生效")
+                                                              : outcome.verification.error);
         return outcome;
     }
     outcome.status = WriteOutcome::Status::Verified;
@@ -133,12 +135,14 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
 void BenchCalibrator::restore(WriteOutcome& outcome, const QString& why) {
     // Putting the old entries back is not cancelled: a cancelled run keeps nothing.
     ParamTableClient client;
-    const GoldenApply::Result back = GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.before)));
+    const GoldenApply::Result back =
+        GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.before)));
     if (back.ok) {
         outcome.restored = true;
         outcome.after = outcome.before;
         outcome.text = calibratorText("%1，已恢复原值").arg(why);
     } else {
-        outcome.text = calibratorText("%1，恢复原值失败：%2").arg(why, back.error.isEmpty() ? calibratorText("读回不一致") : back.error);
+        outcome.text = calibratorText("%1，恢复原值失败：%2")
+                           .arg(why, back.error.isEmpty() ? calibratorText("读回不一致") : back.error);
     }
 }

@@ -39,11 +39,11 @@ public:
     struct WriteOutcome {
         enum class Status { Verified, WriteFailed, NotVerified, Stopped };
         Status status = Status::WriteFailed;
-        QString text;               // the end, as the user reads it
-        QMap<int, float> before;    // the entries as they were
-        QMap<int, float> written;   // the entries written
-        QMap<int, float> after;     // the entries the module holds at the end
-        bool restored = false;      // the old entries were written back
+        QString text;             // the end, as the user reads it
+        QMap<int, float> before;  // the entries as they were
+        QMap<int, float> written; // the entries written
+        QMap<int, float> after;   // the entries the module holds at the end
+        bool restored = false;    // the old entries were written back
         BenchCalibration::Verification verification;
     };
 

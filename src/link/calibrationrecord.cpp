@@ -66,7 +66,8 @@ QJsonObject CalibrationRecord::toJson(const QString& serialNumber, const QDateTi
         QJsonObject faces;
         for (int face = 0; face < BenchCalibration::FaceCount; ++face) {
             const auto& m = r.faceMeans[size_t(face)];
-            faces.insert(BenchCalibration::faceName(BenchCalibration::Face(face)), QJsonArray{m[0], m[1], m[2]});
+            faces.insert(BenchCalibration::faceName(BenchCalibration::Face(face)),
+                         QJsonArray{m[0], m[1], m[2]});
         }
         o.insert("faces", faces);
     }

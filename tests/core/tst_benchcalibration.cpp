@@ -59,8 +59,8 @@ AhrsData handled(int i) {
 
 // The reading of a sensor with this bias and scale lying with face up.
 Vec faceReading(BenchCalibration::Face face, const Vec& bias, const Vec& scale) {
-    static const Vec up[BenchCalibration::FaceCount] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0},
-                                                        {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    static const Vec up[BenchCalibration::FaceCount] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
+                                                        {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
     Vec r;
     for (size_t a = 0; a < 3; ++a)
         r[a] = bias[a] + scale[a] * up[face][a];
@@ -68,6 +68,8 @@ Vec faceReading(BenchCalibration::Face face, const Vec& bias, const Vec& scale) 
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Vec)
 
 class TestBenchCalibration : public QObject {
     Q_OBJECT
@@ -172,7 +174,8 @@ void TestBenchCalibration::sixFaces() {
         bench.feed(60, handled);
     };
     // +Z and -Z; +Z again while +X is asked for; -X, the asked face's opposite; then the rest.
-    for (const F face : {F::PlusZ, F::MinusZ, F::PlusZ, F::MinusX, F::PlusX, F::MinusX, F::PlusY, F::MinusY}) {
+    for (const F face :
+         {F::PlusZ, F::MinusZ, F::PlusZ, F::MinusX, F::PlusX, F::MinusX, F::PlusY, F::MinusY}) {
         QCOMPARE(bench.run.state(), BenchCalibration::State::Running);
         lie(face, 300);
     }

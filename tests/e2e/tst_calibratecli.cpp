@@ -81,22 +81,27 @@ void TestCalibrateCli::recoversWhatTheModuleWasGiven_data() {
     QTest::addColumn<QStringList>("said"); // lines the run prints among others
     const int g = CalibrationEntry::kGyroBiasX;
     const int a = CalibrationEntry::kAccelBiasX;
-    QTest::newRow("gyro") << QStringList{"--static", "--gyro-bias", "0.3,-0.2,0.15", "--gyro-noise", "0.05,0.05,0.05"}
-                          << QStringList{"gyro", "--seconds", "1"} << Entries{{g, 0.3}, {g + 1, -0.2}, {g + 2, 0.15}}
-                          << 0.01 << QStringList{"请保持静止…"};
-    QTest::newRow("level") << QStringList{"--static", "--mount", "2,-1.5"} << QStringList{"level", "--seconds", "1"}
-                           << Entries{{CalibrationEntry::kMountRoll, 2}, {CalibrationEntry::kMountPitch, -1.5}} << 0.01
-                           << QStringList{"请保持静止…"};
-    QTest::newRow("accel") << QStringList{"--positions", "0.5", "--acc-bias", "0.02,-0.01,0.03", "--acc-noise",
-                                          "0.001,0.001,0.001"}
+    QTest::newRow("gyro") << QStringList{"--static", "--gyro-bias", "0.3,-0.2,0.15", "--gyro-noise",
+                                         "0.05,0.05,0.05"}
+                          << QStringList{"gyro", "--seconds", "1"}
+                          << Entries{{g, 0.3}, {g + 1, -0.2}, {g + 2, 0.15}} << 0.01
+                          << QStringList{"请保持静止…"};
+    QTest::newRow("level") << QStringList{"--static", "--mount", "2,-1.5"}
+                           << QStringList{"level", "--seconds", "1"}
+                           << Entries{{CalibrationEntry::kMountRoll, 2},
+                                      {CalibrationEntry::kMountPitch, -1.5}}
+                           << 0.01 << QStringList{"请保持静止…"};
+    QTest::newRow("accel") << QStringList{"--positions",     "0.5",         "--acc-bias",
+                                          "0.02,-0.01,0.03", "--acc-noise", "0.001,0.001,0.001"}
                            << QStringList{"accel", "--seconds", "0.2"}
                            << Entries{{a, 0.02}, {a + 1, -0.01}, {a + 2, 0.03}} << 0.001
                            << QStringList{"请将 +Z 朝上…", "请将 -Y 朝上…", "-Y 面已完成"};
     // +Z shown again while +X is asked for, then -X: the first is told done, the second upside down.
     QTest::newRow("accel, a face repeated and one upside down")
-        << QStringList{"--positions", "0.5", "--faces", "+Z,-Z,+Z,-X,+X,-X,+Y,-Y", "--acc-bias", "0.02,-0.01,0.03"}
-        << QStringList{"accel", "--seconds", "0.2"} << Entries{{a, 0.02}, {a + 1, -0.01}, {a + 2, 0.03}} << 0.001
-        << QStringList{"+Z 面已完成，请将 +X 朝上…", "方向反了：现在 -X 朝上，请将 +X 朝上…"};
+        << QStringList{"--positions",    "0.5", "--faces", "+Z,-Z,+Z,-X,+X,-X,+Y,-Y", "--acc-bias",
+                       "0.02,-0.01,0.03"}
+        << QStringList{"accel", "--seconds", "0.2"} << Entries{{a, 0.02}, {a + 1, -0.01}, {a + 2, 0.03}}
+        << 0.001 << QStringList{"+Z 面已完成，请将 +X 朝上…", "方向反了：现在 -X 朝上，请将 +X 朝上…"};
 }
 
 void TestCalibrateCli::recoversWhatTheModuleWasGiven() {
@@ -151,9 +156,9 @@ void TestCalibrateCli::refusals_data() {
     QTest::newRow("firmware ignores the entries")
         << QStringList{"--static", "--gyro-bias", "0.3,-0.2,0.15", "--ignore-calibration"}
         << QStringList{"gyro", "--seconds", "1", "--write"} << QString("标定未生效，已恢复原值") << startUp;
-    QTest::newRow("bench too far off level") << QStringList{"--static", "--mount", "0,12"}
-                                             << QStringList{"level", "--seconds", "0.5", "--write"}
-                                             << QString("超过 10°") << Entries{{CalibrationEntry::kMountPitch, 0}};
+    QTest::newRow("bench too far off level")
+        << QStringList{"--static", "--mount", "0,12"} << QStringList{"level", "--seconds", "0.5", "--write"}
+        << QString("超过 10°") << Entries{{CalibrationEntry::kMountPitch, 0}};
 }
 
 void TestCalibrateCli::refusals() {

@@ -14,15 +14,15 @@
 
 namespace {
 
-
 struct KindChoice {
     const char* name;
     BenchCalibration::Kind kind;
     qint64 defaultStillMs; // gyro and level: the whole run; accel: each face
 };
-const KindChoice kCalibrationKinds[] = {{"gyro", BenchCalibration::Kind::Gyro, 10000},
-                             {"accel", BenchCalibration::Kind::Accel, BenchCalibration::kFaceStillMs},
-                             {"level", BenchCalibration::Kind::Level, 5000}};
+const KindChoice kCalibrationKinds[] = {
+    {"gyro", BenchCalibration::Kind::Gyro, 10000},
+    {"accel", BenchCalibration::Kind::Accel, BenchCalibration::kFaceStillMs},
+    {"level", BenchCalibration::Kind::Level, 5000}};
 
 // Takes "--name VALUE" out of args; false with the reason on err when the value is missing.
 bool takeValue(QStringList& args, const QString& name, std::optional<QString>* value, QTextStream& err) {
@@ -106,7 +106,8 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
         bool ok = false;
         const double seconds = secondsText->toDouble(&ok);
         if (!ok || seconds <= 0 || seconds > 3600) {
-            err << cliTr("--seconds: \"%1\" is not a number of seconds from 0 to 3600").arg(*secondsText) << '\n';
+            err << cliTr("--seconds: \"%1\" is not a number of seconds from 0 to 3600").arg(*secondsText)
+                << '\n';
             return ExitUsage;
         }
         stillMs = qint64(seconds * 1000);
@@ -117,17 +118,18 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
         return ExitUsage;
     ParamTableClient client(LinkSession::interrupted);
     VersionPayload version;
-    if (!client.askVersion(&version, int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
+    if (!client.askVersion(&version,
+                           int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
         err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
         return ExitFailed;
     }
     const QString serialNumber = versionTexts(version).serialNumber;
 
     BenchCalibrator calibrator(LinkSession::interrupted, {[&out](const QString& text) {
-                                                               out << text << '\n';
-                                                               out.flush();
-                                                           },
-                                                           {}});
+                                                              out << text << '\n';
+                                                              out.flush();
+                                                          },
+                                                          {}});
     const QDateTime started = QDateTime::currentDateTime();
     const BenchCalibrator::Measurement measured = calibrator.measure(choice->kind, stillMs);
     printResult(measured.result, out);
@@ -152,8 +154,9 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
     }
     if (!measured.stopped) {
         QString error;
-        const QString path = CalibrationRecord::save(recordDir.value_or(CalibrationRecord::defaultDirectory()),
-                                                     serialNumber, started, stillMs, measured, written, &error);
+        const QString path =
+            CalibrationRecord::save(recordDir.value_or(CalibrationRecord::defaultDirectory()), serialNumber,
+                                    started, stillMs, measured, written, &error);
         if (path.isEmpty()) {
             err << cliTr("标定记录未能保存：%1").arg(error) << '\n';
             code = ExitFailed;

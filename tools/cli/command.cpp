@@ -8,10 +8,10 @@ constexpr char kProgram[] = "dazirarav-cli";
 
 const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
-        &frameCommand,     &checkCommand,  &versionCommand, &paramsCommand,        &tableCommand,
-        &streamCommand,    &decodeCommand, &analyzeCommand, &updateCommand,        &upgradeCommand,
-        &fwEncryptCommand, &fwCrcCommand,  &fwInfoCommand,  &adapterBitrateCommand, &stationCommand,
-        &calibrateCommand};
+        &frameCommand,  &checkCommand,          &versionCommand,   &paramsCommand,
+        &tableCommand,  &streamCommand,         &decodeCommand,    &analyzeCommand,
+        &updateCommand, &upgradeCommand,        &fwEncryptCommand, &fwCrcCommand,
+        &fwInfoCommand, &adapterBitrateCommand, &stationCommand,   &calibrateCommand};
     return table;
 }
 

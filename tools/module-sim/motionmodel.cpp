@@ -75,12 +75,8 @@ Attitude onFaces(double t, const SimOptions& o) {
         return {roll, pitch, 0, 0, 0, 0};
     faceAttitude(o.faces[int((step + 1) % count)], &nextRoll, &nextPitch);
     const double part = (into - o.positionSeconds) / kTurnSeconds;
-    return {roll + part * (nextRoll - roll),
-            pitch + part * (nextPitch - pitch),
-            0,
-            (nextRoll - roll) / kTurnSeconds,
-            (nextPitch - pitch) / kTurnSeconds,
-            0};
+    return {roll + part * (nextRoll - roll),  pitch + part * (nextPitch - pitch), 0,
+            (nextRoll - roll) / kTurnSeconds, (nextPitch - pitch) / kTurnSeconds, 0};
 }
 
 } // namespace

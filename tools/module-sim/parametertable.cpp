@@ -15,7 +15,8 @@ quint32 bitsOf(float value) {
 
 } // namespace
 
-ParameterTable::ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz, bool streamAtStart) {
+ParameterTable::ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz,
+                               bool streamAtStart) {
     const struct {
         int index;
         float value;

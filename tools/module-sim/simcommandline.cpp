@@ -243,9 +243,9 @@ bool SimCommandLine::parse(const QStringList& arguments) {
     if (!triple("gyro-bias", o.gyroBias) || !triple("gyro-noise", o.gyroNoise) ||
         !triple("acc-noise", o.accNoise) || !triple("acc-bias", o.accBias))
         return false;
-    if (!o.atRest() && (m_parser.isSet("gyro-bias") || m_parser.isSet("gyro-noise") ||
-                        m_parser.isSet("acc-noise") || m_parser.isSet("temperature") ||
-                        m_parser.isSet("acc-bias")))
+    if (!o.atRest() &&
+        (m_parser.isSet("gyro-bias") || m_parser.isSet("gyro-noise") || m_parser.isSet("acc-noise") ||
+         m_parser.isSet("temperature") || m_parser.isSet("acc-bias")))
         return fail("--gyro-bias, --gyro-noise, --acc-noise, --acc-bias and --temperature need --static or "
                     "--positions");
     if (m_parser.isSet("mount") && !o.staticMode)

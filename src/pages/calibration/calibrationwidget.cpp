@@ -22,10 +22,11 @@ struct KindEntry {
     BenchCalibration::Kind kind;
     double defaultSeconds; // gyro and level: the whole run; accel: each face
 };
-const KindEntry kCalibrationKinds[] = {{QT_TRANSLATE_NOOP("CalibrationWidget", "陀螺零偏（静置）"), BenchCalibration::Kind::Gyro, 10},
-                            {QT_TRANSLATE_NOOP("CalibrationWidget", "加速度计六面"), BenchCalibration::Kind::Accel,
-                             BenchCalibration::kFaceStillMs / 1000.0},
-                            {QT_TRANSLATE_NOOP("CalibrationWidget", "安装水平"), BenchCalibration::Kind::Level, 5}};
+const KindEntry kCalibrationKinds[] = {
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "陀螺零偏（静置）"), BenchCalibration::Kind::Gyro, 10},
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "加速度计六面"), BenchCalibration::Kind::Accel,
+     BenchCalibration::kFaceStillMs / 1000.0},
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "安装水平"), BenchCalibration::Kind::Level, 5}};
 
 QString lightStyle(const char* colour) {
     return QStringLiteral("QLabel { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }")
@@ -98,7 +99,8 @@ CalibrationWidget::CalibrationWidget(QWidget* parent) : QWidget(parent) {
 
     connect(m_start, &QPushButton::clicked, this, &CalibrationWidget::startOrStop);
     connect(m_write, &QPushButton::clicked, this, &CalibrationWidget::writeResult);
-    connect(m_kind, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CalibrationWidget::kindChosen);
+    connect(m_kind, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CalibrationWidget::kindChosen);
     kindChosen();
 }
 
