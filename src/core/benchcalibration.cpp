@@ -356,7 +356,7 @@ BenchCalibration::verify(const Result& before, const QMap<int, double>& written,
         // The accelerometer is checked on the face it lies on now, against that face's reading.
         const double was = accel ? before.faceMeans[*after.restFace][size_t(i)] : b.value;
         VerifyRow row;
-        row.name = b.name;
+        row.name = a.name;
         row.expected = was - written.value(b.entry);
         row.measured = a.value;
         const double spread = a.count > 0 ? 3 * a.deviation / std::sqrt(double(a.count)) : 0.0;
