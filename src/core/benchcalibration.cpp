@@ -169,9 +169,23 @@ QVector<RunningMoments> BenchCalibration::windowMoments(const RestDetector::Wind
     return {w.acc[0], w.acc[1], w.acc[2]};
 }
 
-void BenchCalibration::restart(const QString& why) {
+void BenchCalibration::addToStretch(const QVector<RunningMoments>& moments, qint64 now) {
+    if (m_stillSinceMs < 0) {
+        m_stillSinceMs = now;
+        m_sum = moments;
+        return;
+    }
+    for (int i = 0; i < moments.size(); ++i)
+        m_sum[i].merge(moments[i]);
+}
+
+void BenchCalibration::endStretch() {
     m_stillSinceMs = -1;
     m_sum.clear();
+}
+
+void BenchCalibration::restart(const QString& why) {
+    endStretch();
     m_windowMeans.clear();
     say(why);
 }
@@ -189,13 +203,7 @@ void BenchCalibration::onStillAverageWindow(const RestDetector::Window& window) 
     }
     const QVector<RunningMoments> moments = windowMoments(window);
     const qint64 now = m_clock.nowMs();
-    if (m_stillSinceMs < 0) {
-        m_stillSinceMs = now;
-        m_sum = moments;
-    } else {
-        for (int i = 0; i < moments.size(); ++i)
-            m_sum[i].merge(moments[i]);
-    }
+    addToStretch(moments, now);
     QVector<double> means;
     for (const RunningMoments& m : moments)
         means << m.mean();
@@ -245,8 +253,7 @@ void BenchCalibration::finishAverage() {
 
 void BenchCalibration::askFace() {
     m_faceAskedMs = m_clock.nowMs();
-    m_stillSinceMs = -1;
-    m_sum.clear();
+    endStretch();
     say(calibrationText("请将 %1 朝上…").arg(faceName(Face(m_faceIndex))));
 }
 
@@ -264,19 +271,12 @@ void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
     }
     m_seenFace = face;
     if (face != asked) {
-        m_stillSinceMs = -1;
-        m_sum.clear();
+        endStretch();
         return;
     }
     const qint64 now = m_clock.nowMs();
     const QVector<RunningMoments> moments = windowMoments(window);
-    if (m_stillSinceMs < 0) {
-        m_stillSinceMs = now;
-        m_sum = moments;
-    } else {
-        for (int i = 0; i < moments.size(); ++i)
-            m_sum[i].merge(moments[i]);
-    }
+    addToStretch(moments, now);
     if (now - m_stillSinceMs < m_stillMs)
         return;
     for (int axis = 0; axis < 3; ++axis) {

@@ -121,6 +121,9 @@ private:
     bool converged(double limit) const;
     void finishAverage();
     void finishFaces();
+    // The still stretch grows by a window, or begins with it.
+    void addToStretch(const QVector<RunningMoments>& moments, qint64 now);
+    void endStretch();
     void restart(const QString& why);
     void fail(const QString& text);
     void say(const QString& text);
