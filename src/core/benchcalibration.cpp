@@ -147,12 +147,15 @@ void BenchCalibration::add(const AhrsData& record) {
         fail(calibrationText("%1 s 内读数未能稳定，标定已取消").arg((m_stillMs + kGiveUpMs) / 1000));
         return;
     }
+    if (m_windowStartMs < 0)
+        m_windowStartMs = now;
     if (const std::optional<RestDetector::Window> window = m_detector.add(record)) {
         m_lastStill = window->still;
         if (m_kind == Kind::Accel)
             onFaceWindow(*window);
         else
             onStillAverageWindow(*window);
+        m_windowStartMs = -1;
     }
 }
 
@@ -169,9 +172,10 @@ QVector<RunningMoments> BenchCalibration::windowMoments(const RestDetector::Wind
     return {w.acc[0], w.acc[1], w.acc[2]};
 }
 
-void BenchCalibration::addToStretch(const QVector<RunningMoments>& moments, qint64 now) {
+void BenchCalibration::addToStretch(const QVector<RunningMoments>& moments) {
     if (m_stillSinceMs < 0) {
-        m_stillSinceMs = now;
+        // The still time counts from the window's first record.
+        m_stillSinceMs = m_windowStartMs;
         m_sum = moments;
         return;
     }
@@ -203,7 +207,7 @@ void BenchCalibration::onStillAverageWindow(const RestDetector::Window& window) 
     }
     const QVector<RunningMoments> moments = windowMoments(window);
     const qint64 now = m_clock.nowMs();
-    addToStretch(moments, now);
+    addToStretch(moments);
     QVector<double> means;
     for (const RunningMoments& m : moments)
         means << m.mean();
@@ -276,7 +280,7 @@ void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
     }
     const qint64 now = m_clock.nowMs();
     const QVector<RunningMoments> moments = windowMoments(window);
-    addToStretch(moments, now);
+    addToStretch(moments);
     if (now - m_stillSinceMs < m_stillMs)
         return;
     for (int axis = 0; axis < 3; ++axis) {

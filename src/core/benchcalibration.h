@@ -121,8 +121,8 @@ private:
     bool converged(double limit) const;
     void finishAverage();
     void finishFaces();
-    // The still stretch grows by a window, or begins with it.
-    void addToStretch(const QVector<RunningMoments>& moments, qint64 now);
+    // The still stretch grows by the window just ended, or begins with it.
+    void addToStretch(const QVector<RunningMoments>& moments);
     void endStretch();
     void restart(const QString& why);
     void fail(const QString& text);
@@ -141,7 +141,8 @@ private:
     Result m_result;
     std::optional<bool> m_lastStill;
     qint64 m_startMs = -1;
-    qint64 m_stillSinceMs = -1; // the still time counts from here; -1 while moving
+    qint64 m_stillSinceMs = -1;  // the still time counts from here; -1 while moving
+    qint64 m_windowStartMs = -1; // the first record of the window being filled came then
     int m_motionRestarts = 0;
     QVector<QVector<double>> m_windowMeans; // per still window, the channels' means
     QVector<RunningMoments> m_sum;          // the current still stretch

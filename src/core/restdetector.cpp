@@ -59,7 +59,12 @@ std::optional<RestDetector::Window> RestDetector::add(const AhrsData& record) {
             still = still && std::abs(accMean[axis] - (*m_lastAccMean)[axis]) <= kAccMotionG;
     }
     w.still = still;
-    m_lastAccMean = accMean;
+    // A window after one that moved is judged by its own spread alone: the module may have come to
+    // rest anywhere.
+    if (still)
+        m_lastAccMean = accMean;
+    else
+        m_lastAccMean.reset();
     m_samples.clear();
     return w;
 }

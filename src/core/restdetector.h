@@ -2,7 +2,7 @@
 
 // A module's measurement records cut into windows of kWindowSamples, each told at rest or moved:
 // an acceleration far from its window's mean, a window whose mean acceleration left the last
-// one's, a rate whose median and mean part (a turn within the window), or a window turning
+// still one's, a rate whose median and mean part (a turn within the window), or a window turning
 // steadily faster than any gyro bias. Each window carries its channels' moments, for the
 // calibrations to average the windows at rest.
 
