@@ -458,9 +458,9 @@ void ModuleSimulator::sendSample(quint64 sample) {
     const int rate = m_options.rateHz;
     switch (m_stream) {
     case SimOptions::Stream::Ahrs: {
-        AhrsData record = m_options.atRest()
-                              ? motion::atRest(sample - qMin(sample, m_facesStartSample), rate, m_options)
-                              : motion::ahrs(sample, rate);
+        const quint64 facesStart = m_options.positionSeconds > 0 ? qMin(sample, m_facesStartSample) : 0;
+        AhrsData record = m_options.atRest() ? motion::atRest(sample - facesStart, rate, m_options)
+                                             : motion::ahrs(sample, rate);
         record.time_us = motion::timeStampUs(sample, rate);
         record = calibrated(record);
         // On CAN the measurement travels as data messages instead of frames.

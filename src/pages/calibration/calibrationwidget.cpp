@@ -65,6 +65,7 @@ CalibrationWidget::CalibrationWidget(QWidget* parent) : QWidget(parent) {
     m_results->setObjectName("labelResults");
     m_results->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_results->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_results->setWordWrap(true);
     m_write = new QPushButton(tr("写入模块并验证"), this);
     m_write->setObjectName("btnWrite");
     m_write->setEnabled(false);
@@ -74,6 +75,7 @@ CalibrationWidget::CalibrationWidget(QWidget* parent) : QWidget(parent) {
     m_record = new QLabel(this);
     m_record->setObjectName("labelRecord");
     m_record->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_record->setWordWrap(true);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(tr("标定项目："), this));
@@ -83,19 +85,20 @@ CalibrationWidget::CalibrationWidget(QWidget* parent) : QWidget(parent) {
     controls->addWidget(m_start);
     controls->addStretch();
     controls->addWidget(m_light);
+    auto* outcome = new QVBoxLayout;
+    outcome->addWidget(m_write, 0, Qt::AlignLeft);
+    outcome->addWidget(m_results);
+    outcome->addWidget(m_verify);
+    outcome->addWidget(m_record);
+    outcome->addStretch();
     auto* middle = new QHBoxLayout;
     middle->addWidget(m_faces, 1);
-    middle->addWidget(m_results, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_write);
-    bottom->addWidget(m_verify, 1);
+    middle->addLayout(outcome, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(m_progress);
     layout->addWidget(m_message);
     layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
-    layout->addWidget(m_record);
 
     connect(m_start, &QPushButton::clicked, this, &CalibrationWidget::startOrStop);
     connect(m_write, &QPushButton::clicked, this, &CalibrationWidget::writeResult);
@@ -184,6 +187,9 @@ void CalibrationWidget::showWindow(const BenchCalibration& run) {
         m_light->setStyleSheet(lightStyle(*still ? "#2e7d32" : "#c62828"));
     }
     m_progress->setValue(run.percent());
+    // The check after a write measures at rest: the faces keep what the run took.
+    if (run.result().kind != BenchCalibration::Kind::Accel)
+        return;
     const std::optional<BenchCalibration::Face> next = run.nextFace();
     m_faces->setFaces(run.facesDone(), next ? std::optional<int>(int(*next)) : std::nullopt);
 }
