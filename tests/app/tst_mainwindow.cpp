@@ -280,7 +280,7 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
     QList<QAction*> entries;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
         entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
-    QCOMPARE(entries.size(), 11);
+    QCOMPARE(entries.size(), 12);
     const auto showEveryPage = [&] {
         for (QAction* entry : qAsConst(entries)) {
             entry->trigger();
@@ -288,12 +288,12 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
         }
     };
     showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     const int objects = m_window->findChildren<QObject*>().size();
     const int topLevel = QApplication::topLevelWidgets().size();
     for (int round = 0; round < 20; ++round)
         showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
     QVERIFY(m_prompts->messages.isEmpty());
