@@ -4,7 +4,6 @@
 #include "core/settingmanager.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -34,7 +33,7 @@ QString statusName(BenchCalibrator::WriteOutcome::Status status) {
 } // namespace
 
 QString CalibrationRecord::defaultDirectory() {
-    return QFileInfo(SettingManager::instance().configDir()).dir().filePath(QStringLiteral("calibrations"));
+    return QDir(SettingManager::instance().dataDir()).filePath(QStringLiteral("calibrations"));
 }
 
 QJsonObject CalibrationRecord::toJson(const QString& serialNumber, const QDateTime& when, qint64 stillMs,

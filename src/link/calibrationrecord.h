@@ -1,7 +1,7 @@
 #pragma once
 
-// The record of one bench calibration: calibrations/<serial number>/<date time>-<kind>.json beside
-// the configuration directory, holding the figures measured, the entries before and after, and
+// The record of one bench calibration: calibrations/<serial number>/<date time>-<kind>.json in the
+// program's data folder (where the parameter backups go), holding the figures measured, the entries before and after, and
 // the check's result, so a module's calibration history can be traced.
 
 #include "benchcalibrator.h"
@@ -13,7 +13,7 @@
 
 class CalibrationRecord {
 public:
-    // "calibrations" beside the configuration directory.
+    // "calibrations" in the program's data folder, beside "backups".
     static QString defaultDirectory();
 
     // write: the write and its check, when the run wrote.
