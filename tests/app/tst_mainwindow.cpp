@@ -235,7 +235,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
         QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
     }
     QCOMPARE(pages, (QStringList{"AHRS数据", "参数设置", "固件升级", "参数表", "33IMU数据", "仪表盘",
-                                 "串口助手", "行人导航", "产线工位"}));
+                                 "串口助手", "行人导航", "产线工位", "标定"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
@@ -280,7 +280,7 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
     QList<QAction*> entries;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
         entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
-    QCOMPARE(entries.size(), 11);
+    QCOMPARE(entries.size(), 12);
     const auto showEveryPage = [&] {
         for (QAction* entry : qAsConst(entries)) {
             entry->trigger();
@@ -288,12 +288,12 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
         }
     };
     showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     const int objects = m_window->findChildren<QObject*>().size();
     const int topLevel = QApplication::topLevelWidgets().size();
     for (int round = 0; round < 20; ++round)
         showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
     QVERIFY(m_prompts->messages.isEmpty());

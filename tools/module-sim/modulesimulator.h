@@ -79,6 +79,8 @@ private:
     void sendStreamCanMessages(QVector<TPCANMsg> messages);
     void onStreamTick();
     void sendSample(quint64 sample);
+    // What the module streams: its sensor's reading less the calibration entries it applies.
+    AhrsData calibrated(AhrsData record) const;
     void publishCalibration();
     void findTextCommands(const QByteArray& bytes);
     // The bootloader runs its dialogue on the link it was entered from.
@@ -111,6 +113,7 @@ private:
     QElapsedTimer m_streamClock;
     quint64 m_nextSample = 0;
     quint64 m_trackStartSample = 0; // the pedestrian track restarts here
+    quint64 m_facesStartSample = 0; // --positions: the first face is shown from here
     QByteArray m_textTail;          // serial bytes that may begin a text command
     QTimer m_calibTimer;
     QTimer m_unplugTimer;
