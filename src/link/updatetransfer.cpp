@@ -75,10 +75,12 @@ void UpdateTransfer::end(Result result) {
     m_result = result;
     m_stallTimer.stop();
     m_file.close();
-    m_reply->disconnect(this);
-    if (m_reply->isRunning())
-        m_reply->abort();
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
     Q_EMIT finished();
 }

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -49,7 +50,8 @@ private:
     // Ends the transfer with result, unless it has ended already.
     void end(Result result);
 
-    QNetworkReply* m_reply = nullptr;
+    // The network access object owns the reply and may go first.
+    QPointer<QNetworkReply> m_reply;
     QFile m_file;
     QTimer m_stallTimer;
     qint64 m_limit = 0;

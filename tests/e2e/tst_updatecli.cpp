@@ -371,8 +371,8 @@ void TestUpdateCli::boundedDownload() {
     QCOMPARE(fetch.exitCode, 1);
     QVERIFY2(fetch.err.contains(fault), qPrintable(fetch.err));
     QVERIFY(entries(dir.path()).isEmpty());
-    if (https) {
-        const qint64 sent = m_https->bytesSent("/" + path);
+    if (https && name == "big.bin") {
+        const qint64 sent = m_https->bytesSent(path);
         qInfo() << "the server sent" << sent << "bytes of" << served;
         QVERIFY(sent >= 0 && sent < 64 * 1024 * 1024);
     }

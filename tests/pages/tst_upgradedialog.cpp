@@ -161,7 +161,9 @@ private:
     QString tempDir() const { return m_workDir.path() + "/tmp"; }
     // The installer the recorder was asked to start.
     QString startedInstaller() const { return m_launcher.starts().value(0).value(1); }
-    QString script() const { return QDir::toNativeSeparators(SettingManager::instance().updateVbsFile()); }
+    QString launcherScript() const {
+        return QDir::toNativeSeparators(SettingManager::instance().updateVbsFile());
+    }
     // The installer at path holds bytes, in a private download directory.
     void verifyDownloaded(const QString& path, const QString& name, const QByteArray& bytes);
 
@@ -305,7 +307,7 @@ void TestUpgradeDialog::oneFile() {
 
     if (launched) {
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
-        QCOMPARE(m_launcher.starts(), (QList<QStringList>{{script(), startedInstaller()}}));
+        QCOMPARE(m_launcher.starts(), (QList<QStringList>{{launcherScript(), startedInstaller()}}));
         verifyDownloaded(startedInstaller(), "setup-1.2.0.bin", bytes);
         QTRY_COMPARE_WITH_TIMEOUT(progressBar()->value(), 100, kTimeoutMs);
     } else {
@@ -485,7 +487,7 @@ void TestUpgradeDialog::launcherScriptNeverFromTheServer() {
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), programOwn);
-    QCOMPARE(m_launcher.starts().value(0).value(0), script());
+    QCOMPARE(m_launcher.starts().value(0).value(0), launcherScript());
 }
 
 void TestUpgradeDialog::unwritableLauncherScriptFails() {
@@ -499,7 +501,7 @@ void TestUpgradeDialog::unwritableLauncherScriptFails() {
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("启动脚本无法写入：" + script()), kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("启动脚本无法写入：" + launcherScript()), kTimeoutMs);
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);
     QVERIFY(QDir(scriptFile).removeRecursively());
