@@ -83,13 +83,10 @@ QString downloadFault(UpdateClient::Fault fault, const QString& file, const QStr
         return cliTr("%1: download failed (%2)").arg(file, detail);
     case UpdateClient::Fault::WriteFailed:
         return cliTr("%1: cannot write").arg(file);
-    case UpdateClient::Fault::Incomplete:
-        return (file.isEmpty() ? QString() : file + ": ") + UpdateClient::faultText(fault) + " (" + detail +
-               ")";
     default:
         break;
     }
-    return file + ": " + UpdateClient::faultText(fault) +
+    return (file.isEmpty() ? QString() : file + ": ") + UpdateClient::faultText(fault) +
            (detail.isEmpty() ? QString() : " (" + detail + ")");
 }
 
