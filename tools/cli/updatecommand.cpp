@@ -226,12 +226,14 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.caFile = parsed.caFile.value_or(settings.caFile);
     // Unsigned offers only when this run asks for them: the setting is the window's.
     settings.allowUnsigned = parsed.allowUnsigned;
+    if (settings.servers.isEmpty()) {
+        err << cliTr("no update server configured (update/servers in config.ini, or --server)") << '\n';
+        return ExitFailed;
+    }
     const QString problem = settings.problem();
     if (!problem.isEmpty()) {
         err << problem << '\n';
-        if (settings.servers.isEmpty())
-            err << cliTr("(or --server)") << '\n';
-        else if (settings.publicKey.isEmpty())
+        if (settings.publicKey.isEmpty())
             err << cliTr("(or --public-key BASE64; --allow-unsigned takes unsigned offers on a test bench)")
                 << '\n';
         const bool badKeyArgument =
