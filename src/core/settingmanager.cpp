@@ -1,6 +1,7 @@
 #include "settingmanager.h"
 
 #include "appfolders.h"
+#include "builtinupdatekey.h"
 #include "log.h"
 
 #include <QCoreApplication>
@@ -279,7 +280,18 @@ QString SettingManager::updatePassword() const {
 }
 
 QString SettingManager::updatePublicKey() const {
-    return value("update", "publicKey").toString().trimmed();
+    const QVariant key = value("update", "publicKey");
+    return (key.isValid() ? key.toString() : QString::fromLatin1(kBuiltInUpdatePublicKey)).trimmed();
+}
+bool SettingManager::updateAllowUnsigned() const {
+    return value("update", "allowUnsigned").toString().trimmed().compare("true", Qt::CaseInsensitive) == 0;
+}
+QString SettingManager::updateCaFile() const {
+    return value("update", "caFile").toString().trimmed();
+}
+QString SettingManager::updateChannel() const {
+    const QString channel = value("update", "channel").toString().trimmed();
+    return channel.isEmpty() ? QStringLiteral("stable") : channel;
 }
 QByteArray SettingManager::mainWindowGeometry() const {
     return value("window", "geometry").toByteArray();
@@ -324,6 +336,12 @@ void SettingManager::setUpdateServers(const QStringList& servers) {
 
 void SettingManager::setUpdatePublicKey(const QString& base64) {
     setValue("update", "publicKey", base64);
+}
+void SettingManager::setUpdateAllowUnsigned(bool allow) {
+    setValue("update", "allowUnsigned", allow ? "true" : "false");
+}
+void SettingManager::setUpdateCaFile(const QString& path) {
+    setValue("update", "caFile", path);
 }
 void SettingManager::setMainWindowGeometry(const QByteArray& geometry) {
     setValue("window", "geometry", geometry);

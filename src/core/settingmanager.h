@@ -63,9 +63,18 @@ public:
     QStringList updateServers() const;
     QString updateUser() const;
     QString updatePassword() const;
-    // The publisher's Ed25519 public key (update/publicKey, base64 of the raw 32 bytes); empty
-    // unless set. With a key, only offers signed by it are taken.
+    // The publisher's Ed25519 public key (update/publicKey, base64 of the raw 32 bytes); the key
+    // built in with DAZI_UPDATE_PUBLIC_KEY unless set, else empty. With a key, only offers signed
+    // by it are taken; without one, none is.
     QString updatePublicKey() const;
+    // Whether unsigned offers may be installed when no key is set (update/allowUnsigned, for a
+    // test bench; false unless set).
+    bool updateAllowUnsigned() const;
+    // A PEM file of certificate authorities trusted beside the system's for https:// update
+    // servers (update/caFile); empty unless set.
+    QString updateCaFile() const;
+    // The release channel whose offers are taken (update/channel); "stable" unless set.
+    QString updateChannel() const;
     // The main window's geometry as QWidget::saveGeometry() gave it (window/geometry); empty
     // before the first close.
     QByteArray mainWindowGeometry() const;
@@ -85,6 +94,8 @@ public:
     void setSerialAssistantPath(const QString& path);
     void setUpdateServers(const QStringList& servers);
     void setUpdatePublicKey(const QString& base64);
+    void setUpdateAllowUnsigned(bool allow);
+    void setUpdateCaFile(const QString& path);
     void setMainWindowGeometry(const QByteArray& geometry);
     void setFirmwareKeyHex(const QString& hex);
 
