@@ -31,6 +31,7 @@ protected:
 private:
     void chooseFile();
     void showPosition(qint64 us);
+    void seekToTimeline();
 
     ReplayPlayer* m_player = nullptr;
     QLabel* m_labelFile = nullptr;

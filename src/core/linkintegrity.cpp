@@ -25,6 +25,11 @@ QJsonObject LinkIntegrityFigures::toJson() const {
 }
 
 QString LinkIntegrityFigures::statusText() const {
+    // Without time stamps only the rate and the checksums say anything.
+    if (!stamped)
+        return QCoreApplication::translate("LinkIntegrity", "%1 帧/秒  校验错 %2")
+            .arg(recordsPerSecond, 0, 'f', 0)
+            .arg(crcErrors);
     return QCoreApplication::translate("LinkIntegrity",
                                        "%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs")
         .arg(recordsPerSecond, 0, 'f', 0)
@@ -39,7 +44,6 @@ LinkIntegrity::LinkIntegrity(const Clock& clock) : m_clock(clock) {}
 void LinkIntegrity::reset() {
     QMutexLocker lock(&m_mutex);
     m_figures = LinkIntegrityFigures();
-    m_haveStamp = false;
     m_firstSteps.clear();
     m_squaredDeviation = 0;
     m_regularSteps = 0;
@@ -49,6 +53,22 @@ void LinkIntegrity::reset() {
 
 void LinkIntegrity::addRecord(quint32 timeUs) {
     QMutexLocker lock(&m_mutex);
+    countRecord();
+    if (!m_figures.stamped) {
+        m_figures.stamped = true;
+        m_figures.firstStampUs = timeUs;
+    } else {
+        addStep(timeUs - m_figures.lastStampUs); // modulo 2^32: the wrap is a normal step
+    }
+    m_figures.lastStampUs = timeUs;
+}
+
+void LinkIntegrity::addUnstampedRecord() {
+    QMutexLocker lock(&m_mutex);
+    countRecord();
+}
+
+void LinkIntegrity::countRecord() {
     const qint64 now = m_clock.nowMs();
     if (m_figures.records == 0)
         m_windowStartMs = now;
@@ -59,13 +79,6 @@ void LinkIntegrity::addRecord(quint32 timeUs) {
         m_windowStartMs = now;
         m_windowRecords = 0;
     }
-    if (!m_haveStamp) {
-        m_haveStamp = true;
-        m_figures.firstStampUs = timeUs;
-    } else {
-        addStep(timeUs - m_figures.lastStampUs); // modulo 2^32: the wrap is a normal step
-    }
-    m_figures.lastStampUs = timeUs;
 }
 
 void LinkIntegrity::addStep(quint32 step) {

@@ -29,6 +29,8 @@ public:
     // Reads the file's frames; false with a reason when it cannot be read or holds none. Refused
     // while a link is open: the pages would mix two streams.
     bool open(const QString& path, QString* error);
+    // False with the reason while a replay would be refused whatever the file (a link is open).
+    static bool mayOpen(QString* error);
     void close();
     bool isOpen() const { return !m_frames.empty(); }
     QString path() const { return m_path; }

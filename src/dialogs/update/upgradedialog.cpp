@@ -47,8 +47,11 @@ UpgradeDialog::UpgradeDialog(QWidget* parent) : CustomDialog(parent) {
     connect(worker, &WorkerThreadUpdate::SignalShowWin, this, &UpgradeDialog::slot_show_win);
     connect(worker, &WorkerThreadUpdate::SignalUpdateFailed, this, &UpgradeDialog::slot_update_failed);
     connect(worker, &WorkerThreadUpdate::SignalDownloaded, this, &UpgradeDialog::slot_downloaded);
-    if (UpdateServer::parseList(SettingManager::instance().updateServers()).isEmpty())
+    // Without a server there is nothing to upgrade from: the text says where to set one.
+    if (UpdateServer::parseList(SettingManager::instance().updateServers()).isEmpty()) {
         m_textBrowser->append(WorkerThreadUpdate::noServerText());
+        findChild<QPushButton*>("button_upgrade")->setEnabled(false);
+    }
     m_thread->start(QThread::InheritPriority);
 }
 
