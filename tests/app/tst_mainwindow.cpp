@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -619,8 +620,9 @@ void TestMainWindow::connectionIcon() {
         Q_EMIT panel->SignalUpdateConnectStatueLable(SerialState(step.state));
         QVERIFY2(shows(step.file), step.file);
     }
-    // Rescaled with the window.
-    m_window->resize(2 * MainWindow::kDesignedWidth, 2 * MainWindow::kDesignedHeight);
+    // Rescaled with the window's form, which is all of it but the status bar.
+    m_window->resize(2 * MainWindow::kDesignedWidth,
+                     2 * MainWindow::kDesignedHeight + m_window->statusBar()->height());
     QTRY_COMPARE_WITH_TIMEOUT(icon->size(), QSize(32, 32), kTimeoutMs);
     QVERIFY(shows("serial.png"));
 }

@@ -338,7 +338,7 @@ void TestStationWidget::setupIsKeptAndUnlabelledTilesAreNamed() {
         for (const QString& link : links)
             QVERIFY(page->form().addTile(link));
         auto* operatorName = page->findChild<QLineEdit*>("lineEdit_operator");
-        QTest::keyClicks(operatorName, QStringLiteral("李四"));
+        operatorName->setText(QStringLiteral("李四"));
         QTest::keyClick(operatorName, Qt::Key_Return);
     }
 

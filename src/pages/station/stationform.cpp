@@ -363,7 +363,7 @@ QString StationForm::measuredText(const StationMeasurement& m) {
         unit = QStringLiteral("°/s");
     else if (unit == QLatin1String("frames"))
         unit = tr("帧");
-    QString text = QString::number(m.value, 'g', 3);
+    QString text = QString::number(m.value, 'g', 4);
     if (!unit.isEmpty())
         text += QLatin1Char(' ') + unit;
     if (axis.hasMatch())
