@@ -32,6 +32,7 @@ private:
     void chooseFile();
     void showPosition(qint64 us);
     void showIndexProgress(int percent);
+    void seekToTimeline();
 
     ReplayPlayer* m_player = nullptr;
     QLabel* m_labelFile = nullptr;

@@ -52,7 +52,7 @@ GoldenTable GoldenTable::fromValues(const QMap<quint32, float>& values) {
     GoldenTable table;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key() < kCrcIndex)
-            table.m_entries.insert(it.key(), {it.value(), 0});
+            table.m_entries.insert(it.key(), {it.value(), 0, QString::number(double(it.value()), 'g', 9)});
     }
     return table;
 }
@@ -85,7 +85,7 @@ std::optional<GoldenTable> GoldenTable::parseExport(const QString& text, QString
                 QStringLiteral("line %1: expected \"index,value\" with an index from 0 to 126").arg(i + 1);
             return std::nullopt;
         }
-        table.m_entries.insert(index, {value, halfUnitOfLastDigit(valueText)});
+        table.m_entries.insert(index, {value, halfUnitOfLastDigit(valueText), valueText});
     }
     if (table.isEmpty()) {
         *error = QStringLiteral("the file names no parameter");
@@ -103,7 +103,8 @@ std::optional<GoldenTable> GoldenTable::parseNamed(const QByteArray& bytes, QStr
     for (auto it = named.cbegin(); it != named.cend(); ++it) {
         const int index = parameternames::indexOfFileName(it.key());
         if (index >= 0 && quint32(index) < kCrcIndex)
-            table.m_entries.insert(quint32(index), {it.value().value, halfUnitOfLastDigit(it.value().text)});
+            table.m_entries.insert(quint32(index), {it.value().value, halfUnitOfLastDigit(it.value().text),
+                                                    it.value().text.trimmed()});
     }
     if (table.isEmpty()) {
         *error = QStringLiteral("配置文件格式不正确");

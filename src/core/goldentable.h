@@ -17,6 +17,7 @@ public:
         // Half a unit of the last digit the file wrote ("12" 0.5, "0.0125" 0.00005): a value the
         // file rounded to that digit still matches the module's.
         double halfUnit = 0;
+        QString text; // the value as the file wrote it, shown beside the module's
     };
 
     // Either format, told apart by the first line that is not blank. Without the value, error

@@ -27,6 +27,11 @@ QJsonObject LinkIntegrityFigures::toJson() const {
 }
 
 QString LinkIntegrityFigures::statusText() const {
+    // Without time stamps only the rate and the checksums say anything.
+    if (!stamped)
+        return QCoreApplication::translate("LinkIntegrity", "%1 帧/秒  校验错 %2")
+            .arg(recordsPerSecond, 0, 'f', 0)
+            .arg(crcErrors);
     return QCoreApplication::translate("LinkIntegrity",
                                        "%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs")
         .arg(recordsPerSecond, 0, 'f', 0)
@@ -42,7 +47,6 @@ void LinkIntegrity::reset(qint64 settleMs) {
     QMutexLocker lock(&m_mutex);
     m_settleUntilMs = m_clock.nowMs() + settleMs;
     m_figures = LinkIntegrityFigures();
-    m_haveStamp = false;
     m_firstSteps.clear();
     m_squaredDeviation = 0;
     m_regularSteps = 0;
@@ -52,9 +56,29 @@ void LinkIntegrity::reset(qint64 settleMs) {
 
 void LinkIntegrity::addRecord(quint32 timeUs) {
     QMutexLocker lock(&m_mutex);
+    if (!countRecord())
+        return;
+    if (!m_figures.stamped) {
+        m_figures.stamped = true;
+        m_figures.firstStampUs = timeUs;
+    } else {
+        const quint32 step = timestamps::step(m_figures.lastStampUs, timeUs);
+        // A module that restarted begins a new segment: its first step is no gap.
+        if (!timestamps::isRestart(step))
+            addStep(step);
+    }
+    m_figures.lastStampUs = timeUs;
+}
+
+void LinkIntegrity::addUnstampedRecord() {
+    QMutexLocker lock(&m_mutex);
+    countRecord();
+}
+
+bool LinkIntegrity::countRecord() {
     const qint64 now = m_clock.nowMs();
     if (now < m_settleUntilMs)
-        return;
+        return false;
     if (m_figures.records == 0)
         m_windowStartMs = now;
     ++m_figures.records;
@@ -64,16 +88,7 @@ void LinkIntegrity::addRecord(quint32 timeUs) {
         m_windowStartMs = now;
         m_windowRecords = 0;
     }
-    if (!m_haveStamp) {
-        m_haveStamp = true;
-        m_figures.firstStampUs = timeUs;
-    } else {
-        const quint32 step = timestamps::step(m_figures.lastStampUs, timeUs);
-        // A module that restarted begins a new segment: its first step is no gap.
-        if (!timestamps::isRestart(step))
-            addStep(step);
-    }
-    m_figures.lastStampUs = timeUs;
+    return true;
 }
 
 void LinkIntegrity::addStep(quint32 step) {

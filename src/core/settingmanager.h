@@ -80,6 +80,14 @@ public:
     QByteArray mainWindowGeometry() const;
     // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
     QString firmwareKeyHex() const;
+    // Folders the file choosers last used for station recipes and for exported reports and
+    // tables (file_history_path/recipe_path, export_path); empty before the first use.
+    QString recipePath() const;
+    QString exportPath() const;
+    // The station page's setup as the operator left it (station/recipe, links, operator).
+    QString stationRecipe() const;
+    QStringList stationLinks() const;
+    QString stationOperator() const;
 
     void setBaudIndex(int index);
     void setLastPort(const QString& portName);
@@ -98,6 +106,11 @@ public:
     void setUpdateCaFile(const QString& path);
     void setMainWindowGeometry(const QByteArray& geometry);
     void setFirmwareKeyHex(const QString& hex);
+    void setRecipePath(const QString& path);
+    void setExportPath(const QString& path);
+    void setStationRecipe(const QString& path);
+    void setStationLinks(const QStringList& links);
+    void setStationOperator(const QString& name);
 
     // Writes pending changes to config.ini now instead of in the background.
     void sync();

@@ -166,6 +166,7 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
     StationRecipe r;
     Fields top(document.object(), QString(), errors);
     r.station = top.text("station", true);
+    r.labelsRequired = top.choice("labels", {"optional", "required"}) == 1;
 
     if (const std::optional<QJsonObject> firmware = top.object("firmware")) {
         Fields f(*firmware, "firmware", errors);

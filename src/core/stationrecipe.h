@@ -41,6 +41,8 @@ struct StationRecipe {
     StationLimit temperature;               // °C, the mean
     std::optional<quint32> expectedVersion; // after any flash; the firmware version when unset
     QString expectedBoardCode;              // four letters; empty: not checked
+    // "labels": "required": no unit starts without a label scanned from its box.
+    bool labelsRequired = false;
 
     // SHA-256 of the file's bytes, hexadecimal: which recipe a record was made with.
     QString hash;

@@ -128,11 +128,17 @@ ReplayPlayer::~ReplayPlayer() {
     close();
 }
 
-bool ReplayPlayer::open(const QString& path, QString* error) {
+bool ReplayPlayer::mayOpen(QString* error) {
     if (g_portOpenRequested) {
         *error = replayTr("请断开串口");
         return false;
     }
+    return true;
+}
+
+bool ReplayPlayer::open(const QString& path, QString* error) {
+    if (!mayOpen(error))
+        return false;
     close();
     auto index = std::make_shared<Index>();
     auto indexer = std::make_unique<Indexer>(path, index);

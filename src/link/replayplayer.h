@@ -42,6 +42,8 @@ public:
     // file that is no recording is refused at once). Refused while a link is open: the pages
     // would mix two streams.
     bool open(const QString& path, QString* error);
+    // False with the reason while a replay would be refused whatever the file (a link is open).
+    static bool mayOpen(QString* error);
     void close();
     bool isOpen() const { return m_open; }
     QString path() const { return m_path; }

@@ -470,6 +470,7 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
     if (result.outcome != CanDataAssembler::Outcome::Completed)
         return;
     g_dataSeen = true;
+    g_linkIntegrity.addUnstampedRecord(); // the data messages' "time" word holds status flags
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
     RecvDataHandleManager::instance()->postRecordToPages({PageMessage::AhrsRecord}, m_canData.record());
 }

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -619,8 +620,9 @@ void TestMainWindow::connectionIcon() {
         Q_EMIT panel->SignalUpdateConnectStatueLable(SerialState(step.state));
         QVERIFY2(shows(step.file), step.file);
     }
-    // Rescaled with the window.
-    m_window->resize(2 * MainWindow::kDesignedWidth, 2 * MainWindow::kDesignedHeight);
+    // Rescaled with the window's form, which is all of it but the status bar.
+    m_window->resize(2 * MainWindow::kDesignedWidth,
+                     2 * MainWindow::kDesignedHeight + m_window->statusBar()->height());
     QTRY_COMPARE_WITH_TIMEOUT(icon->size(), QSize(32, 32), kTimeoutMs);
     QVERIFY(shows("serial.png"));
 }
@@ -644,21 +646,24 @@ void TestMainWindow::closeQuestions_data() {
                                  << QStringList{confirm} << true;
     QTest::newRow("upgrading, No") << true << false << false << false << QList<bool>{false}
                                    << QStringList{upgrade} << false;
-    QTest::newRow("upgrading, Yes, then confirm No")
-        << true << false << false << false << QList<bool>{true, false} << QStringList{upgrade, confirm}
-        << false;
+    // A running activity's own question is the only one asked, and nothing stops before the
+    // answers are in: No to any leaves everything running.
+    QTest::newRow("upgrading, Yes") << true << false << false << false << QList<bool>{true}
+                                    << QStringList{upgrade} << true;
     QTest::newRow("station running, No")
         << false << true << false << false << QList<bool>{false} << QStringList{station} << false;
-    QTest::newRow("station running, Yes, then confirm Yes")
-        << false << true << false << false << QList<bool>{true, true} << QStringList{station, confirm}
-        << true;
+    QTest::newRow("station running, Yes")
+        << false << true << false << false << QList<bool>{true} << QStringList{station} << true;
     QTest::newRow("AHRS recording, No")
         << false << false << true << false << QList<bool>{false} << QStringList{ahrs} << false;
     QTest::newRow("33 IMU recording, No")
         << false << false << false << true << QList<bool>{false} << QStringList{imu33} << false;
     QTest::newRow("all of them, Yes to each")
-        << true << true << true << true << QList<bool>{true, true, true, true, true}
-        << QStringList{upgrade, station, ahrs, imu33, confirm} << true;
+        << true << true << true << true << QList<bool>{true, true, true, true}
+        << QStringList{upgrade, station, ahrs, imu33} << true;
+    QTest::newRow("all of them, No to the last")
+        << true << true << true << true << QList<bool>{true, true, true, false}
+        << QStringList{upgrade, station, ahrs, imu33} << false;
 }
 
 void TestMainWindow::closeQuestions() {
@@ -687,9 +692,9 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(closeApp.size(), closes ? 1 : 0);
     QCOMPARE(g_appExiting.load(), closes);
     QCOMPARE(g_appClosing.load(), closes);
-    QCOMPARE(g_upgradeCancel.load(), upgrading && answers.first());
-    // Going on asks the station page to stop its units.
-    QCOMPARE(g_stationStop.load(), stationRunning && answers.value(upgrading ? 1 : 0));
+    QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
+    // Closing asks the station page to stop its units.
+    QCOMPARE(g_stationStop.load(), stationRunning && closes);
 }
 
 void TestMainWindow::windowGeometryIsRemembered() {

@@ -1,3 +1,4 @@
+#include "core/appversion.h"
 #include "core/settingmanager.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ void TestSettingManager::firstStartCreatesEverything() {
     QCOMPARE(ini.childGroups(),
              QStringList({"ahrsGroup", "exe_info", "port", "serialAssistantGroup", "version"}));
     QCOMPARE(ini.value("port/baudIndex").toString(), QString("0"));
-    QCOMPARE(ini.value("version/number").toString(), QString("1.0.0"));
+    QCOMPARE(ini.value("version/number").toString(), QString::fromLatin1(kAppVersion));
     QCOMPARE(ini.value("exe_info/exe_name").toString(), QCoreApplication::applicationName() + ".exe");
     QCOMPARE(ini.value("version/updateVbsPath").toString(), config + "/update/update.vbs");
     QCOMPARE(ini.value("ahrsGroup/ahrsGroupPath").toString(), config + "/AhrsGroup/config.json");

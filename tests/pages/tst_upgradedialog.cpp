@@ -564,9 +564,8 @@ void TestUpgradeDialog::noServerConfigured() {
     publish(offer({"setup.bin"}, 10));
     openDialog();
     QCOMPARE(changeList()->toPlainText(), text);
-    click("button_upgrade");
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
-    QVERIFY(!m_prompts->shown("暂无更新"));
+    // Nothing to upgrade from until a server is set.
+    QVERIFY(!m_dialog->findChild<QPushButton*>("button_upgrade")->isEnabled());
 }
 
 void TestUpgradeDialog::noKeyRefusesEveryOffer() {

@@ -118,6 +118,13 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     StationRecipe recipe;
     if (!loadRecipe(args[0], &recipe, err))
         return ExitUsage;
+    if (recipe.labelsRequired && labels.size() < links.size()) {
+        err << cliTr("the recipe requires a label for every unit: %1 --link, %2 --scan")
+                   .arg(links.size())
+                   .arg(labels.size())
+            << '\n';
+        return ExitUsage;
+    }
     QVector<StationUnitSpec> units;
     for (int i = 0; i < links.size(); ++i) {
         StationUnitSpec spec;

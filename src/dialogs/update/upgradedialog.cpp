@@ -48,9 +48,13 @@ UpgradeDialog::UpgradeDialog(QWidget* parent) : CustomDialog(parent) {
     connect(worker, &WorkerThreadUpdate::SignalShowWin, this, &UpgradeDialog::slot_show_win);
     connect(worker, &WorkerThreadUpdate::SignalUpdateFailed, this, &UpgradeDialog::slot_update_failed);
     connect(worker, &WorkerThreadUpdate::SignalDownloaded, this, &UpgradeDialog::slot_downloaded);
-    const QString problem = UpdateSettings::fromSettings(SettingManager::instance()).problem();
+    const UpdateSettings settings = UpdateSettings::fromSettings(SettingManager::instance());
+    const QString problem = settings.problem();
     if (!problem.isEmpty())
         m_textBrowser->append(problem);
+    // Without a server there is nothing to upgrade from: the text says where to set one.
+    if (settings.servers.isEmpty())
+        findChild<QPushButton*>("button_upgrade")->setEnabled(false);
     m_thread->start(QThread::InheritPriority);
 }
 

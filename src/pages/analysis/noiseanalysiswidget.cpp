@@ -1,6 +1,7 @@
 #include "noiseanalysiswidget.h"
 
 #include "core/recordingsidecar.h"
+#include "core/settingmanager.h"
 #include "widgets/userprompts.h"
 
 #include <QFileInfo>
@@ -74,10 +75,13 @@ NoiseAnalysisWidget::NoiseAnalysisWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void NoiseAnalysisWidget::chooseFile() {
-    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"), QString(),
+    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"),
+                                                             SettingManager::instance().ahrsDataSavePath(),
                                                              tr("数据格式 (*.dat *.asc)"));
-    if (!path.isEmpty())
-        analyseFile(path);
+    if (path.isEmpty())
+        return;
+    SettingManager::instance().setAhrsDataSavePath(QFileInfo(path).absolutePath());
+    analyseFile(path);
 }
 
 void NoiseAnalysisWidget::analyseFile(const QString& path) {
@@ -193,8 +197,12 @@ void NoiseAnalysisWidget::plot(QCustomPlot* p, int firstAxis) {
 }
 
 void NoiseAnalysisWidget::chooseExportDir() {
-    const QString dir = UserPrompts::current().existingDirectory(this, tr("选择文件夹"), QDir::homePath());
-    if (!dir.isEmpty() && exportTo(dir))
+    const QString dir = UserPrompts::current().existingDirectory(this, tr("选择文件夹"),
+                                                                 SettingManager::instance().exportPath());
+    if (dir.isEmpty())
+        return;
+    SettingManager::instance().setExportPath(dir);
+    if (exportTo(dir))
         UserPrompts::information(this, tr("提示"),
                                  tr("已导出 allan.csv、allan.png、imu.yaml 到 %1").arg(dir));
 }
