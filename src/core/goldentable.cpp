@@ -85,6 +85,10 @@ std::optional<GoldenTable> GoldenTable::parseExport(const QString& text, QString
                 QStringLiteral("line %1: expected \"index,value\" with an index from 0 to 126").arg(i + 1);
             return std::nullopt;
         }
+        if (!std::isfinite(value)) {
+            *error = QStringLiteral("line %1: %2 is not a finite number").arg(i + 1).arg(valueText);
+            return std::nullopt;
+        }
         table.m_entries.insert(index, {value, halfUnitOfLastDigit(valueText)});
     }
     if (table.isEmpty()) {

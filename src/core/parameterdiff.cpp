@@ -62,9 +62,13 @@ bool ParameterDiff::isIntegerCoded(quint32 index) {
 }
 
 bool ParameterDiff::matches(quint32 index, float module, const GoldenTable::Entry& file, double tolerance) {
+    // A module entry that is not a finite number is spoilt, whatever the file wants; and the
+    // tolerance below, scaled by an infinite value, would take any value for it.
+    if (!std::isfinite(module) || !std::isfinite(file.value))
+        return false;
     if (sameBits(module, file.value) || module == file.value)
         return true;
-    if (isIntegerCoded(index) || std::isnan(module) || std::isnan(file.value))
+    if (isIntegerCoded(index))
         return false;
     const double a = module;
     const double b = file.value;

@@ -25,6 +25,9 @@ void StationStatistics::addRun(const QString& verdict, const QString& reason, bo
 
 void StationStatistics::addMeasurement(const QString& name, const QString& unit, double value,
                                        const StationLimit& limit) {
+    // A value that is not a number has no place in a spread; its run failed on it already.
+    if (!std::isfinite(value))
+        return;
     Sums& s = m_sums[name];
     s.unit = unit;
     s.limit = limit;

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -131,6 +133,10 @@ bool StationStore::open(const QString& driver, QString* error) {
     return true;
 }
 
+void StationStore::setBusyTimeout(int ms) {
+    exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 bool StationStore::openLocal(const QString& path, QString* error) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
     db.setDatabaseName(path);
@@ -175,8 +181,12 @@ bool StationStore::createSchema() {
 
 int StationStore::closeInterrupted() {
     QSqlQuery q(database());
-    if (!prepared(
-            q, "UPDATE runs SET status = 'interrupted', reason = 'INTERRUPTED' WHERE status = 'running'", {}))
+    // A cut-off run ended when it last said something; one that said nothing, when it began.
+    if (!prepared(q,
+                  "UPDATE runs SET status = 'interrupted', reason = 'INTERRUPTED', ended_utc = COALESCE("
+                  "(SELECT t.utc FROM transcript t WHERE t.run_id = runs.id ORDER BY t.seq DESC LIMIT 1), "
+                  "started_utc) WHERE status = 'running'",
+                  {}))
         return 0;
     return q.numRowsAffected();
 }
@@ -209,7 +219,9 @@ bool StationStore::recordAll(const QVector<Report>& reports) {
         }
     }
     if (!db.commit()) {
+        // A commit refused (the file busy) leaves the transaction open: it is given up here.
         m_error = db.lastError().text();
+        db.rollback();
         return false;
     }
     return true;
@@ -249,8 +261,8 @@ bool StationStore::write(const QString& runId, const StationEvent& e, const QByt
         const StationMeasurement& m = e.measurement;
         ok = ok && exec("INSERT INTO measurements (run_id, name, value, low, high, unit, reason, passed) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (run_id, name) DO NOTHING",
-                        {runId, m.name, m.value, orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason,
-                         m.passed() ? 1 : 0});
+                        {runId, m.name, orNull(std::isfinite(m.value) ? std::optional<double>(m.value) : std::nullopt),
+                         orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason, e.measurementPassed ? 1 : 0});
         break;
     }
     case StationEvent::Kind::Verdict:
@@ -267,8 +279,10 @@ bool StationStore::closeRun(const QString& runId, const QString& status, const Q
                             const QString& note) {
     const StationEvent e = StationEvent::note(note);
     QSqlDatabase db = database();
-    if (!db.transaction())
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
         return false;
+    }
     const bool ok =
         exec("INSERT INTO transcript (run_id, seq, mono, utc, line) VALUES (?, "
              "(SELECT COALESCE(MAX(seq), 0) + 1 FROM transcript WHERE run_id = ?), ?, ?, ?)",
@@ -279,7 +293,12 @@ bool StationStore::closeRun(const QString& runId, const QString& status, const Q
         db.rollback();
         return false;
     }
-    return db.commit();
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
 }
 
 StationRun StationStore::run(const QString& runId) {
@@ -330,7 +349,8 @@ QVector<StationMeasurementRow> StationStore::measurementsSince(const QDateTime& 
             StationMeasurementRow row;
             row.runId = q.value(0).toString();
             row.measurement.name = q.value(1).toString();
-            row.measurement.value = q.value(2).toDouble();
+            row.measurement.value =
+                q.value(2).isNull() ? std::numeric_limits<double>::quiet_NaN() : q.value(2).toDouble();
             if (!q.value(3).isNull())
                 row.measurement.limit.low = q.value(3).toDouble();
             if (!q.value(4).isNull())

@@ -52,6 +52,8 @@ public:
     // socket; the password may also come from PGPASSWORD. The schema is created when missing.
     bool openRemote(const QString& url, QString* error);
     bool isOpen() const;
+    // How long one statement waits for a file another writer holds (SQLite); 5 s at first.
+    void setBusyTimeout(int ms);
     QString lastError() const;
 
     // Closes every run left running (their station was killed or lost power); how many.

@@ -4,12 +4,14 @@
 
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
+#include "core/pacing.h"
 #include "link/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <csignal>
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void killedStation();
     void goldenParameters();
     void aStreamHeldUpAfterItSettledStillFillsTheWindow();
+    void aSampleThatIsNotANumberFailsItsMeasurements();
+    void recordsHeldByAnotherWriter_data();
+    void recordsHeldByAnotherWriter();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +272,92 @@ void TestStation::aStreamHeldUpAfterItSettledStillFillsTheWindow() {
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QVERIFY2(lines.last().contains(R"("kind":"verdict")") && lines.last().contains(R"("result":"PASS")"),
              out.constData());
+}
+
+void TestStation::aSampleThatIsNotANumberFailsItsMeasurements() {
+    QVERIFY(writeFile(m_dir.filePath("nan.json"), recipe(1, false)));
+    SimulatorProcess sim({"--serial", "--static", "--nan-every", "97", "--serial-number", serialOf(9)});
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath("nan.db");
+    const CliRun run = runCli({"station", "run", m_dir.filePath("nan.json"), "--link", sim.serialPath(), "--db", db},
+                              kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("unit 1 (--serial %1) FAIL GYRO_BIAS\n").arg(sim.serialPath())),
+             qPrintable(run.out + run.err));
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec("SELECT name, value, passed FROM measurements ORDER BY name"));
+    QStringList rows;
+    while (q.next()) {
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(q.value(0).toString(), q.value(1).isNull() ? "NULL" : "number", q.value(2).toString());
+    }
+    // Only the axis that carried the NaN is spoilt: it is failed and holds no number.
+    QVERIFY2(rows.contains("gyroBiasX NULL 0") && rows.contains("gyroNoiseX NULL 0") &&
+                 rows.contains("gyroBiasY number 1") && rows.contains("gyroNoiseY number 1"),
+             qPrintable(rows.join('\n')));
+}
+
+void TestStation::recordsHeldByAnotherWriter_data() {
+    QTest::addColumn<int>("heldSeconds");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("exitCode");
+    // The station waits a minute for its records; the pacing shortens both times alike. Given up,
+    // the run is not a pass in the records either (failed, or left running for the next start
+    // to close).
+    QTest::newRow("held 25 s") << 25 << "PASS" << 0;
+    QTest::newRow("held 90 s") << 90 << "FAIL NOT_RECORDED" << 1;
+}
+
+void TestStation::recordsHeldByAnotherWriter() {
+    QFETCH(int, heldSeconds);
+    QFETCH(QString, shown);
+    QFETCH(int, exitCode);
+    QVERIFY(writeFile(m_dir.filePath("held.json"), recipe(1, false)));
+    SimulatorProcess sim({"--serial", "--static", "--serial-number", serialOf(8)});
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath(QStringLiteral("held%1.db").arg(heldSeconds));
+    QProcess station;
+    station.start(cliPath(),
+                  {"station", "run", m_dir.filePath("held.json"), "--link", sim.serialPath(), "--db", db});
+    QVERIFY(station.waitForStarted());
+    {
+        // Another writer (a backup copy, a report tool) takes the file once the run is in it.
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(db);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!QFileInfo::exists(db) || !holder.open())
+                    return false;
+                QSqlQuery q(holder);
+                return q.exec("PRAGMA busy_timeout=5000") &&
+                       q.exec("SELECT COUNT(*) FROM runs WHERE status = 'running'") && q.next() &&
+                       q.value(0).toInt() == 1;
+            },
+            kStationTimeoutMs));
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec("BEGIN IMMEDIATE"), qPrintable(hold.lastError().text()));
+        QTest::qWait(int(heldSeconds * 1000 * Pacing::fromEnvironment().factor()));
+        QVERIFY(hold.exec("ROLLBACK"));
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    QVERIFY(station.waitForFinished(kStationTimeoutMs));
+    const QString out = QString::fromUtf8(station.readAllStandardOutput());
+    QCOMPARE(station.exitCode(), exitCode);
+    QVERIFY2(out.split('\n').contains(QStringLiteral("unit 1 (--serial %1) %2").arg(sim.serialPath(), shown)),
+             qPrintable(out));
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec("SELECT status, reason FROM runs") && q.next());
+    const QString status = q.value(0).toString() + ' ' + q.value(1).toString();
+    QVERIFY2(exitCode == 0 ? status == "PASS " : !status.startsWith("PASS"), qPrintable(status));
+    QVERIFY(!q.next());
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -118,9 +118,9 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     StationRecipe recipe;
     if (!loadRecipe(args[0], &recipe, err))
         return ExitUsage;
-    QVector<StationUnitSpec> units;
+    QVector<StationUnitLink> units;
     for (int i = 0; i < links.size(); ++i) {
-        StationUnitSpec spec;
+        StationUnitLink spec;
         if (!spec.setLink(links[i], plugin)) {
             err << cliTr("--link wants serial:PORT, can:CHANNEL or a serial port: \"%1\"").arg(links[i])
                 << '\n';

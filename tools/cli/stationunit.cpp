@@ -1,6 +1,5 @@
 #include "stationunit.h"
 
-#include "tableread.h"
 #include "upgraderun.h"
 
 #include "core/boardcode.h"
@@ -18,6 +17,7 @@
 #include "link/workerthread.h"
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -63,7 +63,22 @@ bool StationUnit::fail(const QString& step, const QString& reason, const QString
     return false;
 }
 
+bool StationUnit::stopped() {
+    return LinkSession::interrupted() || m_watch.lost();
+}
+
+bool StationUnit::waitFor(LinkSession& session, const std::function<bool()>& done, int timeoutMs) {
+    return session.waitUntil([&] { return done() || m_watch.lost(); }, timeoutMs) && done();
+}
+
+bool StationUnit::failOrLost(const QString& step, const QString& reason, const QString& text) {
+    if (m_watch.confirmLost())
+        return fail(step, QStringLiteral("LINK_LOST"), m_watch.why() + ": " + text);
+    return fail(step, reason, text);
+}
+
 QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) {
+    m_watch.watch(nullptr);
     session.reset(); // the old link closes before the new one opens the same port
     session = std::make_unique<LinkSession>(m_link);
     m_haveVersion = false;
@@ -81,7 +96,12 @@ QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) 
         *why = reason.trimmed();
         return QStringLiteral("LINK_OPEN");
     }
-    if (!session->waitUntil([this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+    m_watch.watch(session.get());
+    if (!waitFor(*session, [this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+        if (m_watch.confirmLost()) {
+            *why = m_watch.why();
+            return QStringLiteral("LINK_LOST");
+        }
         *why = QStringLiteral("no version message within 5 s");
         return QStringLiteral("NO_VERSION");
     }
@@ -115,11 +135,9 @@ bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
 bool StationUnit::backup() {
     begin(kBackup);
     QString why;
-    QTextStream errors(&why);
-    if (!readParameterTable(&m_table, errors)) {
-        errors.flush();
-        return fail(kBackup, "BACKUP_FAILED", why.trimmed());
-    }
+    ParamTableClient client([this] { return stopped(); });
+    if (!client.read(&m_table, &why))
+        return failOrLost(kBackup, "BACKUP_FAILED", why);
     // The whole table goes into the transcript, so the module can be put back as it came.
     QStringList entries;
     for (auto it = m_table.cbegin(); it != m_table.cend(); ++it)
@@ -219,12 +237,12 @@ bool StationUnit::configure() {
     if (!golden)
         return fail(kConfigure, "GOLDEN_FILE", why);
     // Only what differs is written; everything else the module holds stays as it was.
-    ParamTableClient client(LinkSession::interrupted);
+    ParamTableClient client([this] { return stopped(); });
     const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
     for (const QString& row : rowTexts(result.before, result.written))
         report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
     if (!result.error.isEmpty())
-        return fail(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
+        return failOrLost(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
     if (!result.ok || !result.after.isEqual())
         return fail(kConfigure, "CONFIG_VERIFY", rowTexts(result.after, result.after.differing()).join("; "));
     pass(kConfigure, result.written.isEmpty()
@@ -267,15 +285,18 @@ bool StationUnit::selfTest(LinkSession& session) {
                          if (id == PageMessage::AhrsRecord)
                              streaming = true;
                      });
-    session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
-    session.waitUntil([] { return false; }, kStreamSettleMs);
+    waitFor(session, [&streaming] { return streaming; }, kStreamStartMs);
+    waitFor(session, [] { return false; }, kStreamSettleMs);
     counting = true;
     // The window opens with the first record counted: a machine so loaded that the stream
     // stalls after it settled does not leave an empty window.
     if (streaming)
-        session.waitUntil([&analysis] { return analysis.count() > 0; }, kStreamStartMs);
-    session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
+        waitFor(session, [&analysis] { return analysis.count() > 0; }, kStreamStartMs);
+    waitFor(session, [] { return false; }, int(m_recipe.selfTestSeconds * 1000));
     counting = false;
+    if (m_watch.confirmLost())
+        return fail(kSelfTest, "LINK_LOST",
+                    QStringLiteral("%1 after %2 records").arg(m_watch.why()).arg(analysis.count()));
     if (analysis.count() < 2)
         return fail(kSelfTest, "NO_STREAM",
                     QStringLiteral("%1 records in %2 s").arg(analysis.count()).arg(m_recipe.selfTestSeconds));
@@ -286,7 +307,8 @@ bool StationUnit::selfTest(LinkSession& session) {
         if (!m.passed()) {
             if (firstReason.isEmpty())
                 firstReason = m.reason;
-            failures << QStringLiteral("%1 = %2").arg(m.name).arg(m.value);
+            failures << (std::isfinite(m.value) ? QStringLiteral("%1 = %2").arg(m.name).arg(m.value)
+                                                : QStringLiteral("%1 is not a number").arg(m.name));
         }
     };
     for (const StationMeasurement& m : analysis.measurements(m_recipe))

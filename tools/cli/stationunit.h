@@ -6,6 +6,7 @@
 // (StationEvent), for the station to record.
 
 #include "linksession.h"
+#include "linkwatch.h"
 
 #include "core/payloadrecords.h"
 #include "core/stationevent.h"
@@ -39,6 +40,12 @@ private:
     // Opens a new link to the module and waits for its version. Empty when reached, else the
     // reason code (LINK_OPEN, NO_VERSION) with the details in why.
     QString reach(std::unique_ptr<LinkSession>& session, QString* why);
+    // The unit must stop waiting: Ctrl-C, or its link is gone.
+    bool stopped();
+    // Waits on the session until done() holds, the time is up or the link is gone.
+    bool waitFor(LinkSession& session, const std::function<bool()>& done, int timeoutMs);
+    // A step that failed while its link went away fails LINK_LOST instead of its own reason.
+    bool failOrLost(const QString& step, const QString& reason, const QString& text);
 
     const StationRecipe& m_recipe;
     LinkOptions m_link;
@@ -47,4 +54,5 @@ private:
     VersionPayload m_version;
     bool m_haveVersion = false;
     QMap<quint32, float> m_table; // as read before anything was changed
+    LinkWatch m_watch;
 };

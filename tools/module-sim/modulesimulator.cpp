@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -160,6 +161,16 @@ void ModuleSimulator::unplugSerial() {
     }
 }
 
+void ModuleSimulator::unplugCan() {
+    m_can.close();
+    m_canStarted = false;
+    Q_EMIT canUnplugged();
+    if (!m_pty.isOpen()) {
+        stop();
+        Q_EMIT finished();
+    }
+}
+
 void ModuleSimulator::enterBootloader(Link link) {
     // The application stops streaming while its bootloader runs.
     m_streamTimer.stop();
@@ -236,6 +247,13 @@ void ModuleSimulator::findTextCommands(const QByteArray& bytes) {
 
 void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
     Q_EMIT commandReceived(id);
+    if (int(id) == m_options.unplugOnCommand) {
+        // Queued: the bytes that carried the command are still being read from this link.
+        QMetaObject::invokeMethod(this, link == Link::Serial ? &ModuleSimulator::unplugSerial
+                                                             : &ModuleSimulator::unplugCan,
+                                  Qt::QueuedConnection);
+        return;
+    }
     const CommandWords words = commandWords(payload, length);
     const quint32 index = words.w[2];
     switch (id) {
@@ -454,8 +472,10 @@ void ModuleSimulator::sendSample(quint64 sample) {
     const int rate = m_options.rateHz;
     switch (m_stream) {
     case SimOptions::Stream::Ahrs: {
-        const AhrsData record =
+        AhrsData record =
             m_options.staticMode ? motion::atRest(sample, rate, m_options) : motion::ahrs(sample, rate);
+        if (m_options.nanEvery > 0 && (sample + 1) % quint64(m_options.nanEvery) == 0)
+            record.gyroX = std::numeric_limits<float>::quiet_NaN();
         // On CAN the measurement travels as data messages instead of frames.
         if (m_pty.isOpen())
             sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::AhrsData, bytesOf(record)), false);

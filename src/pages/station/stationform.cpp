@@ -49,7 +49,7 @@ bool StationForm::loadRecipe(const QString& path) {
 }
 
 bool StationForm::addTile(const QString& link) {
-    StationUnitSpec spec;
+    StationUnitLink spec;
     if (isRunning() || !spec.setLink(link, m_canPlugin) ||
         std::any_of(m_tiles.cbegin(), m_tiles.cend(), [&](const StationTile& t) { return t.link == link; }))
         return false;
@@ -89,9 +89,9 @@ bool StationForm::canStart() const {
 bool StationForm::start(const QString& operatorName) {
     if (!canStart())
         return false;
-    QVector<StationUnitSpec> units;
+    QVector<StationUnitLink> units;
     for (StationTile& tile : m_tiles) {
-        StationUnitSpec spec;
+        StationUnitLink spec;
         spec.setLink(tile.link, m_canPlugin);
         spec.scannedLabel = tile.label;
         units << spec;
