@@ -6,6 +6,11 @@
 
 void StationStatistics::addRun(const QString& verdict, const QString& reason, bool firstOfUnit) {
     ++m_runs;
+    // A unit the operator stopped was not tested: neither a failure nor a first attempt.
+    if (verdict == QLatin1String("stopped")) {
+        ++m_stopped;
+        return;
+    }
     const bool pass = verdict == QLatin1String("PASS");
     if (pass) {
         ++m_passed;

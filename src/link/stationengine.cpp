@@ -18,7 +18,9 @@ constexpr int kBusyWaitMs = 250;
 // How long reports wait for a busy records file: a backup copy or a report run over the file
 // takes seconds, rarely a minute.
 constexpr int kRecordPatienceMs = 60000;
-}
+// How long a station that is done waits for its last copy to the shared database.
+constexpr int kSyncPatienceMs = 15000;
+} // namespace
 
 bool StationUnitLink::setLink(const QString& link, const QString& canPlugin) {
     if (link.startsWith(QLatin1String("can:"))) {
@@ -34,10 +36,21 @@ StationEngine::StationEngine(QObject* parent)
     : QObject(parent), m_recordPatienceMs(int(Pacing::fromEnvironment().timeout(kRecordPatienceMs))) {
     m_unitProgram = QDir(QCoreApplication::applicationDirPath()).filePath("dazirarav-cli");
     m_flushTimer.setSingleShot(true);
+    connect(&m_sync, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this](int code, QProcess::ExitStatus status) {
+                const QString why = QString::fromUtf8(m_sync.readAllStandardError()).trimmed();
+                if (status != QProcess::NormalExit || code != 0)
+                    Q_EMIT syncFailed(why.isEmpty() ? QStringLiteral("the copy ended with code %1").arg(code)
+                                                    : why);
+                if (m_syncAgain)
+                    requestSync();
+            });
     connect(&m_flushTimer, &QTimer::timeout, this, &StationEngine::flushReports);
 }
 
 StationEngine::~StationEngine() {
+    // A copy still running ends with the station; its runs stay queued for the next one.
+    m_sync.disconnect(this);
     cancel();
     // The records may have been given back meanwhile.
     for (const QString& runId : std::as_const(m_notClosed))
@@ -60,6 +73,7 @@ bool StationEngine::openRecords(const QString& path, QString* error) {
     }
     if (!m_store.openLocal(path, error))
         return false;
+    m_recordsPath = QFileInfo(path).absoluteFilePath();
     // The engine waits for a busy file itself, without holding up its units' output.
     m_store.setBusyTimeout(kBusyWaitMs);
     m_interruptedAtOpen = m_store.closeInterrupted();
@@ -85,6 +99,8 @@ bool StationEngine::start(const QString& recipePath, const StationRecipe& recipe
         run.operatorName = operatorName;
         run.recipeName = recipe.name;
         run.recipeHash = recipe.hash;
+        run.goldenHash = recipe.goldenHash;
+        run.imageHash = recipe.imageHash;
         run.toolVersion = QString::fromLatin1(kAppVersion);
         run.link = spec.linkName();
         run.scannedLabel = spec.scannedLabel;
@@ -105,7 +121,13 @@ bool StationEngine::start(const QString& recipePath, const StationRecipe& recipe
                 [this, index](int code, QProcess::ExitStatus status) { unitEnded(index, code, status); });
         unit->deadline.setSingleShot(true);
         connect(&unit->deadline, &QTimer::timeout, this, [this, index] { overrun(index); });
-        QStringList arguments{"station", "unit", QFileInfo(recipePath).absoluteFilePath(), "--watch-stdin"};
+        // The unit refuses files that are not the ones recorded with its run.
+        QStringList arguments{"station",
+                              "unit",
+                              QFileInfo(recipePath).absoluteFilePath(),
+                              "--watch-stdin",
+                              "--sha256",
+                              QStringList{recipe.hash, recipe.goldenHash, recipe.imageHash}.join(',')};
         arguments += spec.linkArguments;
         if (!spec.scannedLabel.isEmpty())
             arguments += QStringList{"--scan", spec.scannedLabel};
@@ -171,7 +193,8 @@ void StationEngine::handleLines(int index, const QList<QByteArray>& lines) {
         QByteArray recorded = event ? line : e.toLine();
         // A verdict given after the station ended the unit is the cut-off run's, not the module's:
         // it goes into the transcript and the station's own ending stands.
-        if (e.kind == StationEvent::Kind::Verdict && !u.closeStatus.isEmpty() && e.monotonicMs >= u.closedAtMs) {
+        if (e.kind == StationEvent::Kind::Verdict && !u.closeStatus.isEmpty() &&
+            e.monotonicMs >= u.closedAtMs) {
             e = StationEvent::note(
                 QStringLiteral("after the station ended the unit: %1 %2").arg(e.result, e.reason));
             recorded = e.toLine();
@@ -338,36 +361,40 @@ bool StationEngine::closeUnit(int index) {
     else
         ++m_failed;
     Q_EMIT unitFinished(index, u.verdict, u.reason);
-    if (!m_syncUrl.isEmpty()) {
-        QString why;
-        if (!syncPending(&why))
-            Q_EMIT syncFailed(why);
-    }
+    requestSync();
     if (--m_running == 0)
         Q_EMIT finished(m_passed, m_failed);
     return true;
 }
 
-bool StationEngine::syncPending(QString* error) {
+void StationEngine::requestSync() {
     if (m_syncUrl.isEmpty())
-        return true;
-    const QStringList queued = m_store.unsyncedRuns();
-    if (queued.isEmpty())
-        return true;
-    if (!m_remote || !m_remote->isOpen()) {
-        m_remote = std::make_unique<StationStore>();
-        if (!m_remote->openRemote(m_syncUrl, error)) {
-            m_remote.reset();
-            return false;
-        }
+        return;
+    if (m_sync.state() != QProcess::NotRunning) {
+        m_syncAgain = true;
+        return;
     }
-    for (const QString& id : queued) {
-        if (!m_store.pushRun(id, *m_remote)) {
-            *error = m_store.lastError();
-            // The connection may be gone; the next try opens a new one.
-            m_remote.reset();
-            return false;
-        }
+    m_syncAgain = false;
+    // The address may hold a password: it goes by the environment, not the command line.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSyncUrlVariable), m_syncUrl);
+    m_sync.setProcessEnvironment(environment);
+    m_sync.start(m_unitProgram, {"station", "sync", "--beside-station", "--db", m_recordsPath});
+}
+
+void StationEngine::finishSync() {
+    QElapsedTimer waited;
+    waited.start();
+    while ((m_sync.state() != QProcess::NotRunning || m_syncAgain) && waited.elapsed() < kSyncPatienceMs) {
+        if (m_sync.state() == QProcess::NotRunning)
+            requestSync();
+        m_sync.waitForFinished(50);
+        QCoreApplication::processEvents();
     }
-    return true;
+    if (m_sync.state() != QProcess::NotRunning) {
+        m_sync.kill();
+        m_sync.waitForFinished(kKillWaitMs);
+        Q_EMIT syncFailed(
+            QStringLiteral("the shared database did not answer within %1 s").arg(kSyncPatienceMs / 1000));
+    }
 }

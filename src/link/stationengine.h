@@ -7,8 +7,9 @@
 // records as it arrives, and nothing of a unit is shown before it is recorded: while the records
 // file is busy (another writer holds it) the reports wait and are tried again, and a unit whose
 // reports still cannot be written fails NOT_RECORDED. A unit that overruns its time is killed and
-// fails with TIMEOUT, one that ends without a verdict is closed as "interrupted". Finished runs are copied to a shared
-// PostgreSQL database when one is set, and stay queued here while it cannot be reached.
+// fails with TIMEOUT, one that ends without a verdict is closed as "interrupted". Finished runs
+// are copied to a shared PostgreSQL database when one is set, by a process beside the station,
+// and stay queued here while it cannot be reached.
 
 #include "core/stationevent.h"
 #include "core/stationrecipe.h"
@@ -36,6 +37,9 @@ struct StationUnitLink {
 class StationEngine : public QObject {
     Q_OBJECT
 public:
+    // The shared database's address, for the copying process.
+    static constexpr const char* kSyncUrlVariable = "DAZIRARAV_SYNC_URL";
+
     explicit StationEngine(QObject* parent = nullptr);
     ~StationEngine() override;
 
@@ -65,8 +69,12 @@ public:
     // asked to close its link first and killed if it has not ended within a few seconds.
     void stopUnit(int unit);
     bool isUnitRunning(int unit) const;
-    // Copies every finished run not yet copied; false when the shared database cannot be reached.
-    bool syncPending(QString* error);
+    // Copies every finished run not yet copied, in a process of its own, so a shared database
+    // that stalls holds up no unit; syncFailed tells when it could not.
+    void requestSync();
+    // Waits, at most the sync patience, for the copy under way (and one asked for meanwhile);
+    // a copy still hanging then is ended and its runs stay queued.
+    void finishSync();
 
     QString runId(int unit) const;
 
@@ -127,7 +135,9 @@ private:
     int m_recordPatienceMs;
     QElapsedTimer m_busySince; // valid while the records refuse what waits for them
     QString m_syncUrl;
-    std::unique_ptr<StationStore> m_remote;
+    QString m_recordsPath;
+    QProcess m_sync;
+    bool m_syncAgain = false; // runs finished while a copy was under way
     std::vector<std::unique_ptr<Unit>> m_units;
     QVector<StationStore::Report> m_queue;
     QVector<int> m_queueUnits;

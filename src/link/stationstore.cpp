@@ -31,7 +31,8 @@ const char* const kSchema[] = {
     "last_run TEXT)",
     "CREATE TABLE IF NOT EXISTS runs (id TEXT PRIMARY KEY, station TEXT, operator TEXT, recipe_name TEXT, "
     "recipe_hash TEXT, tool_version TEXT, link TEXT, scanned TEXT, serial TEXT, firmware BIGINT, board TEXT, "
-    "started_utc TEXT, ended_utc TEXT, status TEXT, reason TEXT, retest_of TEXT, synced BIGINT DEFAULT 0)",
+    "started_utc TEXT, ended_utc TEXT, status TEXT, reason TEXT, retest_of TEXT, synced BIGINT DEFAULT 0, "
+    "golden_hash TEXT, image_hash TEXT)",
     "CREATE INDEX IF NOT EXISTS runs_serial ON runs (serial, started_utc)",
     "CREATE INDEX IF NOT EXISTS runs_started ON runs (started_utc)",
     "CREATE INDEX IF NOT EXISTS runs_status ON runs (status)",
@@ -45,7 +46,11 @@ const char* const kSchema[] = {
 };
 
 const char kRunColumns[] = "id, station, operator, recipe_name, recipe_hash, tool_version, link, scanned, "
-                           "serial, firmware, board, started_utc, ended_utc, status, reason, retest_of";
+                           "serial, firmware, board, started_utc, ended_utc, status, reason, retest_of, "
+                           "golden_hash, image_hash";
+
+// Columns added since the first schema, for records made before them.
+const char* const kAddedRunColumns[] = {"golden_hash", "image_hash"};
 
 StationRun runFrom(const QSqlQuery& q) {
     StationRun r;
@@ -65,6 +70,8 @@ StationRun runFrom(const QSqlQuery& q) {
     r.status = q.value(13).toString();
     r.reason = q.value(14).toString();
     r.retestOf = q.value(15).toString();
+    r.goldenHash = q.value(16).toString();
+    r.imageHash = q.value(17).toString();
     return r;
 }
 
@@ -159,8 +166,12 @@ bool StationStore::openRemote(const QString& url, QString* error) {
         db.setUserName(u.userName());
     if (!u.password().isEmpty())
         db.setPassword(u.password());
-    db.setConnectOptions("connect_timeout=3");
-    return open("QPSQL", error);
+    db.setConnectOptions("connect_timeout=3;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+                         "keepalives_count=3");
+    if (!open("QPSQL", error))
+        return false;
+    exec("SET statement_timeout = 30000");
+    return true;
 }
 
 bool StationStore::exec(const QString& sql, const QVariantList& values) {
@@ -174,6 +185,12 @@ bool StationStore::exec(const QString& sql, const QVariantList& values) {
 bool StationStore::createSchema() {
     for (const char* statement : kSchema) {
         if (!exec(QString::fromLatin1(statement)))
+            return false;
+    }
+    const QSqlRecord columns = database().record(QStringLiteral("runs"));
+    for (const char* column : kAddedRunColumns) {
+        if (!columns.contains(QLatin1String(column)) &&
+            !exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1 TEXT").arg(QLatin1String(column))))
             return false;
     }
     return true;
@@ -193,12 +210,12 @@ int StationStore::closeInterrupted() {
 
 QString StationStore::beginRun(const StationRun& r) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const bool ok =
-        exec(QStringLiteral("INSERT INTO runs (id, station, operator, recipe_name, recipe_hash, "
-                            "tool_version, link, scanned, started_utc, status) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
-             {id, r.station, r.operatorName, r.recipeName, r.recipeHash, r.toolVersion, r.link,
-              r.scannedLabel, stamp(r.started.isValid() ? r.started : QDateTime::currentDateTimeUtc())});
+    const bool ok = exec(
+        QStringLiteral("INSERT INTO runs (id, station, operator, recipe_name, recipe_hash, golden_hash, "
+                       "image_hash, tool_version, link, scanned, started_utc, status) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
+        {id, r.station, r.operatorName, r.recipeName, r.recipeHash, r.goldenHash, r.imageHash, r.toolVersion,
+         r.link, r.scannedLabel, stamp(r.started.isValid() ? r.started : QDateTime::currentDateTimeUtc())});
     return ok ? id : QString();
 }
 
@@ -259,10 +276,12 @@ bool StationStore::write(const QString& runId, const StationEvent& e, const QByt
         break;
     case StationEvent::Kind::Measurement: {
         const StationMeasurement& m = e.measurement;
-        ok = ok && exec("INSERT INTO measurements (run_id, name, value, low, high, unit, reason, passed) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (run_id, name) DO NOTHING",
-                        {runId, m.name, orNull(std::isfinite(m.value) ? std::optional<double>(m.value) : std::nullopt),
-                         orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason, e.measurementPassed ? 1 : 0});
+        ok = ok &&
+             exec("INSERT INTO measurements (run_id, name, value, low, high, unit, reason, passed) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (run_id, name) DO NOTHING",
+                  {runId, m.name,
+                   orNull(std::isfinite(m.value) ? std::optional<double>(m.value) : std::nullopt),
+                   orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason, e.measurementPassed ? 1 : 0});
         break;
     }
     case StationEvent::Kind::Verdict:
@@ -402,8 +421,8 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return false;
     }
     // Rows are copied column for column; the run's own row decides whether the rest follows.
-    auto copy = [&](const QString& table, const QString& columns, const QString& where, bool onlyNew,
-                    bool* inserted) {
+    auto copy = [&](const QString& table, const QString& columns, const QString& where,
+                    const QString& conflict, bool* inserted) {
         QSqlQuery from(database());
         from.setForwardOnly(true);
         if (!prepared(from, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, table, where),
@@ -414,9 +433,8 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         const int n = columns.count(',') + 1;
         const QString marks = QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
         QSqlQuery to(target);
-        if (!to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                            .arg(table, columns, marks,
-                                 onlyNew ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString()))) {
+        if (!to.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4").arg(table, columns, marks, conflict))) {
             m_error = to.lastError().text();
             return false;
         }
@@ -433,14 +451,19 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return true;
     };
     bool inserted = false;
-    bool ok = copy("runs", kRunColumns, "id = ?", true, &inserted);
+    bool ok = copy("runs", kRunColumns, "id = ?", " ON CONFLICT DO NOTHING", &inserted);
     if (ok && inserted) {
         ok = copy("steps",
                   "run_id, step, result, reason, detail, started_utc, started_mono, ended_utc, ended_mono",
-                  "run_id = ?", false, nullptr) &&
-             copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", false,
+                  "run_id = ?", {}, nullptr) &&
+             copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", {},
                   nullptr) &&
-             copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", false, nullptr);
+             copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", {}, nullptr) &&
+             // The unit as the shared database knows it: its first run kept, its last one this.
+             copy("units", "serial, board, first_run, last_run",
+                  "serial = (SELECT serial FROM runs WHERE id = ?)",
+                  " ON CONFLICT (serial) DO UPDATE SET last_run = excluded.last_run, board = excluded.board",
+                  nullptr);
     }
     if (!ok || !target.commit()) {
         if (ok)
@@ -449,4 +472,22 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return false;
     }
     return exec("UPDATE runs SET synced = 1 WHERE id = ?", {runId});
+}
+
+bool StationStore::pushPending(const QString& url, int* copied, QString* error) {
+    *copied = 0;
+    const QStringList queued = unsyncedRuns();
+    if (queued.isEmpty())
+        return true;
+    StationStore remote;
+    if (!remote.openRemote(url, error))
+        return false;
+    for (const QString& id : queued) {
+        if (!pushRun(id, remote)) {
+            *error = m_error;
+            return false;
+        }
+        ++*copied;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/pacing.h"
+#include "core/stationrecipe.h"
 #include "link/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
@@ -41,6 +42,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString serialOf(int unit) {
     return QStringLiteral("00000000000000000000000%1").arg(unit);
 }
@@ -56,6 +62,8 @@ private Q_SLOTS:
     void goldenParameters();
     void aStreamHeldUpAfterItSettledStillFillsTheWindow();
     void aSampleThatIsNotANumberFailsItsMeasurements();
+    void aFlashKeepsTheUnitsOwnEntries();
+    void aUnitRefusesFilesOtherThanRecorded();
     void recordsHeldByAnotherWriter_data();
     void recordsHeldByAnotherWriter();
 
@@ -114,6 +122,8 @@ void TestStation::fourUnitsAtOnce() {
             QCOMPARE(r.station, QString("bench 1"));
             QCOMPARE(r.recipeName, QString("short"));
             QCOMPARE(r.recipeHash.size(), 64);
+            QCOMPARE(r.imageHash, StationRecipe::sha256(readFile(m_dir.filePath("imu.firmware"))));
+            QVERIFY(r.goldenHash.isEmpty());
             QVERIFY(r.ended.isValid());
             QVERIFY(r.retestOf.isEmpty());
             // Every step that ran is closed, the failed one with the run's reason.
@@ -147,7 +157,7 @@ void TestStation::fourUnitsAtOnce() {
     const CliRun junit =
         runCli({"station", "report", "--format", "junit", "--db", m_dir.filePath("four.db")});
     QCOMPARE(junit.exitCode, 0);
-    QVERIFY(junit.out.contains("<testsuites tests=\"4\" failures=\"3\" errors=\"0\">"));
+    QVERIFY(junit.out.contains("<testsuites tests=\"4\" failures=\"3\" errors=\"0\" skipped=\"0\">"));
     QCOMPARE(junit.out.count("<failure "), 3);
     const CliRun html = runCli({"station", "report", "--format", "html", "--since", "2000-01-01", "--db",
                                 m_dir.filePath("four.db")});
@@ -156,6 +166,22 @@ void TestStation::fourUnitsAtOnce() {
     const CliRun later = runCli(
         {"station", "report", "--format", "csv", "--since", "2999-01-01", "--db", m_dir.filePath("four.db")});
     QVERIFY(later.out.contains("summary,runs,,0,"));
+    // A plain date is a UTC day wherever the station stands: today's runs are in from today on
+    // twelve hours west of UTC, and none from tomorrow on fourteen hours east of it.
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QByteArray zone = qgetenv("TZ");
+    for (const auto& [tz, day, runs] :
+         {std::tuple{"XXX+12", today, 4}, std::tuple{"XXX-14", today.addDays(1), 0}}) {
+        qputenv("TZ", tz);
+        const CliRun since = runCli({"station", "report", "--format", "csv", "--since",
+                                     day.toString(Qt::ISODate), "--db", m_dir.filePath("four.db")});
+        QVERIFY2(since.out.contains(QStringLiteral("summary,runs,,%1,").arg(runs)),
+                 qPrintable(tz + since.out));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 
     const CliRun history = runCli({"station", "history", serialOf(3), "--db", m_dir.filePath("four.db")});
     QCOMPARE(history.exitCode, 0);
@@ -207,6 +233,9 @@ void TestStation::killedStation() {
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs[0].id, runId);
     QCOMPARE(runs[0].status, QString("interrupted"));
+    // It ended when it last said something.
+    QVERIFY(runs[0].ended.isValid());
+    QVERIFY(runs[0].ended > runs[0].started);
     QCOMPARE(runs[1].status, QString("PASS"));
     QCOMPARE(runs[1].retestOf, runId);
 }
@@ -279,8 +308,9 @@ void TestStation::aSampleThatIsNotANumberFailsItsMeasurements() {
     SimulatorProcess sim({"--serial", "--static", "--nan-every", "97", "--serial-number", serialOf(9)});
     QVERIFY(sim.start());
     const QString db = m_dir.filePath("nan.db");
-    const CliRun run = runCli({"station", "run", m_dir.filePath("nan.json"), "--link", sim.serialPath(), "--db", db},
-                              kStationTimeoutMs);
+    const CliRun run =
+        runCli({"station", "run", m_dir.filePath("nan.json"), "--link", sim.serialPath(), "--db", db},
+               kStationTimeoutMs);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains(QStringLiteral("unit 1 (--serial %1) FAIL GYRO_BIAS\n").arg(sim.serialPath())),
              qPrintable(run.out + run.err));
@@ -292,12 +322,55 @@ void TestStation::aSampleThatIsNotANumberFailsItsMeasurements() {
     QStringList rows;
     while (q.next()) {
         rows << QStringLiteral("%1 %2 %3")
-                    .arg(q.value(0).toString(), q.value(1).isNull() ? "NULL" : "number", q.value(2).toString());
+                    .arg(q.value(0).toString(), q.value(1).isNull() ? "NULL" : "number",
+                         q.value(2).toString());
     }
     // Only the axis that carried the NaN is spoilt: it is failed and holds no number.
     QVERIFY2(rows.contains("gyroBiasX NULL 0") && rows.contains("gyroNoiseX NULL 0") &&
                  rows.contains("gyroBiasY number 1") && rows.contains("gyroNoiseY number 1"),
              qPrintable(rows.join('\n')));
+}
+
+void TestStation::aFlashKeepsTheUnitsOwnEntries() {
+    // The module holds its own bias on entry 9; its new firmware starts from factory values.
+    SimulatorProcess sim({"--serial", "--static", "--reset-table-on-upgrade"});
+    QVERIFY(sim.start());
+    QVERIFY(writeFile(m_dir.filePath("own.txt"), "9,0.25\n"));
+    QCOMPARE(runCli({"params", "apply", m_dir.filePath("own.txt"), "--serial", sim.serialPath()}).exitCode,
+             0);
+    QVERIFY(writeFile(m_dir.filePath("golden8.txt"), "8,0.5\n"));
+    QVERIFY(writeFile(
+        m_dir.filePath("flashgolden.json"),
+        R"({"station": "b", "firmware": {"image": "imu.firmware", "version": 1030, "flash": "always"},
+                          "parameters": {"golden": "golden8.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    const CliRun run = runCli({"station", "run", m_dir.filePath("flashgolden.json"), "--link",
+                               sim.serialPath(), "--db", m_dir.filePath("flashgolden.db")},
+                              kStationTimeoutMs);
+    QVERIFY2(run.exitCode == 0 && run.out.contains("configure PASS"), qPrintable(run.out + run.err));
+    const CliRun table = runCli({"table", "read", "--serial", sim.serialPath()});
+    QVERIFY2(table.out.contains("\n8,0.50000\n9,0.25000\n"), qPrintable(table.out));
+}
+
+void TestStation::aUnitRefusesFilesOtherThanRecorded() {
+    QVERIFY(writeFile(m_dir.filePath("golden9.txt"), "9,0.5\n"));
+    QVERIFY(
+        writeFile(m_dir.filePath("edited.json"), R"({"station": "b", "parameters": {"golden": "golden9.txt"},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    const QString recipeHash = StationRecipe::sha256(readFile(m_dir.filePath("edited.json")));
+    const QString goldenHash = StationRecipe::sha256(readFile(m_dir.filePath("golden9.txt")));
+    SimulatorProcess sim({"--serial", "--static"});
+    QVERIFY(sim.start());
+    // The golden file was edited after the station recorded it; then the recipe.
+    for (const QString& hashes : {QStringList{recipeHash, QString(64, 'a'), QString()}.join(','),
+                                  QStringList{QString(64, 'b'), goldenHash, QString()}.join(',')}) {
+        const CliRun unit = runCli({"station", "unit", m_dir.filePath("edited.json"), "--serial",
+                                    sim.serialPath(), "--sha256", hashes},
+                                   kStationTimeoutMs);
+        QCOMPARE(unit.exitCode, 1);
+        const QStringList lines = unit.out.trimmed().split('\n');
+        QVERIFY2(lines.last().contains(R"("reason":"RECIPE_CHANGED")"), qPrintable(unit.out + unit.err));
+    }
 }
 
 void TestStation::recordsHeldByAnotherWriter_data() {

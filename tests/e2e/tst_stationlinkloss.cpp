@@ -63,9 +63,9 @@ void TestStationLinkLoss::initTestCase() {
 
 void TestStationLinkLoss::pulledAdapterEndsItsUnitInItsStep() {
     const QVector<Pull> pulls = {
-        {"identify", false, Command::Version},       {"backup", false, Command::ReadTable},
+        {"identify", false, Command::Version},          {"backup", false, Command::ReadTable},
         {"configure", false, Command::WriteTableEntry}, {"selftest", false, Command::SetMode},
-        {"identify", true, Command::Version},        {"backup", true, Command::ReadTable},
+        {"identify", true, Command::Version},           {"backup", true, Command::ReadTable},
         {"configure", true, Command::WriteTableEntry},  {"selftest", true, Command::SetMode},
     };
     // As many CAN units at once as the bus has interfaces.
@@ -88,23 +88,30 @@ void TestStationLinkLoss::runStation(const QVector<Pull>& pulls, const QString& 
     if (QTest::currentTestFailed())
         return;
     const QString db = m_dir.filePath(name + ".db");
-    QStringList args{"station",  "run",   m_dir.filePath("pull.json"), "--db", db, "--plugin", "virtualcan",
-                     "--unit-timeout", QString::number(kUnitTimeoutSeconds)};
+    QStringList args{"station",
+                     "run",
+                     m_dir.filePath("pull.json"),
+                     "--db",
+                     db,
+                     "--plugin",
+                     "virtualcan",
+                     "--unit-timeout",
+                     QString::number(kUnitTimeoutSeconds)};
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
     QStringList links;
     int channel = 0;
     for (const Pull& pull : pulls) {
         QStringList simArgs{"--static", "--unplug-on-command", QString::number(pull.command)};
         if (pull.can)
-            simArgs << "--can" << "--can-interface" << kCanInterfaces[channel];
+            simArgs << "--can"
+                    << "--can-interface" << kCanInterfaces[channel];
         else
             simArgs << "--serial";
         sims.push_back(std::make_unique<SimulatorProcess>(simArgs));
         QVERIFY(sims.back()->start());
         links << (pull.can ? QStringLiteral("--can 0x5%1 --plugin virtualcan").arg(1 + channel++)
                            : "--serial " + sims.back()->serialPath());
-        args << "--link"
-             << (pull.can ? QStringLiteral("can:0x5%1").arg(channel) : sims.back()->serialPath());
+        args << "--link" << (pull.can ? QStringLiteral("can:0x5%1").arg(channel) : sims.back()->serialPath());
     }
     const CliRun run = runCli(args, kStationTimeoutMs);
     QCOMPARE(run.exitCode, 1);

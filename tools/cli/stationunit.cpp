@@ -17,6 +17,7 @@
 #include "link/workerthread.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cmath>
 #include <optional>
 
@@ -97,7 +98,8 @@ QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) 
         return QStringLiteral("LINK_OPEN");
     }
     m_watch.watch(session.get());
-    if (!waitFor(*session, [this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+    if (!waitFor(
+            *session, [this] { return m_haveVersion; }, kVersionTimeoutMs)) {
         if (m_watch.confirmLost()) {
             *why = m_watch.why();
             return QStringLiteral("LINK_LOST");
@@ -209,6 +211,7 @@ bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
     if (!reached.isEmpty())
         return fail(kFlash, reached == QLatin1String("LINK_OPEN") ? QStringLiteral("LINK_LOST") : reached,
                     why);
+    m_flashed = true;
     pass(kFlash, outcome.text);
     return true;
 }
@@ -228,27 +231,64 @@ static QStringList rowTexts(const ParameterDiff& diff, const QList<quint32>& row
 
 bool StationUnit::configure() {
     begin(kConfigure);
-    if (m_recipe.goldenFile.isEmpty()) {
+    if (m_recipe.goldenFile.isEmpty() && !m_flashed) {
         report(StationEvent::stepEvent(kConfigure, "SKIP", {}, QStringLiteral("no golden parameters")));
         return true;
     }
-    QString why;
-    const std::optional<GoldenTable> golden = GoldenTable::read(m_recipe.goldenFile, &why);
-    if (!golden)
-        return fail(kConfigure, "GOLDEN_FILE", why);
+    std::optional<GoldenTable> target = readGolden();
+    if (!target)
+        return false;
+    // A flash may have put the table back to the firmware's defaults: everything the golden file
+    // does not name goes back as the backup of this run holds it (the unit's own calibration).
+    if (m_flashed) {
+        target->addMissing(GoldenTable::fromValues(m_table));
+        report(StationEvent::note(QStringLiteral("configure: entries the golden file does not name come "
+                                                 "from this run's backup")));
+    }
     // Only what differs is written; everything else the module holds stays as it was.
     ParamTableClient client([this] { return stopped(); });
-    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
+    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*target);
     for (const QString& row : rowTexts(result.before, result.written))
         report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
+    for (const QString& row : rowTexts(result.before, result.before.firmwareOwn()))
+        report(StationEvent::note(
+            QStringLiteral("configure: another firmware's version word, not written: %1").arg(row)));
     if (!result.error.isEmpty())
         return failOrLost(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
     if (!result.ok || !result.after.isEqual())
         return fail(kConfigure, "CONFIG_VERIFY", rowTexts(result.after, result.after.differing()).join("; "));
     pass(kConfigure, result.written.isEmpty()
-                         ? QStringLiteral("%1 golden entries held already").arg(golden->entries().size())
+                         ? QStringLiteral("%1 golden entries held already").arg(target->entries().size())
                          : QStringLiteral("%1 entries written and read back").arg(result.written.size()));
     return true;
+}
+
+std::optional<GoldenTable> StationUnit::readGolden() {
+    if (m_recipe.goldenFile.isEmpty())
+        return GoldenTable();
+    QFile file(m_recipe.goldenFile);
+    QString reason = QStringLiteral("GOLDEN_FILE");
+    QString why;
+    std::optional<GoldenTable> golden;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+    } else {
+        const QByteArray bytes = file.readAll();
+        // What is applied is provably the file recorded with the run.
+        if (StationRecipe::sha256(bytes) == m_recipe.goldenHash) {
+            golden = GoldenTable::parse(bytes, &why);
+        } else {
+            reason = QStringLiteral("RECIPE_CHANGED");
+            why = QStringLiteral("the golden file changed after the station read it");
+        }
+    }
+    if (!golden) {
+        fail(kConfigure, reason, why);
+        return std::nullopt;
+    }
+    for (const QString& note : golden->notes())
+        report(StationEvent::note(QStringLiteral("golden file: %1").arg(note)));
+    return golden;
 }
 
 bool StationUnit::selfTest(LinkSession& session) {
@@ -285,14 +325,18 @@ bool StationUnit::selfTest(LinkSession& session) {
                          if (id == PageMessage::AhrsRecord)
                              streaming = true;
                      });
-    waitFor(session, [&streaming] { return streaming; }, kStreamStartMs);
-    waitFor(session, [] { return false; }, kStreamSettleMs);
+    waitFor(
+        session, [&streaming] { return streaming; }, kStreamStartMs);
+    waitFor(
+        session, [] { return false; }, kStreamSettleMs);
     counting = true;
     // The window opens with the first record counted: a machine so loaded that the stream
     // stalls after it settled does not leave an empty window.
     if (streaming)
-        waitFor(session, [&analysis] { return analysis.count() > 0; }, kStreamStartMs);
-    waitFor(session, [] { return false; }, int(m_recipe.selfTestSeconds * 1000));
+        waitFor(
+            session, [&analysis] { return analysis.count() > 0; }, kStreamStartMs);
+    waitFor(
+        session, [] { return false; }, int(m_recipe.selfTestSeconds * 1000));
     counting = false;
     if (m_watch.confirmLost())
         return fail(kSelfTest, "LINK_LOST",

@@ -8,6 +8,7 @@
 #include "linksession.h"
 #include "linkwatch.h"
 
+#include "core/goldentable.h"
 #include "core/payloadrecords.h"
 #include "core/stationevent.h"
 #include "core/stationrecipe.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 class StationUnit {
 public:
@@ -36,6 +38,9 @@ private:
     // May close the session and open a new one on the rebooted module.
     bool flash(std::unique_ptr<LinkSession>& session);
     bool configure();
+    // The recipe's golden file as recorded with the run (an empty table when it names none);
+    // the step failed when it cannot be had.
+    std::optional<GoldenTable> readGolden();
     bool selfTest(LinkSession& session);
     // Opens a new link to the module and waits for its version. Empty when reached, else the
     // reason code (LINK_OPEN, NO_VERSION) with the details in why.
@@ -55,4 +60,5 @@ private:
     bool m_haveVersion = false;
     QMap<quint32, float> m_table; // as read before anything was changed
     LinkWatch m_watch;
+    bool m_flashed = false; // the firmware was written in this run: the table may be its defaults
 };

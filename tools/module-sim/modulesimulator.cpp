@@ -249,9 +249,9 @@ void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload
     Q_EMIT commandReceived(id);
     if (int(id) == m_options.unplugOnCommand) {
         // Queued: the bytes that carried the command are still being read from this link.
-        QMetaObject::invokeMethod(this, link == Link::Serial ? &ModuleSimulator::unplugSerial
-                                                             : &ModuleSimulator::unplugCan,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, link == Link::Serial ? &ModuleSimulator::unplugSerial : &ModuleSimulator::unplugCan,
+            Qt::QueuedConnection);
         return;
     }
     const CommandWords words = commandWords(payload, length);

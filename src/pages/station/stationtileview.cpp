@@ -46,6 +46,10 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     m_reason->setAlignment(Qt::AlignCenter);
     m_reason->setWordWrap(true);
 
+    // Link names, scanned labels, serial numbers and reasons come from outside: never markup.
+    for (QLabel* label : {m_link, m_label, m_serial, m_step, m_verdict, m_reason})
+        label->setTextFormat(Qt::PlainText);
+
     auto* top = new QHBoxLayout;
     top->addWidget(m_link, 1);
     top->addWidget(m_stop);
