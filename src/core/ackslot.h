@@ -11,12 +11,7 @@
 class AckSlot {
 public:
     void clear() { m_value = kEmpty; }
-    void set(quint16 command, quint16 result) {
-        m_value = pack(command, result);
-        ++m_count;
-    }
-    // Acknowledges received so far, to tell a module that still answers from one that went quiet.
-    quint64 count() const { return m_count; }
+    void set(quint16 command, quint16 result) { m_value = pack(command, result); }
     bool answers(quint16 command, quint32 result) const {
         return result <= 0xFFFF && m_value == pack(command, quint16(result));
     }
@@ -33,5 +28,4 @@ private:
     }
 
     std::atomic<quint64> m_value{kEmpty};
-    std::atomic<quint64> m_count{0};
 };

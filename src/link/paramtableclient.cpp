@@ -106,18 +106,19 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
                          }
                      });
     requestAbort = false;
+    // The slot is emptied at each look below: a result there is an acknowledge since the last.
+    g_lastAck.clear();
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
     // While entries go out the module acknowledges each within the worker's wait for it; the
     // check and the store that follow have the worker's own bounds.
     const qint64 answerLimitMs =
         qMax<qint64>(kShortestAnswerMs, Pacing::fromEnvironment().timeout(kEntryAnswerMs));
-    quint64 acknowledges = g_lastAck.count();
     qint64 lastAnswerMs = CommonFunctions::nowMs();
     bool unanswered = false;
     const auto listen = [&] {
-        if (g_lastAck.count() != acknowledges) {
-            acknowledges = g_lastAck.count();
+        if (g_lastAck.result() != -1) {
+            g_lastAck.clear();
             lastAnswerMs = CommonFunctions::nowMs();
         } else if (!verifying && CommonFunctions::nowMs() - lastAnswerMs > answerLimitMs) {
             unanswered = true;

@@ -19,7 +19,7 @@ constexpr int kBusyWaitMs = 250;
 // takes seconds, rarely a minute.
 constexpr int kRecordPatienceMs = 60000;
 // How long a station that is done waits for its last copy to the shared database.
-constexpr int kSyncPatienceMs = 15000;
+constexpr int kSharedCopyPatienceMs = 15000;
 } // namespace
 
 bool StationUnitLink::setLink(const QString& link, const QString& canPlugin) {
@@ -385,7 +385,8 @@ void StationEngine::requestSync() {
 void StationEngine::finishSync() {
     QElapsedTimer waited;
     waited.start();
-    while ((m_sync.state() != QProcess::NotRunning || m_syncAgain) && waited.elapsed() < kSyncPatienceMs) {
+    while ((m_sync.state() != QProcess::NotRunning || m_syncAgain) &&
+           waited.elapsed() < kSharedCopyPatienceMs) {
         if (m_sync.state() == QProcess::NotRunning)
             requestSync();
         m_sync.waitForFinished(50);
@@ -394,7 +395,7 @@ void StationEngine::finishSync() {
     if (m_sync.state() != QProcess::NotRunning) {
         m_sync.kill();
         m_sync.waitForFinished(kKillWaitMs);
-        Q_EMIT syncFailed(
-            QStringLiteral("the shared database did not answer within %1 s").arg(kSyncPatienceMs / 1000));
+        Q_EMIT syncFailed(QStringLiteral("the shared database did not answer within %1 s")
+                              .arg(kSharedCopyPatienceMs / 1000));
     }
 }

@@ -58,6 +58,7 @@ class TestStation : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void fourUnitsAtOnce();
+    void sixUnitsAsOnALine();
     void killedStation();
     void goldenParameters();
     void aStreamHeldUpAfterItSettledStillFillsTheWindow();
@@ -188,6 +189,46 @@ void TestStation::fourUnitsAtOnce() {
     const QStringList lines = history.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(" FAIL FLASH_CRC ") && lines[0].endsWith(" first"), qPrintable(lines[0]));
+}
+
+void TestStation::sixUnitsAsOnALine() {
+    // A good module, a biased one, one in another module's box, two whose adapters are pulled
+    // (at the first table write, at the stream command of the self-test), and one whose stream
+    // carries NaN: every run closed with its reason.
+    QVERIFY(writeFile(m_dir.filePath("line.txt"), "8,0.5\n"));
+    QVERIFY(writeFile(m_dir.filePath("line.json"),
+                      R"({"station": "line", "parameters": {"golden": "line.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 1, "gyroBias": {"min": -0.5, "max": 0.5},
+                                       "temperature": {"min": 10, "max": 50}}})"));
+    const QList<QStringList> faults = {{},
+                                       {"--gyro-bias", "0,0.9,0"},
+                                       {},
+                                       {"--unplug-on-command", "30004"},
+                                       {"--unplug-on-command", "3"},
+                                       {"--nan-every", "97"}};
+    const QStringList expected = {"PASS",           "FAIL GYRO_BIAS", "FAIL LABEL_MISMATCH",
+                                  "FAIL LINK_LOST", "FAIL LINK_LOST", "FAIL GYRO_BIAS"};
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    const QString db = m_dir.filePath("line.db");
+    QStringList args{"station", "run", m_dir.filePath("line.json"), "--db", db};
+    for (int unit = 1; unit <= 6; ++unit) {
+        sims.push_back(std::make_unique<SimulatorProcess>(
+            QStringList{"--serial", "--static", "--serial-number", serialOf(unit)} + faults[unit - 1]));
+        QVERIFY(sims.back()->start());
+        args << "--link" << sims.back()->serialPath() << "--scan" << serialOf(unit == 3 ? 4 : unit);
+    }
+    const CliRun run = runCli(args, kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    for (int unit = 1; unit <= 6; ++unit) {
+        const QString verdict = QStringLiteral("unit %1 (--serial %2) %3")
+                                    .arg(unit)
+                                    .arg(sims[size_t(unit - 1)]->serialPath(), expected[unit - 1]);
+        QVERIFY2(run.out.split('\n').contains(verdict),
+                 qPrintable(verdict + " not in:\n" + run.out + run.err));
+    }
+    const CliRun junit = runCli({"station", "report", "--format", "junit", "--db", db});
+    QVERIFY2(junit.out.contains(R"(<testsuites tests="6" failures="5" errors="0" skipped="0">)"),
+             qPrintable(junit.out));
 }
 
 void TestStation::killedStation() {
