@@ -31,15 +31,20 @@ void LinkWatch::listen() {
     }
 }
 
+bool LinkWatch::deviceGone() {
+    if (m_session && !m_deviceGone &&
+        (!m_sinceDeviceCheck.isValid() || m_sinceDeviceCheck.elapsed() >= kDeviceCheckMs)) {
+        m_sinceDeviceCheck.start();
+        m_deviceGone = m_session->deviceGone();
+    }
+    return m_deviceGone;
+}
+
 bool LinkWatch::lost() {
     if (!m_session)
         return false;
     listen();
-    if (!m_deviceGone && (!m_sinceDeviceCheck.isValid() || m_sinceDeviceCheck.elapsed() >= kDeviceCheckMs)) {
-        m_sinceDeviceCheck.start();
-        m_deviceGone = m_session->deviceGone();
-    }
-    return m_deviceGone || (m_heard && m_quietFor.elapsed() >= kSilenceMs);
+    return deviceGone() || (m_heard && m_quietFor.elapsed() >= kSilenceMs);
 }
 
 bool LinkWatch::confirmLost() {

@@ -19,6 +19,8 @@ public:
     void watch(const LinkSession* session);
     // Checks the device at most every few hundred milliseconds; cheap to call in every wait.
     bool lost();
+    // The serial device alone, for waits in which a module may rightly be silent (a flash).
+    bool deviceGone();
     // After a wait failed: true when the link is gone. Waits, up to the silence limit, for the
     // module to be heard again when it has only just gone quiet.
     bool confirmLost();

@@ -16,7 +16,6 @@
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <optional>
@@ -27,7 +26,6 @@ constexpr int kVersionTimeoutMs = 5000;
 // The stream settles after the mode command before the self-test counts it.
 constexpr int kStreamSettleMs = 300;
 constexpr int kStreamStartMs = 5000;
-constexpr int kLinkCheckMs = 250;
 const QString kIdentify = QStringLiteral("identify");
 const QString kBackup = QStringLiteral("backup");
 const QString kFlash = QStringLiteral("flash");
@@ -181,18 +179,13 @@ bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
     }
     // A pulled adapter cancels the run at once instead of letting the engine wait out its resends.
     bool linkLost = false;
-    QElapsedTimer sinceCheck;
-    sinceCheck.start();
     const UpgradeOutcome outcome = runUpgradeRequest(
         request,
         [this](quint32 percent, const QString& text) {
             report(StationEvent::note(QStringLiteral("flash: %1 %2").arg(percent).arg(text)));
         },
         [&] {
-            if (!linkLost && sinceCheck.elapsed() >= kLinkCheckMs) {
-                sinceCheck.restart();
-                linkLost = session->deviceGone();
-            }
+            linkLost = m_watch.deviceGone();
             return linkLost || LinkSession::interrupted();
         });
     // The engine leaves the link to be opened again, as the connection panels do after a run.
