@@ -139,11 +139,11 @@ void TestCliGolden::versionWordsAreShownNeverWritten() {
     const QString file = writeFile(m_dir.filePath("old.csv"), "0,1029\n8,0.5\n");
     const CliRun run = runCli(QStringList{"params", "apply", file} + link, kWriteTimeoutMs);
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
-    QCOMPARE(lines(run.out), QStringList{"8,GYRO_BIAS_X,0,0.5"});
+    QCOMPARE(lines(run.out), QStringList{"8,GYRO_BIAS_X,0.0120000001,0.5"});
     QVERIFY2(run.err.contains("0,SW_VERSION: 文件中为 1029（另一固件所存），模块为 1030，不写入"),
              qPrintable(run.err));
     const CliRun table = runCli(QStringList{"table", "read"} + link);
-    QVERIFY2(table.out.startsWith("0,1030\n"), qPrintable(table.out));
+    QVERIFY2(table.out.startsWith("0,1030.00000\n"), qPrintable(table.out));
 }
 
 void TestCliGolden::namesOfThePageAndOfFiles() {

@@ -459,7 +459,8 @@ void TestStation::recordsHeldByAnotherWriter() {
         holder.close();
     }
     QSqlDatabase::removeDatabase("holder");
-    QVERIFY(station.waitForFinished(kStationTimeoutMs));
+    // A station that gave up may have ended while the file was still held.
+    QVERIFY(station.state() == QProcess::NotRunning || station.waitForFinished(kStationTimeoutMs));
     const QString out = QString::fromUtf8(station.readAllStandardOutput());
     QCOMPARE(station.exitCode(), exitCode);
     QVERIFY2(out.split('\n').contains(QStringLiteral("unit 1 (--serial %1) %2").arg(sim.serialPath(), shown)),

@@ -130,9 +130,14 @@ void TestStationLinkLoss::runStation(const QVector<Pull>& pulls, const QString& 
         QVERIFY2(unit >= 0, qPrintable(r.link));
         QCOMPARE(r.status + ' ' + r.reason, QString("FAIL LINK_LOST"));
         QVERIFY(r.ended.isValid());
-        const QVector<QStringList> steps = store.steps(r.id);
-        QVERIFY(!steps.isEmpty());
-        QCOMPARE(steps.last().mid(0, 3), (QStringList{pulls[unit].step, "FAIL", "LINK_LOST"}));
+        // The step the adapter was pulled in failed, and no other (steps begun in the same
+        // millisecond have no order of their own).
+        QStringList failed;
+        for (const QStringList& step : store.steps(r.id)) {
+            if (step.value(1) != "PASS" && step.value(1) != "SKIP")
+                failed << step.mid(0, 3).join(' ');
+        }
+        QCOMPARE(failed, QStringList{pulls[unit].step + " FAIL LINK_LOST"});
     }
 }
 
