@@ -4,12 +4,17 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QCoreApplication;
 
 // Loads Qt's own Chinese texts (standard buttons, file dialogs) so they match the window's;
 // false when the translation files are not installed.
 bool loadQtTranslations(QCoreApplication& app);
+
+// The text printed for --version or --help (-h), which the program answers without opening its
+// window; empty for any other command line, which it ignores.
+QString commandLineAnswer(int argc, char* argv[]);
 
 // Sets the skin style sheet on the application; false (default look) when it is missing or empty.
 bool applySkin();
