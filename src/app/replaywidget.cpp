@@ -63,6 +63,9 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     m_labelSidecar = new QLabel(this);
     m_labelSidecar->setObjectName("labelReplaySidecar");
     m_labelSidecar->setWordWrap(true);
+    // A file's name and its sidecar's texts are the recording's, never markup.
+    m_labelFile->setTextFormat(Qt::PlainText);
+    m_labelSidecar->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_labelFile, 0, 0, 1, 5);

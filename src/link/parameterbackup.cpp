@@ -15,9 +15,6 @@
 
 namespace {
 
-// The firmware's own entries: software, hardware and parameter layout versions.
-constexpr quint32 kFirstConfigurationEntry = 3;
-
 QString backupText(const char* text) {
     return QCoreApplication::translate("ParameterBackup", text);
 }
@@ -35,12 +32,7 @@ QString ParameterBackup::defaultDirectory() {
 }
 
 QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {
-    QList<quint32> rows;
-    for (quint32 index : diff.differing()) {
-        if (index >= kFirstConfigurationEntry)
-            rows << index;
-    }
-    return rows;
+    return diff.differing();
 }
 
 bool ParameterBackup::save(QString* error) {

@@ -21,6 +21,7 @@ QString csvReport(const StationStatistics& s) {
     summary("passed", s.passed());
     summary("failed", s.failed());
     summary("interrupted", s.interrupted());
+    summary("stopped", s.stopped());
     summary("first runs", s.firstRuns());
     summary("first runs passed", s.firstRunsPassed());
     text += QStringLiteral("summary,first pass yield,,,,%1,,,,,\n").arg(optionalNumber(s.firstPassYield()));
@@ -37,20 +38,31 @@ QString csvReport(const StationStatistics& s) {
     return text;
 }
 
+// Text from outside (a scanned label, a module's answer) as XML and HTML take it: escaped, and
+// without control characters, which XML forbids and which would garble a line of the page.
 QString xml(const QString& text) {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            kept += c;
+    }
+    return kept.toHtmlEscaped();
 }
 
 QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s) {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    text += QStringLiteral("<testsuites tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
+    text += QStringLiteral("<testsuites tests=\"%1\" failures=\"%2\" errors=\"%3\" skipped=\"%4\">\n")
                 .arg(s.runs())
                 .arg(s.failed())
-                .arg(s.interrupted());
-    text += QStringLiteral("  <testsuite name=\"station\" tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
+                .arg(s.interrupted())
+                .arg(s.stopped());
+    text += QStringLiteral("  <testsuite name=\"station\" tests=\"%1\" failures=\"%2\" errors=\"%3\" "
+                           "skipped=\"%4\">\n")
                 .arg(s.runs())
                 .arg(s.failed())
-                .arg(s.interrupted());
+                .arg(s.interrupted())
+                .arg(s.stopped());
     text +=
         QStringLiteral("    <properties><property name=\"first pass yield\" value=\"%1\"/></properties>\n")
             .arg(optionalNumber(s.firstPassYield()));
@@ -62,6 +74,8 @@ QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s)
                     .arg(seconds, 0, 'f', 3);
         if (r.status == QLatin1String("FAIL"))
             text += QStringLiteral("<failure message=\"%1\" type=\"%1\"/>").arg(xml(r.reason));
+        else if (r.status == QLatin1String("stopped"))
+            text += QStringLiteral("<skipped message=\"%1\"/>").arg(xml(r.reason));
         else if (r.status != QLatin1String("PASS"))
             text += QStringLiteral("<error message=\"%1\" type=\"%2\"/>").arg(xml(r.status), xml(r.reason));
         text += QStringLiteral("</testcase>\n");
@@ -77,14 +91,16 @@ QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) 
                        "</style></head><body>\n<h1>Station report</h1>\n");
     text +=
         QStringLiteral(
-            "<p>Runs %1: %2 passed, %3 failed, %4 interrupted. First pass yield: %5 (%6 of %7 units).</p>\n")
+            "<p>Runs %1: %2 passed, %3 failed, %4 interrupted, %8 stopped. First pass yield: %5 (%6 of %7 "
+            "units).</p>\n")
             .arg(s.runs())
             .arg(s.passed())
             .arg(s.failed())
             .arg(s.interrupted())
             .arg(s.firstPassYield() ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1) : "-")
             .arg(s.firstRunsPassed())
-            .arg(s.firstRuns());
+            .arg(s.firstRuns())
+            .arg(s.stopped());
     text += QStringLiteral("<h2>Failures by reason</h2>\n<table><tr><th>Reason</th><th>Runs</th></tr>\n");
     for (auto it = s.failuresByReason().cbegin(); it != s.failuresByReason().cend(); ++it)
         text += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(xml(it.key())).arg(it.value());

@@ -461,9 +461,11 @@ void TestAllParameterWidget::backupComparedWithTheFirmwaresOwnRowsUnticked() {
 
     page.widget.compareWithBackup(path);
     QTableWidget* table = page.table();
-    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("3 项不同"));
-    // The version belongs to the new firmware: marked, but not ticked for the restore.
+    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("2 项不同"));
+    // The version belongs to the new firmware: shown as the other firmware's, never to be written.
     QCOMPARE(table->item(0, 3)->checkState(), Qt::Unchecked);
+    QVERIFY(!(table->item(0, 3)->flags() & Qt::ItemIsUserCheckable));
+    QVERIFY(table->item(0, 3)->text().contains("另一固件所存"));
     QCOMPARE(table->item(3, 3)->checkState(), Qt::Checked);
     QCOMPARE(table->item(16, 3)->checkState(), Qt::Checked);
     QCOMPARE(table->item(16, 3)->text(), QString("1.5"));

@@ -188,11 +188,13 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     page->showRecipe(writeRecipe(kRecipe));
     addTiles(*page);
     QCOMPARE(tiles(*page).size(), 4);
-    // Scanned in tile order; the third box carries another module's label, the fourth none.
+    // Scanned in tile order; the third box carries a label that is not this module's (and reads
+    // as markup), the fourth none.
+    const QString markup = R"(<span style="font-size:40pt; color:green">PASS</span>)";
     scan(*page, serialOf(1));
     scan(*page, serialOf(2));
-    scan(*page, serialOf(99));
-    QCOMPARE(page->form().tiles()[2].label, serialOf(99));
+    scan(*page, markup);
+    QCOMPARE(page->form().tiles()[2].label, markup);
     QVERIFY(page->form().tiles()[3].label.isEmpty());
 
     click(page.get(), "btn_station_start");
@@ -222,6 +224,9 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QCOMPARE(text(views[3], "label_tile_reason"), QString("温度超限：60 °C（限 10 … 40）"));
     // Tiles name the part of the link that tells them apart.
     QCOMPARE(text(views[0], "label_tile_link"), m_ports[0].mid(5));
+    // Shown as the text it is, one line like any label, not a big green PASS.
+    QCOMPARE(views[2]->findChild<QLabel*>("label_tile_label")->sizeHint().height(),
+             views[0]->findChild<QLabel*>("label_tile_label")->sizeHint().height());
 
     // The figures and the last units are the records' own.
     StationStore records;

@@ -282,10 +282,11 @@ void TestUpgradeDialog::newerOffer() {
 
 void TestUpgradeDialog::changeLines() {
     QJsonObject versionFile = offer({"setup.bin"}, 10);
-    versionFile["update_content"] = jsonArray({"a", "", "b"});
+    // The server's text is shown as it reads, never as markup.
+    versionFile["update_content"] = jsonArray({"a", "", "<b>b</b>"});
     publish(versionFile);
     openDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:a\n2:b"), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:a\n2:<b>b</b>"), kTimeoutMs);
 }
 
 void TestUpgradeDialog::oneFile_data() {
@@ -669,6 +670,10 @@ void TestUpgradeDialog::launchHeldBack_data() {
                                     << "正在记录数据";
     QTest::newRow("assistant recording") << "assistant"
                                          << "正在记录数据";
+    QTest::newRow("station testing units") << "station"
+                                           << "产线测试正在进行";
+    QTest::newRow("table write") << "table"
+                                 << "参数表请求正在进行";
 }
 
 void TestUpgradeDialog::launchHeldBack() {
@@ -679,9 +684,12 @@ void TestUpgradeDialog::launchHeldBack() {
     publish(offer({"setup.bin"}, bytes.size()));
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
-    std::atomic<bool>& busy = flag == "upgrade" ? g_upgradeRunning
-                              : flag == "ahrs"  ? g_ahrsRecording
-                                                : g_assistantRecording;
+    const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
+                                                  {"ahrs", &g_ahrsRecording},
+                                                  {"assistant", &g_assistantRecording},
+                                                  {"station", &g_stationRunning},
+                                                  {"table", &requestBusy}};
+    std::atomic<bool>& busy = *flags.value(flag);
     busy = true;
     click("button_upgrade");
     const QString text = reason + "，安装程序暂不启动。下载的文件已保存：";

@@ -10,6 +10,7 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -162,6 +163,16 @@ void ModuleSimulator::unplugSerial() {
     }
 }
 
+void ModuleSimulator::unplugCan() {
+    m_can.close();
+    m_canStarted = false;
+    Q_EMIT canUnplugged();
+    if (!m_pty.isOpen()) {
+        stop();
+        Q_EMIT finished();
+    }
+}
+
 void ModuleSimulator::enterBootloader(Link link) {
     // The application stops streaming while its bootloader runs.
     m_streamTimer.stop();
@@ -238,6 +249,13 @@ void ModuleSimulator::findTextCommands(const QByteArray& bytes) {
 
 void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
     Q_EMIT commandReceived(id);
+    if (int(id) == m_options.unplugOnCommand) {
+        // Queued: the bytes that carried the command are still being read from this link.
+        QMetaObject::invokeMethod(
+            this, link == Link::Serial ? &ModuleSimulator::unplugSerial : &ModuleSimulator::unplugCan,
+            Qt::QueuedConnection);
+        return;
+    }
     const CommandWords words = commandWords(payload, length);
     const quint32 index = words.w[2];
     switch (id) {
@@ -463,6 +481,8 @@ void ModuleSimulator::sendSample(quint64 sample) {
                                              : motion::ahrs(sample, rate);
         record.time_us = motion::timeStampUs(sample, rate);
         record = calibrated(record);
+        if (m_options.nanEvery > 0 && (sample + 1) % quint64(m_options.nanEvery) == 0)
+            record.gyroX = std::numeric_limits<float>::quiet_NaN();
         // On CAN the measurement travels as data messages instead of frames.
         if (m_pty.isOpen())
             sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::AhrsData, bytesOf(record)), false);

@@ -77,6 +77,12 @@ SimCommandLine::SimCommandLine() {
          "Close the pseudo-terminal when the bootloader has received <N> program blocks, as an adapter "
          "pulled mid-flash.",
          "N"},
+        {"unplug-on-command",
+         "Leave the link (close the pseudo-terminal, leave the CAN bus) when command <ID> arrives on it, "
+         "before answering it, as an adapter pulled at that step.",
+         "ID"},
+        {"nan-every", "Stream every <N>th sample with a gyro X that is not a number, as a faulty sensor.",
+         "N"},
         {"static", "Stream a module at rest on a level bench (gravity on z, no rotation) instead of the slow "
                    "rotation; see --gyro-bias, --gyro-noise, --acc-noise and --temperature."},
         {"gyro-bias",
@@ -208,6 +214,10 @@ bool SimCommandLine::parse(const QStringList& arguments) {
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     if (m_parser.isSet("unplug-after-blocks"))
         o.unplugAfterBlocks = int(whole("unplug-after-blocks", 1, 100000000));
+    if (m_parser.isSet("unplug-on-command"))
+        o.unplugOnCommand = int(whole("unplug-on-command", 0, 65535));
+    if (m_parser.isSet("nan-every"))
+        o.nanEvery = int(whole("nan-every", 1, 100000000));
     o.staticMode = m_parser.isSet("static");
     if (m_parser.isSet("temperature"))
         o.temperature = number("temperature", -100, 200);

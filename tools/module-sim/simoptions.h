@@ -67,6 +67,8 @@ struct SimOptions {
     bool resetTableOnUpgrade = false; // the table returns to its defaults after a bootloader run
     double unplugAfterSeconds = 0;    // 0: never
     int unplugAfterBlocks = 0;        // close the pseudo-terminal after this many program blocks; 0: never
+    int unplugOnCommand = -1; // leave the link this command arrives on, before answering it; -1: never
+    int nanEvery = 0;         // every Nth streamed sample's gyro X is NaN; 0: never
 
     // Bootloaders, entered by the enter-bootloader command with its unlock pattern, by the
     // legacy reset frames, or at start.

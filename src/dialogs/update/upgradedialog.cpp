@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
 #include <utility>
@@ -129,10 +130,16 @@ void UpgradeDialog::slot_show_win(QStringList content_list) {
         setModal(true);
     }
     show();
-    // A higher version from another server replaces the lines of the one shown.
+    // A higher version from another server replaces the lines of the one shown. The server's
+    // change list is text, never markup: each line goes in as it reads.
     m_textBrowser->clear();
-    for (const QString& line : content_list)
-        m_textBrowser->append(line);
+    QTextCursor end(m_textBrowser->document());
+    end.movePosition(QTextCursor::End);
+    for (const QString& line : content_list) {
+        if (!m_textBrowser->document()->isEmpty())
+            end.insertBlock();
+        end.insertText(line);
+    }
 }
 
 void UpgradeDialog::slot_update_failed(QString text) {
@@ -142,6 +149,11 @@ void UpgradeDialog::slot_update_failed(QString text) {
 QString UpgradeDialog::launchBlocker() {
     if (g_upgradeRunning)
         return tr("固件升级正在进行");
+    // Ending the program now would cut every unit off mid-step, or leave a table half written.
+    if (g_stationRunning)
+        return tr("产线测试正在进行");
+    if (requestBusy)
+        return tr("参数表请求正在进行");
     if (g_ahrsRecording || g_imu33Recording || g_peopleNavRecording || g_assistantRecording)
         return tr("正在记录数据");
     return QString();

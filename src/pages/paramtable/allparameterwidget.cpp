@@ -294,6 +294,9 @@ void AllParameterWidget::showDiff(const ParameterDiff& diff, const QList<quint32
         if (row.state == ParameterDiff::State::NotInFile) {
             item->setText(tr("文件中无"));
             item->setForeground(Qt::gray);
+        } else if (row.state == ParameterDiff::State::FirmwareOwn) {
+            item->setText(tr("%1（另一固件所存，不写入）").arg(double(row.fileValue), 0, 'g', 9));
+            item->setForeground(Qt::gray);
         } else {
             item->setText(m_golden->entry(row.index).text);
         }
@@ -356,6 +359,8 @@ void AllParameterWidget::on_btn_compare_file_clicked() {
         UserPrompts::warning(this, tr("警告"), tr("文件格式不正确: %1").arg(error));
         return;
     }
+    if (!golden->notes().isEmpty())
+        UserPrompts::warning(this, tr("警告"), tr("以下各行未使用:\n%1").arg(golden->notes().join('\n')));
     m_golden = std::move(golden);
     compareWithGolden([](const ParameterDiff& diff) { return diff.differing(); });
 }

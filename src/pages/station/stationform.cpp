@@ -59,7 +59,7 @@ bool StationForm::loadRecipe(const QString& path) {
 }
 
 bool StationForm::addTile(const QString& link) {
-    StationUnitSpec spec;
+    StationUnitLink spec;
     if (isRunning() || !spec.setLink(link, m_canPlugin) ||
         std::any_of(m_tiles.cbegin(), m_tiles.cend(), [&](const StationTile& t) { return t.link == link; }))
         return false;
@@ -110,9 +110,9 @@ QStringList StationForm::tilesWithoutLabel() const {
 bool StationForm::start(const QString& operatorName) {
     if (!canStart() || !tilesWithoutLabel().isEmpty())
         return false;
-    QVector<StationUnitSpec> units;
+    QVector<StationUnitLink> units;
     for (StationTile& tile : m_tiles) {
-        StationUnitSpec spec;
+        StationUnitLink spec;
         spec.setLink(tile.link, m_canPlugin);
         spec.scannedLabel = tile.label;
         units << spec;

@@ -47,9 +47,12 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     m_reason->setWordWrap(true);
 
     // Texts are sized from the tile (below); a label never asks for more height than the tile
-    // gives, so four tiles fit the page at any window size.
-    for (QLabel* label : {m_link, m_label, m_serial, m_step, m_verdict, m_reason})
+    // gives, so four tiles fit the page at any window size. Link names, scanned labels, serial
+    // numbers and reasons come from outside: never markup.
+    for (QLabel* label : {m_link, m_label, m_serial, m_step, m_verdict, m_reason}) {
         label->setMinimumHeight(1);
+        label->setTextFormat(Qt::PlainText);
+    }
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_link, 1);

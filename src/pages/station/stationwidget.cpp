@@ -360,9 +360,12 @@ void StationWidget::showFigures() {
     if (m_form->recordsPath().isEmpty())
         return;
     const StationStatistics s = m_form->figures();
-    m_tested->setText(tr("已测：%1").arg(s.runs()));
+    // Units stopped by the operator were not tested: they are counted apart.
+    const int tested = s.runs() - s.stopped();
+    m_tested->setText(s.stopped() == 0 ? tr("已测：%1").arg(tested)
+                                       : tr("已测：%1（停止 %2）").arg(tested).arg(s.stopped()));
     m_passed->setText(tr("合格：%1").arg(s.passed()));
-    m_failed->setText(tr("不合格：%1").arg(s.runs() - s.passed()));
+    m_failed->setText(tr("不合格：%1").arg(s.failed() + s.interrupted()));
     m_yield->setText(tr("直通率：%1")
                          .arg(s.firstPassYield()
                                   ? QStringLiteral("%1%").arg(*s.firstPassYield() * 100, 0, 'f', 1)
