@@ -272,6 +272,11 @@ QByteArray SettingManager::mainWindowGeometry() const {
     return value("window", "geometry").toByteArray();
 }
 
+QString SettingManager::language() const {
+    const QString language = value("ui", "language").toString().trimmed();
+    return language == QLatin1String("en") ? language : QStringLiteral("zh_CN");
+}
+
 void SettingManager::setBaudIndex(int index) {
     setValue("port", "baudIndex", index);
 }
@@ -311,6 +316,9 @@ void SettingManager::setUpdatePublicKey(const QString& base64) {
 }
 void SettingManager::setMainWindowGeometry(const QByteArray& geometry) {
     setValue("window", "geometry", geometry);
+}
+void SettingManager::setLanguage(const QString& language) {
+    setValue("ui", "language", language);
 }
 
 void SettingManager::setFirmwareKeyHex(const QString& hex) {

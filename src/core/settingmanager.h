@@ -64,6 +64,8 @@ public:
     QByteArray mainWindowGeometry() const;
     // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
     QString firmwareKeyHex() const;
+    // The window's language (ui/language): "zh_CN" unless set to one the program speaks ("en").
+    QString language() const;
 
     void setBaudIndex(int index);
     void setAhrsDataSavePath(const QString& path);
@@ -78,6 +80,7 @@ public:
     void setUpdateServers(const QStringList& servers);
     void setUpdatePublicKey(const QString& base64);
     void setMainWindowGeometry(const QByteArray& geometry);
+    void setLanguage(const QString& language);
     void setFirmwareKeyHex(const QString& hex);
 
     // Writes pending changes to config.ini now instead of in the background.
