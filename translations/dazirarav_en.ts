@@ -5,2098 +5,2486 @@
     <name>AHRSDataWidget</name>
     <message>
         <source>数据显示</source>
-        <translation type="unfinished"></translation>
+        <translation>Data display</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>丢包检测：</source>
-        <translation type="unfinished"></translation>
+        <translation>Packet loss check:</translation>
     </message>
     <message>
         <source>开启</source>
-        <translation type="unfinished"></translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>丢包清零</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset loss count</translation>
     </message>
     <message>
         <source>帧间隔(ms)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame interval (ms):</translation>
     </message>
     <message>
         <source>时间同步检测：</source>
-        <translation type="unfinished"></translation>
+        <translation>Time sync check:</translation>
     </message>
     <message>
         <source>获取更新率</source>
-        <translation type="unfinished"></translation>
+        <translation>Get output rate</translation>
     </message>
     <message>
         <source>清除曲线</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear curves</translation>
     </message>
     <message>
         <source>保存二进制数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Save binary data</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>数据保存路径: </source>
-        <translation type="unfinished"></translation>
+        <translation>Save path: </translation>
+    </message>
+    <message>
+        <source>丢包数：</source>
+        <translation>Lost:</translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>关于：</source>
-        <translation type="unfinished"></translation>
+        <translation>About:</translation>
     </message>
     <message>
         <source>DAZIrarav 传感器上位机</source>
-        <translation type="unfinished"></translation>
+        <translation>DAZIrarav sensor host program</translation>
     </message>
     <message>
         <source>版本号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Version:</translation>
     </message>
 </context>
 <context>
     <name>AllParameterWidget</name>
     <message>
         <source>用户参数表</source>
-        <translation type="unfinished"></translation>
+        <translation>User parameter table</translation>
     </message>
     <message>
         <source>参数名        </source>
-        <translation type="unfinished"></translation>
+        <translation>Name        </translation>
     </message>
     <message>
         <source>参数     </source>
-        <translation type="unfinished"></translation>
+        <translation>Value     </translation>
     </message>
     <message>
         <source>注释      </source>
-        <translation type="unfinished"></translation>
+        <translation>Comment      </translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>当前请求未完成，不能进行其他操作</source>
-        <translation type="unfinished"></translation>
+        <translation>The current request has not finished; no other operation is possible</translation>
     </message>
     <message>
         <source>请先刷新参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh the parameters first</translation>
     </message>
     <message>
         <source>以下参数值不是数字，未写入任何参数：</source>
-        <translation type="unfinished"></translation>
+        <translation>These values are not numbers; no parameter was written:</translation>
     </message>
     <message>
         <source>确定恢复默认参数吗？</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore the default parameters?</translation>
     </message>
     <message>
         <source>选择保存路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose where to save</translation>
     </message>
     <message>
         <source>-参数表.csv</source>
-        <translation type="unfinished"></translation>
+        <translation>-parameters.csv</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>文件导出成功</source>
-        <translation type="unfinished"></translation>
+        <translation>File exported</translation>
     </message>
     <message>
         <source>文件导出失败,请检查保存路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Export failed, check the save path</translation>
     </message>
     <message>
         <source>文件值</source>
-        <translation type="unfinished"></translation>
+        <translation>File value</translation>
     </message>
     <message>
         <source>文件中无</source>
-        <translation type="unfinished"></translation>
+        <translation>Not in file</translation>
     </message>
     <message>
         <source>与文件一致</source>
-        <translation type="unfinished"></translation>
+        <translation>Matches the file</translation>
     </message>
     <message>
         <source>%1 项不同</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 differ</translation>
     </message>
     <message>
         <source>状态：对比完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: comparison done</translation>
     </message>
     <message>
         <source>选择标准参数文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a standard parameter file</translation>
     </message>
     <message>
         <source>参数文件(*.csv *.txt);;All files(*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter files (*.csv *.txt);;All files (*.*)</translation>
     </message>
     <message>
         <source>文件格式不正确: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong file format: %1</translation>
     </message>
     <message>
         <source>升级后模块未应答版本信息</source>
-        <translation type="unfinished"></translation>
+        <translation>The module did not answer the version request after the upgrade</translation>
     </message>
     <message>
         <source>请先对比文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Compare with a file first</translation>
     </message>
     <message>
         <source>没有勾选项</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing is ticked</translation>
     </message>
     <message>
         <source>正在设置参数....,若无响应,则重启设备</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting parameters... If nothing happens, restart the device</translation>
     </message>
     <message>
         <source>勾选的%1项已写入，读回一致</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ticked items written and read back equal</translation>
     </message>
     <message>
         <source>未生效：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Not applied: %1</translation>
     </message>
     <message>
         <source>-标准参数.csv</source>
-        <translation type="unfinished"></translation>
+        <translation>-standard parameters.csv</translation>
     </message>
     <message>
         <source>保存为标准文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Save as standard file</translation>
     </message>
     <message>
         <source>参数表(*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter table (*.csv)</translation>
+    </message>
+    <message>
+        <source>刷新参数</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>设置参数</source>
+        <translation>Write parameters</translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation>Restore defaults</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>对比文件</source>
+        <translation>Compare file</translation>
+    </message>
+    <message>
+        <source>写入勾选项</source>
+        <translation>Write ticked</translation>
     </message>
 </context>
 <context>
     <name>CoordParamsSet</name>
     <message>
         <source>使用说明</source>
-        <translation type="unfinished"></translation>
+        <translation>How to use</translation>
     </message>
     <message>
         <source>1. 坐标系需要满足右手系
 2. 重置功能设置为默认方向: +Ux+Uy+Uz
 3. 首先配置X轴朝向，然后配置Y轴朝向，Z轴朝向自动计算。</source>
-        <translation type="unfinished"></translation>
+        <translation>1. The frame must be right-handed
+2. Reset sets the default directions: +Ux+Uy+Uz
+3. Set the X axis first, then the Y axis; the Z axis follows.</translation>
     </message>
 </context>
 <context>
     <name>DataDecodeDialog</name>
     <message>
         <source>数据解码</source>
-        <translation type="unfinished"></translation>
+        <translation>Data decoding</translation>
     </message>
     <message>
         <source>解码数据流：</source>
-        <translation type="unfinished"></translation>
+        <translation>Stream to decode:</translation>
     </message>
     <message>
         <source>源文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>Source file:</translation>
     </message>
     <message>
         <source>打开源文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open source file</translation>
     </message>
     <message>
         <source>目标文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>Target file:</translation>
     </message>
     <message>
         <source>选择保存路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose where to save</translation>
     </message>
     <message>
         <source>进度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Progress:</translation>
     </message>
     <message>
         <source>状态：</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: </translation>
     </message>
     <message>
         <source>打开数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open data file</translation>
     </message>
     <message>
         <source>数据格式 (*.dat *.asc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Data files (*.dat *.asc)</translation>
     </message>
     <message>
         <source>选择文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose folder</translation>
     </message>
     <message>
         <source>请断开串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect the serial port first</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>源文件和保存路径不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>Source file and save path must not be empty</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayWidgetsManager</name>
+    <message>
+        <source>AHRS数据</source>
+        <translation>AHRS data</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>固件升级</source>
+        <translation>Firmware upgrade</translation>
+    </message>
+    <message>
+        <source>参数表</source>
+        <translation>Parameter table</translation>
+    </message>
+    <message>
+        <source>33IMU数据</source>
+        <translation>33-IMU data</translation>
+    </message>
+    <message>
+        <source>仪表盘</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <source>串口助手</source>
+        <translation>Serial assistant</translation>
+    </message>
+    <message>
+        <source>行人导航</source>
+        <translation>Pedestrian navigation</translation>
+    </message>
+    <message>
+        <source>产线工位</source>
+        <translation>Production station</translation>
+    </message>
+    <message>
+        <source>数据解码</source>
+        <translation>Data decoding</translation>
+    </message>
+    <message>
+        <source>记录回放</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>噪声分析</source>
+        <translation>Noise analysis</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>软件升级</source>
+        <translation>Software update</translation>
+    </message>
+    <message>
+        <source>固件工具</source>
+        <translation>Firmware tools</translation>
+    </message>
+    <message>
+        <source>固件信息</source>
+        <translation>Firmware information</translation>
     </message>
 </context>
 <context>
     <name>FirmwareUpgradeForm</name>
     <message>
         <source>固件文件打开失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the firmware file</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>文件名不对</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong file name</translation>
     </message>
     <message>
         <source>Cannot read file %1:
 %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read file %1:
+%2.</translation>
     </message>
     <message>
         <source>Cannot write file %1:
 %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write file %1:
+%2.</translation>
+    </message>
+    <message>
+        <source>请打开文件再升级</source>
+        <translation>Open a file before upgrading</translation>
+    </message>
+    <message>
+        <source>USB转CAN模块升级必须选择串口模式</source>
+        <translation>Upgrading the USB-CAN adapter needs serial mode</translation>
+    </message>
+    <message>
+        <source>文件名格式不正确</source>
+        <translation>Wrong file name format</translation>
     </message>
 </context>
 <context>
     <name>FirmwareUpgradeWidget</name>
     <message>
         <source>其它设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Other settings</translation>
     </message>
     <message>
         <source>USB转CAN模块自身升级</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade the USB-CAN adapter itself</translation>
     </message>
     <message>
         <source>USB转CAN波特率</source>
-        <translation type="unfinished"></translation>
+        <translation>USB-CAN bit rate</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>升级操作</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade</translation>
     </message>
     <message>
         <source>文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>File:</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open file</translation>
     </message>
     <message>
         <source>升级设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade settings</translation>
     </message>
     <message>
         <source>串口模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial mode</translation>
     </message>
     <message>
         <source>兼容模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Compatible mode</translation>
     </message>
     <message>
         <source>批量升级</source>
-        <translation type="unfinished"></translation>
+        <translation>Batch upgrade</translation>
     </message>
     <message>
         <source>PCAN升级</source>
-        <translation type="unfinished"></translation>
+        <translation>PCAN upgrade</translation>
     </message>
     <message>
         <source>升级进度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Progress:</translation>
     </message>
     <message>
         <source>已升级数量：N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgraded: N/A</translation>
     </message>
     <message>
         <source>未升级数量：N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Not upgraded: N/A</translation>
     </message>
     <message>
         <source>PCAN升级设置</source>
-        <translation type="unfinished"></translation>
+        <translation>PCAN upgrade settings</translation>
     </message>
     <message>
         <source>华大固件crc计算</source>
-        <translation type="unfinished"></translation>
+        <translation>HDSC firmware CRC</translation>
     </message>
     <message>
         <source>计算</source>
-        <translation type="unfinished"></translation>
+        <translation>Compute</translation>
     </message>
     <message>
         <source>CRC：</source>
-        <translation type="unfinished"></translation>
+        <translation>CRC:</translation>
     </message>
     <message>
         <source>加密</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypt</translation>
     </message>
     <message>
         <source>加密文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Encrypt file</translation>
     </message>
     <message>
         <source>获取信息</source>
-        <translation type="unfinished"></translation>
+        <translation>Get information</translation>
     </message>
     <message>
         <source>升级结束：</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade finished: </translation>
     </message>
     <message>
         <source>正在取消升级...</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelling the upgrade...</translation>
     </message>
     <message>
         <source>warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>设备数量是否符合实际</source>
-        <translation type="unfinished"></translation>
+        <translation>Is the number of devices right?</translation>
     </message>
     <message>
         <source>已升级数量：</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgraded: </translation>
     </message>
     <message>
         <source>未升级数量：</source>
-        <translation type="unfinished"></translation>
+        <translation>Not upgraded: </translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>全部升级成功</source>
-        <translation type="unfinished"></translation>
+        <translation>All upgraded</translation>
     </message>
     <message>
         <source>升级失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade failed</translation>
     </message>
     <message>
         <source>open file</source>
-        <translation type="unfinished"></translation>
+        <translation>Open file</translation>
     </message>
     <message>
         <source>Firmware Files (*.firmware)</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware files (*.firmware)</translation>
     </message>
     <message>
         <source>请连接串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect the serial port first</translation>
     </message>
     <message>
         <source>firmware Files (*.firmware)</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware files (*.firmware)</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>打开待加密文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open the file to encrypt</translation>
     </message>
     <message>
         <source>bin Files (*.bin)</source>
-        <translation type="unfinished"></translation>
+        <translation>Binary files (*.bin)</translation>
     </message>
     <message>
         <source>保存文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Save file</translation>
     </message>
     <message>
         <source>(*.firmware)</source>
-        <translation type="unfinished"></translation>
+        <translation>(*.firmware)</translation>
     </message>
     <message>
         <source>Recent Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Recent files</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>未检测到设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device found</translation>
     </message>
 </context>
 <context>
     <name>Imu33DataWidget</name>
     <message>
         <source>模块选择：</source>
-        <translation type="unfinished"></translation>
+        <translation>Module:</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>保存二进制数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Save binary data</translation>
     </message>
     <message>
         <source>数据保存路径：</source>
-        <translation type="unfinished"></translation>
+        <translation>Save path:</translation>
     </message>
 </context>
 <context>
     <name>ImuParameterConfigWidget</name>
     <message>
         <source>读取参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Read parameters</translation>
     </message>
     <message>
         <source>设置参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Write parameters</translation>
     </message>
     <message>
         <source>坐标系设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Axes</translation>
     </message>
     <message>
         <source>状态：N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: N/A</translation>
     </message>
     <message>
         <source>用户参数</source>
-        <translation type="unfinished"></translation>
+        <translation>User parameters</translation>
     </message>
     <message>
         <source>初始数据流状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Initial stream state</translation>
     </message>
     <message>
         <source>波特率</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate</translation>
     </message>
     <message>
         <source>更新率(Hz)</source>
-        <translation type="unfinished"></translation>
+        <translation>Output rate (Hz)</translation>
     </message>
     <message>
         <source>加速度计滤波器</source>
-        <translation type="unfinished"></translation>
+        <translation>Accelerometer filter</translation>
     </message>
     <message>
         <source>陀螺仪滤波器</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyroscope filter</translation>
     </message>
     <message>
         <source>自动扣陀螺零偏</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto gyro bias removal</translation>
     </message>
     <message>
         <source>陀螺零偏X</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro bias X</translation>
     </message>
     <message>
         <source>陀螺零偏Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro bias Y</translation>
     </message>
     <message>
         <source>陀螺零偏Z</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro bias Z</translation>
     </message>
     <message>
         <source>其他参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Other parameters</translation>
     </message>
     <message>
         <source>安装角X</source>
-        <translation type="unfinished"></translation>
+        <translation>Mounting angle X</translation>
     </message>
     <message>
         <source>安装角Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Mounting angle Y</translation>
     </message>
     <message>
         <source>安装角Z</source>
-        <translation type="unfinished"></translation>
+        <translation>Mounting angle Z</translation>
     </message>
     <message>
         <source>坐标系</source>
-        <translation type="unfinished"></translation>
+        <translation>Axes</translation>
     </message>
     <message>
         <source>CAN ID</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN ID</translation>
     </message>
     <message>
         <source>...</source>
-        <translation type="unfinished"></translation>
+        <translation>...</translation>
     </message>
     <message>
         <source>一键导入</source>
-        <translation type="unfinished"></translation>
+        <translation>Import all</translation>
     </message>
     <message>
         <source>导出参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>配置文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuration file</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>状态：</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: </translation>
     </message>
     <message>
         <source>选择保存路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose where to save</translation>
     </message>
     <message>
         <source>-参数表.csv</source>
-        <translation type="unfinished"></translation>
+        <translation>-parameters.csv</translation>
     </message>
     <message>
         <source>状态：文件导出失败,请检查保存路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: export failed, check the save path</translation>
     </message>
     <message>
         <source>状态：参数正在导出中.....</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: exporting parameters.....</translation>
     </message>
     <message>
         <source>状态：文件导出成功,导出路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: exported to</translation>
     </message>
     <message>
         <source>选择配置文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a configuration file</translation>
     </message>
     <message>
         <source>文件(*.txt *.csv);;All files(*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Files (*.txt *.csv);;All files (*.*)</translation>
     </message>
     <message>
         <source>配置文件路径不能为空！！！</source>
-        <translation type="unfinished"></translation>
+        <translation>The configuration file path must not be empty!</translation>
     </message>
     <message>
         <source>配置文件格式不正确</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong configuration file format</translation>
     </message>
     <message>
         <source>配置文件中以下各行不会被设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>These lines of the configuration file will not be set:</translation>
     </message>
 </context>
 <context>
     <name>ImuParameterForm</name>
     <message>
         <source>命令模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Command mode</translation>
     </message>
     <message>
         <source>AHRS数据流</source>
-        <translation type="unfinished"></translation>
+        <translation>AHRS stream</translation>
     </message>
     <message>
         <source>其它</source>
-        <translation type="unfinished"></translation>
+        <translation>Other</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>开启</source>
-        <translation type="unfinished"></translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>请选择初始数据流模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the initial stream mode</translation>
     </message>
     <message>
         <source>请选择波特率</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a baud rate</translation>
     </message>
     <message>
         <source>请保证输入自定义波特率为纯数字</source>
-        <translation type="unfinished"></translation>
+        <translation>A custom baud rate must be digits only</translation>
     </message>
     <message>
         <source>请选自动扣陀螺零偏开关值</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose whether to remove the gyro bias</translation>
     </message>
     <message>
         <source>请保证输入自定义更新率为纯数字</source>
-        <translation type="unfinished"></translation>
+        <translation>A custom output rate must be digits only</translation>
     </message>
     <message>
         <source>115200最大ODR只支持100Hz</source>
-        <translation type="unfinished"></translation>
+        <translation>At 115200 the output rate is at most 100 Hz</translation>
     </message>
     <message>
         <source>请选择滤波器</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a filter</translation>
+    </message>
+</context>
+<context>
+    <name>ImuSeries</name>
+    <message>
+        <source>打不开文件：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>读取文件出错：%1（%2）</source>
+        <translation>Error reading file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>文件中没有测量数据：%1</source>
+        <translation>No measurements in the file: %1</translation>
     </message>
 </context>
 <context>
     <name>LinkIntegrity</name>
     <message>
         <source>%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 frames/s  lost %2  CRC errors %3  longest gap %4 ms  jitter %5 µs</translation>
     </message>
 </context>
 <context>
     <name>LivePageHelper</name>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>正在回放记录，关闭回放窗口后才能保存数据</source>
-        <translation type="unfinished"></translation>
+        <translation>A recording is playing; close the replay window to save data</translation>
     </message>
     <message>
         <source>确认对话框</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>请确认是否停止采集数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop recording?</translation>
     </message>
     <message>
         <source>保存二进制数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Save binary data</translation>
     </message>
     <message>
         <source>数据格式 (*.dat)</source>
-        <translation type="unfinished"></translation>
+        <translation>Data files (*.dat)</translation>
     </message>
 </context>
 <context>
     <name>LongCommandCheck</name>
     <message>
         <source>校验通过</source>
-        <translation type="unfinished"></translation>
+        <translation>Check passed</translation>
     </message>
     <message>
         <source>校验失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Check failed</translation>
     </message>
     <message>
         <source>命令不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>The command must not be empty</translation>
     </message>
     <message>
         <source>未知字符,请保持格式一致,以逗号(,)或者空格( )分割</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown character; separate the values with commas (,) or spaces ( )</translation>
     </message>
     <message>
         <source>检验字符串长度过短</source>
-        <translation type="unfinished"></translation>
+        <translation>The text to check is too short</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>上位机版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Program: </translation>
     </message>
     <message>
         <source>串口功能工具集</source>
-        <translation type="unfinished"></translation>
+        <translation>Device tools</translation>
     </message>
     <message>
         <source>非串口功能工具</source>
-        <translation type="unfinished"></translation>
+        <translation>Offline tools</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RX：0</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>TX:0</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>固件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware:</translation>
     </message>
     <message>
         <source>硬件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware:</translation>
     </message>
     <message>
         <source>底板版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Base board:</translation>
     </message>
     <message>
         <source>配置扇区故障码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Config sector fault:</translation>
     </message>
     <message>
         <source>校准扇区故障码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Calibration sector fault:</translation>
     </message>
     <message>
         <source>主从机：</source>
-        <translation type="unfinished"></translation>
+        <translation>Master/slave:</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number:</translation>
     </message>
     <message>
         <source>模式启动</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>固件升级</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>固件工具</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>固件信息</source>
-        <translation type="unfinished"></translation>
+        <translation>Start mode</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>固件正在升级,请取消升级之后切换页面</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running; cancel it before changing pages</translation>
     </message>
     <message>
         <source>产线工位正在测试,请停止测试之后切换页面</source>
-        <translation type="unfinished"></translation>
+        <translation>The station is testing; stop it before changing pages</translation>
     </message>
     <message>
         <source>RX：</source>
-        <translation type="unfinished"></translation>
+        <translation>RX: </translation>
     </message>
     <message>
         <source>TX：</source>
-        <translation type="unfinished"></translation>
+        <translation>TX: </translation>
     </message>
     <message>
         <source>正在回放记录，关闭回放窗口后才能连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>A recording is playing; close the replay window to connect a device</translation>
     </message>
     <message>
         <source>正在回放记录：设备命令不可用</source>
-        <translation type="unfinished"></translation>
+        <translation>Replaying a recording: device commands are unavailable</translation>
     </message>
     <message>
         <source>双击清零</source>
-        <translation type="unfinished"></translation>
+        <translation>Double-click to reset</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>固件正在升级当中，是否退出</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running. Quit anyway?</translation>
     </message>
     <message>
         <source>产线工位正在测试当中，是否退出</source>
-        <translation type="unfinished"></translation>
+        <translation>The station is testing. Quit anyway?</translation>
     </message>
     <message>
         <source>AHRS正在保存数据，是否退出</source>
-        <translation type="unfinished"></translation>
+        <translation>AHRS data is being recorded. Quit anyway?</translation>
     </message>
     <message>
         <source>9/33IMU正在保存数据，是否退出</source>
-        <translation type="unfinished"></translation>
+        <translation>9/33-IMU data is being recorded. Quit anyway?</translation>
     </message>
     <message>
         <source>确认对话框</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>请确认是否关闭上位机</source>
-        <translation type="unfinished"></translation>
+        <translation>Close the program?</translation>
+    </message>
+    <message>
+        <source>菜单已切换语言，其余界面在重新启动上位机后切换。</source>
+        <translation>The menus now use the new language; the rest of the window follows after a restart.</translation>
     </message>
 </context>
 <context>
     <name>NoiseAnalysisWidget</name>
     <message>
         <source>打开记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Open recording</translation>
     </message>
     <message>
         <source>导出 CSV/PNG/YAML</source>
-        <translation type="unfinished"></translation>
+        <translation>Export CSV/PNG/YAML</translation>
     </message>
     <message>
         <source>打开一个 .dat 记录文件，计算各轴的 Allan 方差</source>
-        <translation type="unfinished"></translation>
+        <translation>Open a .dat recording to compute the Allan variance of each axis</translation>
     </message>
     <message>
         <source>τ (s)</source>
-        <translation type="unfinished"></translation>
+        <translation>τ (s)</translation>
     </message>
     <message>
         <source>陀螺 Allan 偏差 (°/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro Allan deviation (°/s)</translation>
     </message>
     <message>
         <source>加速度计 Allan 偏差 (g)</source>
-        <translation type="unfinished"></translation>
+        <translation>Accelerometer Allan deviation (g)</translation>
     </message>
     <message>
         <source>打开数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open data file</translation>
     </message>
     <message>
         <source>数据格式 (*.dat *.asc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Data files (*.dat *.asc)</translation>
     </message>
     <message>
         <source>正在分析：%1 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Analysing: %1 ...</translation>
     </message>
     <message>
         <source>时间戳无法给出采样周期：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>The timestamps give no sample period: %1</translation>
     </message>
     <message>
         <source>%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 samples, %3 s, sample period %4 s, %5 gaps</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>选择文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose folder</translation>
     </message>
     <message>
         <source>已导出 allan.csv、allan.png、imu.yaml 到 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Exported allan.csv, allan.png and imu.yaml to %1</translation>
     </message>
     <message>
         <source>无法写入文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NoiseReport</name>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>Cannot write file: %1 (%2)</translation>
     </message>
 </context>
 <context>
     <name>OpenSerialWidget</name>
     <message>
         <source>连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>正在回放记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Replaying a recording</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>正在回放记录，请先关闭回放窗口再连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>A recording is playing; close the replay window before connecting a device</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>固件正在升级当中,是否断开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running. Disconnect anyway?</translation>
     </message>
     <message>
         <source>产线工位正在测试当中,是否断开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>The station is testing. Disconnect anyway?</translation>
     </message>
     <message>
         <source>请选择串口号</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a port</translation>
     </message>
     <message>
         <source>请选择波特率</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a baud rate</translation>
     </message>
     <message>
         <source>请关闭保存AHRS数据之后才能断开串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop recording AHRS data before disconnecting</translation>
     </message>
     <message>
         <source>请关闭保存数据之后才能断开串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop recording before disconnecting</translation>
     </message>
     <message>
         <source>请检查波特率是否为纯数字</source>
-        <translation type="unfinished"></translation>
+        <translation>The baud rate must be digits only</translation>
     </message>
     <message>
         <source>波特率必须大于300</source>
-        <translation type="unfinished"></translation>
+        <translation>The baud rate must be above 300</translation>
     </message>
     <message>
         <source>断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <source>查询波特率</source>
-        <translation type="unfinished"></translation>
+        <translation>Probing baud rate </translation>
     </message>
     <message>
         <source>串口被占用或者已经损坏</source>
-        <translation type="unfinished"></translation>
+        <translation>The port is in use or broken</translation>
     </message>
 </context>
 <context>
     <name>ParamTableClient</name>
     <message>
         <source>参数表未完整读取</source>
-        <translation type="unfinished"></translation>
+        <translation>The parameter table was not read completely</translation>
     </message>
     <message>
         <source>发送用户参数中断</source>
-        <translation type="unfinished"></translation>
+        <translation>Sending the user parameters was interrupted</translation>
     </message>
 </context>
 <context>
     <name>ParamTableRequest</name>
     <message>
         <source>状态：N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: N/A</translation>
     </message>
     <message>
         <source>正在设置参数....,若无响应,则重启设备</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting parameters... If nothing happens, restart the device</translation>
     </message>
     <message>
         <source>命令发送成功</source>
-        <translation type="unfinished"></translation>
+        <translation>Command sent</translation>
     </message>
     <message>
         <source>请求超时</source>
-        <translation type="unfinished"></translation>
+        <translation>Request timed out</translation>
+    </message>
+</context>
+<context>
+    <name>ParamTableTransfer</name>
+    <message>
+        <source>已收到参数:%1/%2</source>
+        <translation>Parameters received: %1/%2</translation>
+    </message>
+    <message>
+        <source>,CRC校验通过</source>
+        <translation>, CRC check passed</translation>
+    </message>
+    <message>
+        <source>,CRC校验不通过</source>
+        <translation>, CRC check failed</translation>
+    </message>
+    <message>
+        <source>正在校验参数</source>
+        <translation>Checking the parameters</translation>
+    </message>
+    <message>
+        <source>CRC校验不通过</source>
+        <translation>CRC check failed</translation>
+    </message>
+    <message>
+        <source>开始存储用户参数</source>
+        <translation>Storing the user parameters</translation>
+    </message>
+    <message>
+        <source>参数写入flash失败</source>
+        <translation>Writing the parameters to flash failed</translation>
+    </message>
+    <message>
+        <source>发送参数完毕，写入flash成功，已通过CRC校验并保存完毕</source>
+        <translation>Parameters sent, CRC checked and saved to flash</translation>
+    </message>
+    <message>
+        <source>发送用户参数中断</source>
+        <translation>Sending the user parameters was interrupted</translation>
+    </message>
+    <message>
+        <source>已发送参数%1/127</source>
+        <translation>Parameters sent: %1/127</translation>
     </message>
 </context>
 <context>
     <name>ParameterBackup</name>
     <message>
         <source>模块未应答版本信息</source>
-        <translation type="unfinished"></translation>
+        <translation>The module did not answer the version request</translation>
     </message>
     <message>
         <source>参数备份写入失败: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the parameter backup: %1</translation>
     </message>
     <message>
         <source>没有升级前的参数备份</source>
-        <translation type="unfinished"></translation>
+        <translation>No parameter backup from before the upgrade</translation>
     </message>
     <message>
         <source>升级后模块未应答版本信息</source>
-        <translation type="unfinished"></translation>
+        <translation>The module did not answer the version request after the upgrade</translation>
     </message>
 </context>
 <context>
     <name>PeopleNavMainWidget</name>
     <message>
         <source>取消保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop saving</translation>
     </message>
     <message>
         <source>保存数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Save data file</translation>
     </message>
     <message>
         <source>旋转角度: N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotation: N/A</translation>
     </message>
     <message>
         <source>清空轨迹</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear track</translation>
     </message>
     <message>
         <source>数据显示</source>
-        <translation type="unfinished"></translation>
+        <translation>Data display</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>曲线更新频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Curve refresh rate:</translation>
     </message>
     <message>
         <source>文字更新频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Text refresh rate:</translation>
     </message>
     <message>
         <source>曲线自适应范围刷新时间间隔：</source>
-        <translation type="unfinished"></translation>
+        <translation>Curve auto-range interval:</translation>
     </message>
     <message>
         <source>关闭自适应刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto-range off</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSidecar</name>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>Cannot write file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>打不开文件：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：不是有效的 JSON 对象（%2）</source>
+        <translation>%1: not a valid JSON object (%2)</translation>
+    </message>
+    <message>
+        <source>%1：字段 %2 应为字符串</source>
+        <translation>%1: field %2 must be a string</translation>
+    </message>
+    <message>
+        <source>%1：字段 %2 应为对象</source>
+        <translation>%1: field %2 must be an object</translation>
+    </message>
+    <message>
+        <source>%1：字段 utcStart 缺失或无效</source>
+        <translation>%1: field utcStart is missing or invalid</translation>
+    </message>
+    <message>
+        <source>%1：字段 utcEnd 无效</source>
+        <translation>%1: field utcEnd is invalid</translation>
+    </message>
+    <message>
+        <source>序列号：%1</source>
+        <translation>Serial number: %1</translation>
+    </message>
+    <message>
+        <source>固件版本：%1</source>
+        <translation>Firmware version: %1</translation>
+    </message>
+    <message>
+        <source>参数表CRC：%1</source>
+        <translation>Parameter table CRC: %1</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>连接：%1 %2</source>
+        <translation>Link: %1 %2</translation>
+    </message>
+    <message>
+        <source>主机：%1</source>
+        <translation>Host: %1</translation>
+    </message>
+    <message>
+        <source>程序版本：%1</source>
+        <translation>Program version: %1</translation>
+    </message>
+    <message>
+        <source>开始（UTC）：%1</source>
+        <translation>Start (UTC): %1</translation>
+    </message>
+    <message>
+        <source>结束（UTC）：%1</source>
+        <translation>End (UTC): %1</translation>
+    </message>
+    <message>
+        <source>记录 %1，丢样 %2，校验错 %3，最长间隔 %4 ms，抖动 %5 µs</source>
+        <translation>%1 records, %2 lost, %3 CRC errors, longest gap %4 ms, jitter %5 µs</translation>
+    </message>
+</context>
+<context>
+    <name>ReplayPlayer</name>
+    <message>
+        <source>请断开串口</source>
+        <translation>Disconnect the serial port first</translation>
+    </message>
+    <message>
+        <source>打不开文件：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>读取文件出错：%1（%2）</source>
+        <translation>Error reading file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>没有解出对应帧，请确认数据文件是否正确</source>
+        <translation>No frames decoded; check that this is the right data file</translation>
     </message>
 </context>
 <context>
     <name>ReplayWidget</name>
     <message>
         <source>打开记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Open recording</translation>
     </message>
     <message>
         <source>播放</source>
-        <translation type="unfinished"></translation>
+        <translation>Play</translation>
     </message>
     <message>
         <source>最快</source>
-        <translation type="unfinished"></translation>
+        <translation>Fastest</translation>
     </message>
     <message>
         <source>拖入或打开一个 .dat 记录文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Drop or open a .dat recording</translation>
     </message>
     <message>
         <source>暂停</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>打开数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Open data file</translation>
     </message>
     <message>
         <source>数据格式 (*.dat *.asc)</source>
-        <translation type="unfinished"></translation>
+        <translation>Data files (*.dat *.asc)</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>回放：%1（%2 帧）</source>
-        <translation type="unfinished"></translation>
+        <translation>Replay: %1 (%2 frames)</translation>
     </message>
     <message>
         <source>没有记录说明文件</source>
-        <translation type="unfinished"></translation>
+        <translation>No recording sidecar file</translation>
     </message>
 </context>
 <context>
     <name>SerialCustomDialog</name>
     <message>
         <source>AT指令：</source>
-        <translation type="unfinished"></translation>
+        <translation>AT command:</translation>
     </message>
     <message>
         <source>描述</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>SerialPortAssistantWidget</name>
     <message>
         <source>串口助手</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial assistant</translation>
     </message>
     <message>
         <source>接收总字节数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bytes received:</translation>
     </message>
     <message>
         <source>发送总字节数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bytes sent:</translation>
     </message>
     <message>
         <source>数据接收</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data</translation>
     </message>
     <message>
         <source>添加命令</source>
-        <translation type="unfinished"></translation>
+        <translation>Add command</translation>
     </message>
     <message>
         <source>指令集</source>
-        <translation type="unfinished"></translation>
+        <translation>Commands</translation>
     </message>
     <message>
         <source>历史发送</source>
-        <translation type="unfinished"></translation>
+        <translation>History</translation>
     </message>
     <message>
         <source>命令索引表</source>
-        <translation type="unfinished"></translation>
+        <translation>Command index</translation>
     </message>
     <message>
         <source>发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Send</translation>
     </message>
     <message>
         <source>单条发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Single send</translation>
     </message>
     <message>
         <source>发送设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Send settings</translation>
     </message>
     <message>
         <source>自动追加换行符</source>
-        <translation type="unfinished"></translation>
+        <translation>Append newline</translation>
     </message>
     <message>
         <source>循环周期</source>
-        <translation type="unfinished"></translation>
+        <translation>Repeat every</translation>
     </message>
     <message>
         <source>单位：ms</source>
-        <translation type="unfinished"></translation>
+        <translation>Unit: ms</translation>
     </message>
     <message>
         <source>快捷指令</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick commands</translation>
     </message>
     <message>
         <source>解析指令</source>
-        <translation type="unfinished"></translation>
+        <translation>Parse command</translation>
     </message>
     <message>
         <source>校验指令</source>
-        <translation type="unfinished"></translation>
+        <translation>Check command</translation>
     </message>
     <message>
         <source>清空发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear send</translation>
     </message>
     <message>
         <source>接收设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive settings</translation>
     </message>
     <message>
         <source>显示时间信息</source>
-        <translation type="unfinished"></translation>
+        <translation>Show time</translation>
     </message>
     <message>
         <source>接收数据不显示</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide received data</translation>
     </message>
     <message>
         <source>接收保存到文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Save received to file</translation>
     </message>
     <message>
         <source>清空接收</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear received</translation>
     </message>
     <message>
         <source>复位计数</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset counters</translation>
     </message>
     <message>
         <source>命令生成器</source>
-        <translation type="unfinished"></translation>
+        <translation>Command builder</translation>
     </message>
     <message>
         <source>ID:</source>
-        <translation type="unfinished"></translation>
+        <translation>ID:</translation>
     </message>
     <message>
         <source>参数%1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter %1:</translation>
     </message>
     <message>
         <source>生成指令</source>
-        <translation type="unfinished"></translation>
+        <translation>Build command</translation>
     </message>
     <message>
         <source>命令</source>
-        <translation type="unfinished"></translation>
+        <translation>Command</translation>
     </message>
     <message>
         <source>说明</source>
-        <translation type="unfinished"></translation>
+        <translation>Description</translation>
     </message>
     <message>
         <source>操作1</source>
-        <translation type="unfinished"></translation>
+        <translation>Action 1</translation>
     </message>
     <message>
         <source>操作2</source>
-        <translation type="unfinished"></translation>
+        <translation>Action 2</translation>
     </message>
     <message>
         <source>操作3</source>
-        <translation type="unfinished"></translation>
+        <translation>Action 3</translation>
     </message>
     <message>
         <source>暂无介绍</source>
-        <translation type="unfinished"></translation>
+        <translation>No description</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>Select</translation>
     </message>
     <message>
         <source>编辑</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>AT指令不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>The AT command must not be empty</translation>
     </message>
     <message>
         <source>暂无描述</source>
-        <translation type="unfinished"></translation>
+        <translation>No description</translation>
     </message>
     <message>
         <source>完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>命令ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Command ID</translation>
     </message>
     <message>
         <source>参数1</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter 1</translation>
     </message>
     <message>
         <source>参数3</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter 3</translation>
     </message>
     <message>
         <source>功能描述</source>
-        <translation type="unfinished"></translation>
+        <translation>What it does</translation>
     </message>
     <message>
         <source>触发获取一次系统状态数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Read the system state once</translation>
     </message>
     <message>
         <source>触发获取一次AHRS数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Read one AHRS record</translation>
     </message>
     <message>
         <source>设置输出模式：
 Mode=1,数据流输出AHRS
 Mode=100,禁止数据流模式，进入COMMAD模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Set the output mode:
+Mode=1: stream AHRS data
+Mode=100: no stream, COMMAND mode</translation>
     </message>
     <message>
         <source>保存当前参数到FLASH</source>
-        <translation type="unfinished"></translation>
+        <translation>Save the current parameters to flash</translation>
     </message>
     <message>
         <source>读取参数，value为要读取的参数索引,
 例如需读取串口输出波特率,则设置value=3;
 读取AHRS输出频率(ODR),则设置value=21;
 读取内部波特率配置，则设置value=31</source>
-        <translation type="unfinished"></translation>
+        <translation>Read a parameter; value is its index,
+e.g. value=3 reads the serial baud rate;
+value=21 reads the AHRS output rate (ODR);
+value=31 reads the internal baud rate setting</translation>
     </message>
     <message>
         <source>执行软件重启</source>
-        <translation type="unfinished"></translation>
+        <translation>Restart the software</translation>
     </message>
     <message>
         <source>设置串口输出波特率，单位bps，value的有效值为：
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Set the serial baud rate in bps; valid values:
+</translation>
     </message>
     <message>
         <source>115200，230400，460800，921600，1500000
 </source>
-        <translation type="unfinished"></translation>
+        <translation>115200, 230400, 460800, 921600, 1500000
+</translation>
     </message>
     <message>
         <source>value为其他值时,默认采用115200bps
 </source>
-        <translation type="unfinished"></translation>
+        <translation>any other value means 115200 bps
+</translation>
     </message>
     <message>
         <source>设置波特率参数后，需要重启才能生效。
 </source>
-        <translation type="unfinished"></translation>
+        <translation>A new baud rate takes effect after a restart.
+</translation>
     </message>
     <message>
         <source>不断电的设置流程：设置波特率，保存参数到flash，执行软件复位</source>
-        <translation type="unfinished"></translation>
+        <translation>Without a power cycle: set the baud rate, save to flash, restart the software</translation>
     </message>
     <message>
         <source>设置周期性AHRS数据输出频率，单位Hz，value的有效值为：
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Set the AHRS output rate in Hz; valid values:
+</translation>
     </message>
     <message>
         <source>1，10，50，100，200，400
 </source>
-        <translation type="unfinished"></translation>
+        <translation>1, 10, 50, 100, 200, 400
+</translation>
     </message>
     <message>
         <source>value为其他值时，默认采用100Hz
 </source>
-        <translation type="unfinished"></translation>
+        <translation>any other value means 100 Hz
+</translation>
     </message>
     <message>
         <source>设置200Hz及以上输出频率，需要将波特率相应提高到115200以
 </source>
-        <translation type="unfinished"></translation>
+        <translation>200 Hz and above need a baud rate above 115200
+</translation>
     </message>
     <message>
         <source>上，满足宽带需求</source>
-        <translation type="unfinished"></translation>
+        <translation>for the bandwidth</translation>
     </message>
     <message>
         <source>内部滤波器配置，定义同SPI加速度计和陀螺仪滤波配
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Internal filter setting, as the SPI accelerometer and gyroscope filter
+</translation>
     </message>
     <message>
         <source>置，默认0xBB，即47Hz</source>
-        <translation type="unfinished"></translation>
+        <translation>setting; default 0xBB, 47 Hz</translation>
     </message>
     <message>
         <source>请输入命令</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a command</translation>
     </message>
     <message>
         <source>正在循环发送命令中，请取消勾选之后再发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Repeated sending is on; untick it before sending</translation>
     </message>
     <message>
         <source>固件正在升级当中，升级结束后再发送</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running; send after it ends</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>非法的十六进制字符串</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid hexadecimal text</translation>
     </message>
     <message>
         <source>解析内容不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing to parse</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>保存二进制数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Save binary data</translation>
     </message>
     <message>
         <source>数据格式 (*.dat)</source>
-        <translation type="unfinished"></translation>
+        <translation>Data files (*.dat)</translation>
     </message>
 </context>
 <context>
     <name>SetPromptDialog</name>
     <message>
         <source>参数设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameters</translation>
     </message>
     <message>
         <source>状态：N/A</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: N/A</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>不会被设置的行：</source>
-        <translation type="unfinished"></translation>
+        <translation>Lines that will not be set:</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>未成功连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>No device connected</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>配置文件格式不正确</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong configuration file format</translation>
     </message>
     <message>
         <source>状态：正在设置第%1个</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: setting item %1</translation>
     </message>
     <message>
         <source>未能全部设置成功,是否重试</source>
-        <translation type="unfinished"></translation>
+        <translation>Not everything was set. Retry?</translation>
     </message>
     <message>
         <source>状态：第%1个设置成功</source>
-        <translation type="unfinished"></translation>
+        <translation>Status: item %1 set</translation>
     </message>
     <message>
         <source>存储参数失败,是否重试</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving the parameters failed. Retry?</translation>
     </message>
 </context>
 <context>
     <name>StationForm</name>
     <message>
         <source>未知的报告格式：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown report format: %1</translation>
     </message>
     <message>
         <source>无法写入%1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write %1: %2</translation>
     </message>
     <message>
         <source>识别模块</source>
-        <translation type="unfinished"></translation>
+        <translation>Identify</translation>
     </message>
     <message>
         <source>备份参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Back up parameters</translation>
     </message>
     <message>
         <source>烧写固件</source>
-        <translation type="unfinished"></translation>
+        <translation>Flash firmware</translation>
     </message>
     <message>
         <source>写入参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Write parameters</translation>
     </message>
     <message>
         <source>自检</source>
-        <translation type="unfinished"></translation>
+        <translation>Self-test</translation>
     </message>
     <message>
         <source>无法打开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the link</translation>
     </message>
     <message>
         <source>模块无应答</source>
-        <translation type="unfinished"></translation>
+        <translation>No answer from the module</translation>
     </message>
     <message>
         <source>条码与模块序列号不符</source>
-        <translation type="unfinished"></translation>
+        <translation>Label does not match the serial number</translation>
     </message>
     <message>
         <source>参数备份失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter backup failed</translation>
     </message>
     <message>
         <source>升级方式与连接不符</source>
-        <translation type="unfinished"></translation>
+        <translation>Upgrade mode does not fit the link</translation>
     </message>
     <message>
         <source>固件烧写失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Flashing failed</translation>
     </message>
     <message>
         <source>固件校验失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware check failed</translation>
     </message>
     <message>
         <source>连接中断</source>
-        <translation type="unfinished"></translation>
+        <translation>Link lost</translation>
     </message>
     <message>
         <source>无数据输出</source>
-        <translation type="unfinished"></translation>
+        <translation>No data stream</translation>
     </message>
     <message>
         <source>加速度模值超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Acceleration norm out of range</translation>
     </message>
     <message>
         <source>陀螺零偏超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro bias out of range</translation>
     </message>
     <message>
         <source>陀螺噪声超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro noise out of range</translation>
     </message>
     <message>
         <source>加速度噪声超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Acceleration noise out of range</translation>
     </message>
     <message>
         <source>丢帧超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Too many lost frames</translation>
     </message>
     <message>
         <source>温度超限</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperature out of range</translation>
     </message>
     <message>
         <source>固件版本不符</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong firmware version</translation>
     </message>
     <message>
         <source>板卡代码不符</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong board code</translation>
     </message>
     <message>
         <source>超时</source>
-        <translation type="unfinished"></translation>
+        <translation>Timed out</translation>
     </message>
     <message>
         <source>已取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelled</translation>
     </message>
     <message>
         <source>已停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopped</translation>
     </message>
     <message>
         <source>测试中断</source>
-        <translation type="unfinished"></translation>
+        <translation>Test interrupted</translation>
     </message>
 </context>
 <context>
     <name>StationTileView</name>
     <message>
         <source>停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>移除</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove</translation>
     </message>
     <message>
         <source>条码：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: %1</translation>
     </message>
     <message>
         <source>序列号：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number: %1</translation>
     </message>
     <message>
         <source>等待开始</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting to start</translation>
     </message>
     <message>
         <source>测试中</source>
-        <translation type="unfinished"></translation>
+        <translation>Testing</translation>
     </message>
     <message>
         <source>正在停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopping</translation>
     </message>
     <message>
         <source>已停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopped</translation>
     </message>
 </context>
 <context>
     <name>StationWidget</name>
     <message>
         <source>无法打开测试记录：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the test records: %1</translation>
     </message>
     <message>
         <source>配方</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipe</translation>
     </message>
     <message>
         <source>选择配方</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose recipe</translation>
     </message>
     <message>
         <source>未选择配方</source>
-        <translation type="unfinished"></translation>
+        <translation>No recipe chosen</translation>
     </message>
     <message>
         <source>添加工位</source>
-        <translation type="unfinished"></translation>
+        <translation>Add unit</translation>
     </message>
     <message>
         <source>扫码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan:</translation>
     </message>
     <message>
         <source>扫描模块条码</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan the module label</translation>
     </message>
     <message>
         <source>操作员：</source>
-        <translation type="unfinished"></translation>
+        <translation>Operator:</translation>
     </message>
     <message>
         <source>开始</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>全部停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop all</translation>
     </message>
     <message>
         <source>导出报告</source>
-        <translation type="unfinished"></translation>
+        <translation>Export report</translation>
     </message>
     <message>
         <source>本班统计</source>
-        <translation type="unfinished"></translation>
+        <translation>This shift</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number</translation>
     </message>
     <message>
         <source>结果</source>
-        <translation type="unfinished"></translation>
+        <translation>Result</translation>
     </message>
     <message>
         <source>原因</source>
-        <translation type="unfinished"></translation>
+        <translation>Reason</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>单击查看该模块的测试记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Click to see the test records of this module</translation>
     </message>
     <message>
         <source>串口 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial %1</translation>
     </message>
     <message>
         <source>配方 (*.json)</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipes (*.json)</translation>
     </message>
     <message>
         <source>配方：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Recipe: %1</translation>
     </message>
     <message>
         <source>固件：不烧写</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware: not flashed</translation>
     </message>
     <message>
         <source>固件版本：%1（%2）</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware version: %1 (%2)</translation>
     </message>
     <message>
         <source>自检 %1 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>Self-test %1 s</translation>
     </message>
     <message>
         <source>加速度模值 %1 g</source>
-        <translation type="unfinished"></translation>
+        <translation>Acceleration norm %1 g</translation>
     </message>
     <message>
         <source>陀螺零偏 %1 °/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro bias %1 °/s</translation>
     </message>
     <message>
         <source>陀螺噪声 %1 °/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Gyro noise %1 °/s</translation>
     </message>
     <message>
         <source>加速度噪声 %1 g</source>
-        <translation type="unfinished"></translation>
+        <translation>Acceleration noise %1 g</translation>
     </message>
     <message>
         <source>丢帧 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Lost frames %1</translation>
     </message>
     <message>
         <source>温度 %1 °C</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperature %1 °C</translation>
     </message>
     <message>
         <source>板卡代码 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Board code %1</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>请选择串口或CAN通道</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a serial port or a CAN channel</translation>
     </message>
     <message>
         <source>该连接已在工位中</source>
-        <translation type="unfinished"></translation>
+        <translation>This link is already in the station</translation>
     </message>
     <message>
         <source>测试进行中，条码未分配</source>
-        <translation type="unfinished"></translation>
+        <translation>A test is running; the label was not assigned</translation>
     </message>
     <message>
         <source>没有等待条码的工位</source>
-        <translation type="unfinished"></translation>
+        <translation>No unit is waiting for a label</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>无法开始测试</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot start the test</translation>
     </message>
     <message>
         <source>已测：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tested: %1</translation>
     </message>
     <message>
         <source>合格：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Passed: %1</translation>
     </message>
     <message>
         <source>不合格：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed: %1</translation>
     </message>
     <message>
         <source>直通率：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>First-pass yield: %1</translation>
     </message>
     <message>
         <source>测试记录 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Test records %1</translation>
     </message>
 </context>
 <context>
     <name>UpgradeDialog</name>
     <message>
         <source>版本更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Software update</translation>
     </message>
     <message>
         <source>更新内容:</source>
-        <translation type="unfinished"></translation>
+        <translation>What is new:</translation>
     </message>
     <message>
         <source>升级</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>暂无更新</source>
-        <translation type="unfinished"></translation>
+        <translation>No update available</translation>
     </message>
     <message>
         <source>固件升级正在进行</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running</translation>
     </message>
     <message>
         <source>正在记录数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Data is being recorded</translation>
     </message>
     <message>
         <source>%1，安装程序暂不启动。下载的文件已保存：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, so the installer does not start now. The download is saved: %2</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡改。运行它可能让恶意程序在本机运行。仍要运行安装程序吗？
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>This update is not signed: nothing shows that it comes from the publisher or that it was not altered. Running it could run malicious code on this computer. Run the installer anyway?
+%1</translation>
     </message>
     <message>
         <source>安装程序未能启动：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>The installer did not start: %1</translation>
     </message>
 </context>
 <context>
     <name>UpgradeParamKeeper</name>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>无法读取模块参数(%1)，升级前未能备份。是否仍然升级？</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the module parameters (%1), so no backup was made. Upgrade anyway?</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>是否将模块参数与升级前的备份对比，并恢复勾选的参数？
 备份：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Compare the module parameters with the backup from before the upgrade and restore the ticked ones?
+Backup: %1</translation>
     </message>
 </context>
 <context>
     <name>VersionTexts</name>
     <message>
         <source>主机</source>
-        <translation type="unfinished"></translation>
+        <translation>Master</translation>
     </message>
     <message>
         <source>从机</source>
-        <translation type="unfinished"></translation>
+        <translation>Slave</translation>
     </message>
     <message>
         <source>固件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware:</translation>
     </message>
     <message>
         <source>硬件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware:</translation>
     </message>
     <message>
         <source>底板版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>Base board:</translation>
     </message>
     <message>
         <source>配置扇区故障码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Config sector fault:</translation>
     </message>
     <message>
         <source>校准扇区故障码：</source>
-        <translation type="unfinished"></translation>
+        <translation>Calibration sector fault:</translation>
     </message>
     <message>
         <source>主从机：</source>
-        <translation type="unfinished"></translation>
+        <translation>Master/slave:</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number:</translation>
+    </message>
+</context>
+<context>
+    <name>WorkerThreadDecode</name>
+    <message>
+        <source>,解码成功数：</source>
+        <translation>, decoded: </translation>
+    </message>
+    <message>
+        <source>打不开文件：%1（%2）</source>
+        <translation>Cannot open file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>正在解码中..，解码误码数：</source>
+        <translation>Decoding.., errors: </translation>
+    </message>
+    <message>
+        <source>读取文件出错（%1），只解码了出错之前的部分；</source>
+        <translation>Error reading the file (%1); only the part before it was decoded; </translation>
+    </message>
+    <message>
+        <source>解码误码数：</source>
+        <translation>Errors: </translation>
+    </message>
+    <message>
+        <source>没有解出对应帧，请确认数据文件是否正确</source>
+        <translation>No frames decoded; check that this is the right data file</translation>
+    </message>
+    <message>
+        <source>解码完成，解码误码数：</source>
+        <translation>Decoding done, errors: </translation>
+    </message>
+    <message>
+        <source>；输出文件写入失败：%1（%2）</source>
+        <translation>; writing the output failed: %1 (%2)</translation>
     </message>
 </context>
 <context>
     <name>WorkerThreadImu</name>
     <message>
         <source>记录文件写入失败，已停止记录：%1（%2）</source>
-        <translation type="unfinished"></translation>
+        <translation>Writing the recording failed, recording stopped: %1 (%2)</translation>
     </message>
     <message>
         <source>PCAN未连接，无法升级</source>
-        <translation type="unfinished"></translation>
+        <translation>PCAN is not connected; cannot upgrade</translation>
     </message>
     <message>
         <source>串口未打开，无法升级</source>
-        <translation type="unfinished"></translation>
+        <translation>The serial port is not open; cannot upgrade</translation>
     </message>
     <message>
         <source>串口已关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>The serial port is closed</translation>
     </message>
     <message>
         <source>串口错误：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port error: %1</translation>
+    </message>
+    <message>
+        <source>初始数据流状态</source>
+        <translation>Initial stream state</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>更新率</source>
+        <translation>output rate</translation>
+    </message>
+    <message>
+        <source>滤波器</source>
+        <translation>filter</translation>
+    </message>
+    <message>
+        <source>自动扣零偏</source>
+        <translation>auto bias removal</translation>
+    </message>
+    <message>
+        <source>安装偏差角</source>
+        <translation>mounting angles</translation>
+    </message>
+    <message>
+        <source>状态：获取%1失败</source>
+        <translation>Status: reading %1 failed</translation>
+    </message>
+    <message>
+        <source>状态：获取%1成功</source>
+        <translation>Status: %1 read</translation>
+    </message>
+    <message>
+        <source>状态：设置%1失败</source>
+        <translation>Status: setting %1 failed</translation>
+    </message>
+    <message>
+        <source>状态：设置%1成功</source>
+        <translation>Status: %1 set</translation>
+    </message>
+    <message>
+        <source>状态：读取数据成功</source>
+        <translation>Status: data read</translation>
+    </message>
+    <message>
+        <source>状态：读取数据失败</source>
+        <translation>Status: reading data failed</translation>
+    </message>
+    <message>
+        <source>状态：存储参数到flash成功</source>
+        <translation>Status: parameters saved to flash</translation>
+    </message>
+    <message>
+        <source>状态：存储参数到flash失败</source>
+        <translation>Status: saving the parameters to flash failed</translation>
     </message>
 </context>
 <context>
     <name>WorkerThreadUpdate</name>
     <message>
         <source>未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）</source>
-        <translation type="unfinished"></translation>
+        <translation>No update server set: set servers in the [update] group of config/config.ini (server addresses, comma-separated)</translation>
     </message>
     <message>
         <source>签名无效</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid signature</translation>
     </message>
     <message>
         <source>校验失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Check failed</translation>
     </message>
     <message>
         <source>下载不完整</source>
-        <translation type="unfinished"></translation>
+        <translation>Incomplete download</translation>
     </message>
 </context>
 <context>
     <name>pCanWidget</name>
     <message>
         <source>AHRS系列 </source>
-        <translation type="unfinished"></translation>
+        <translation>AHRS series </translation>
     </message>
     <message>
         <source>串口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>设备ID：</source>
-        <translation type="unfinished"></translation>
+        <translation>Device ID:</translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <source>正在回放记录，请先关闭回放窗口再连接设备</source>
-        <translation type="unfinished"></translation>
+        <translation>A recording is playing; close the replay window before connecting a device</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>固件正在升级当中,是否断开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>A firmware upgrade is running. Disconnect anyway?</translation>
     </message>
     <message>
         <source>产线工位正在测试当中,是否断开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>The station is testing. Disconnect anyway?</translation>
     </message>
     <message>
         <source>断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>串口不存在或已经被占用 </source>
-        <translation type="unfinished"></translation>
+        <translation>The serial port does not exist or is in use </translation>
     </message>
     <message>
         <source>关闭的串口不存在 </source>
-        <translation type="unfinished"></translation>
+        <translation>The port being closed does not exist </translation>
+    </message>
+    <message>
+        <source>未检测到 USB-CAN 设备</source>
+        <translation>No USB-CAN adapter found</translation>
+    </message>
+    <message>
+        <source>USB-CAN 设备已经被拔出</source>
+        <translation>The USB-CAN adapter was unplugged</translation>
+    </message>
+</context>
+<context>
+    <name>parameterfile</name>
+    <message>
+        <source>第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取</source>
+        <translation>Line %1: not &quot;name:value&quot;; reading stopped here, this and later lines were not read</translation>
+    </message>
+    <message>
+        <source>第%1行：数值“%2”不是数字，已跳过</source>
+        <translation>Line %1: value &quot;%2&quot; is not a number, skipped</translation>
+    </message>
+    <message>
+        <source>第%1行：“%2”被第%3行的值取代</source>
+        <translation>Line %1: &quot;%2&quot; is replaced by the value on line %3</translation>
+    </message>
+    <message>
+        <source>第%1行：“%2”不是参数名，已跳过</source>
+        <translation>Line %1: &quot;%2&quot; is not a parameter name, skipped</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open file: %1</translation>
     </message>
 </context>
 </TS>

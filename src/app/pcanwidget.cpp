@@ -23,8 +23,8 @@
 #include <QScrollBar>
 
 namespace {
-const QString kNoAdapter = QStringLiteral("未检测到 USB-CAN 设备");
-const QString kAdapterLost = QStringLiteral("USB-CAN 设备已经被拔出");
+const char* const kNoAdapter = QT_TRANSLATE_NOOP("pCanWidget", "未检测到 USB-CAN 设备");
+const char* const kAdapterLost = QT_TRANSLATE_NOOP("pCanWidget", "USB-CAN 设备已经被拔出");
 } // namespace
 
 pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
@@ -75,7 +75,7 @@ void pCanWidget::showAdapters(const QList<TPCANHandle>& channels) {
     const QString previous = m_comboBoxPcanName->currentText();
     QStringList adapters = CanAdapterProbe::adapterNames(channels);
     if (adapters.isEmpty())
-        adapters << kNoAdapter;
+        adapters << tr(kNoAdapter);
     m_comboBoxPcanName->clear();
     m_comboBoxPcanName->addItems(adapters);
     const int index = m_comboBoxPcanName->findText(previous);
@@ -185,7 +185,7 @@ void pCanWidget::closeLostLink() {
     auto* hub = RecvDataHandleManager::instance();
     Q_EMIT hub->SignalResetPage();
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
-    m_labelTip->setText(kAdapterLost);
+    m_labelTip->setText(tr(kAdapterLost));
     LOG_INFO() << kAdapterLost;
 }
 

@@ -23,10 +23,6 @@ struct GpsUwbInertial {
 #pragma pack(pop)
 static_assert(sizeof(GpsUwbInertial) == 32, "inertial head of the 0x0109 record");
 
-QString seriesTr(const char* text) {
-    return QCoreApplication::translate("ImuSeries", text);
-}
-
 } // namespace
 
 const char* ImuSeries::axisName(int axis) {
@@ -49,7 +45,8 @@ void ImuSeries::reserve(size_t count) {
 bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = seriesTr("打不开文件：%1（%2）").arg(path, file.errorString());
+        *error =
+            QCoreApplication::translate("ImuSeries", "打不开文件：%1（%2）").arg(path, file.errorString());
         return false;
     }
     *series = ImuSeries();
@@ -65,11 +62,12 @@ bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* e
         }
     });
     if (!decoder.feedToEnd(file)) {
-        *error = seriesTr("读取文件出错：%1（%2）").arg(path, file.errorString());
+        *error =
+            QCoreApplication::translate("ImuSeries", "读取文件出错：%1（%2）").arg(path, file.errorString());
         return false;
     }
     if (series->size() == 0) {
-        *error = seriesTr("文件中没有测量数据：%1").arg(path);
+        *error = QCoreApplication::translate("ImuSeries", "文件中没有测量数据：%1").arg(path);
         return false;
     }
     return true;

@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
-QString reportTr(const char* text) {
-    return QCoreApplication::translate("NoiseReport", text);
-}
-
 QByteArray number(double value) {
     return QByteArray::number(value, 'g', 10);
 }
@@ -22,7 +18,8 @@ QByteArray number(double value) {
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = reportTr("无法写入文件：%1（%2）").arg(path, file.errorString());
+        *error = QCoreApplication::translate("NoiseReport", "无法写入文件：%1（%2）")
+                     .arg(path, file.errorString());
         return false;
     }
     return true;

@@ -17,10 +17,6 @@
 
 namespace {
 
-QString replayTr(const char* text) {
-    return QCoreApplication::translate("ReplayPlayer", text);
-}
-
 bool isMeasurement(quint16 id) {
     return id == DeviceMessage::AhrsData || id == DeviceMessage::ArrayData ||
            id == DeviceMessage::PedestrianData;
@@ -40,13 +36,14 @@ ReplayPlayer::~ReplayPlayer() {
 
 bool ReplayPlayer::open(const QString& path, QString* error) {
     if (g_portOpenRequested) {
-        *error = replayTr("请断开串口");
+        *error = QCoreApplication::translate("ReplayPlayer", "请断开串口");
         return false;
     }
     close();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = replayTr("打不开文件：%1（%2）").arg(path, file.errorString());
+        *error =
+            QCoreApplication::translate("ReplayPlayer", "打不开文件：%1（%2）").arg(path, file.errorString());
         return false;
     }
     std::vector<Frame> frames;
@@ -71,11 +68,12 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
         payloads.append(reinterpret_cast<const char*>(payload), int(length));
     });
     if (!decoder.feedToEnd(file)) {
-        *error = replayTr("读取文件出错：%1（%2）").arg(path, file.errorString());
+        *error = QCoreApplication::translate("ReplayPlayer", "读取文件出错：%1（%2）")
+                     .arg(path, file.errorString());
         return false;
     }
     if (frames.empty()) {
-        *error = replayTr("没有解出对应帧，请确认数据文件是否正确");
+        *error = QCoreApplication::translate("ReplayPlayer", "没有解出对应帧，请确认数据文件是否正确");
         return false;
     }
     m_frames = std::move(frames);

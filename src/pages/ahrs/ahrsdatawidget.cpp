@@ -39,7 +39,7 @@ struct ReadoutLayout {
     int columnSpan;
 };
 
-// Sensor captions stay untranslated. In the order of AHRSDataWidget::Readout.
+// Sensor captions stay untranslated, the others go through tr(). In the order of AHRSDataWidget::Readout.
 const ReadoutLayout kReadouts[] = {
     {"label_accx", "ACCX：", 0, 0, 1},
     {"label_accy", "ACCY：", 1, 0, 1},
@@ -55,7 +55,7 @@ const ReadoutLayout kReadouts[] = {
     {"label_gyr_norm", "GYR_NORM：", 4, 1, 1},
     {"label_mcu_time", "MCU_TIME：", 7, 0, 2},
     {"label_time_sync", "TIME_SYNC：", 8, 0, 2},
-    {"label_lose_pkt", "丢包数：", 6, 1, 1},
+    {"label_lose_pkt", QT_TRANSLATE_NOOP("AHRSDataWidget", "丢包数："), 6, 1, 1},
     {"label_mx", "MX：", 9, 0, 1},
     {"label_my", "MY：", 9, 1, 1},
     {"label_mz", "MZ：", 10, 0, 1},
@@ -154,7 +154,7 @@ QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
     grid->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < ReadoutCount; ++i) {
         const ReadoutLayout& place = kReadouts[i];
-        auto* label = new ReadoutLabel(QString(place.caption), QStringLiteral("N/A"), area);
+        auto* label = new ReadoutLabel(tr(place.caption), QStringLiteral("N/A"), area);
         label->setObjectName(place.objectName);
         grid->addWidget(label, place.row, place.column, 1, place.columnSpan);
         m_readouts[i] = label;
