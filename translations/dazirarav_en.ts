@@ -231,6 +231,13 @@
     </message>
 </context>
 <context>
+    <name>CanBootTransport</name>
+    <message>
+        <source>CAN通道错误：%1</source>
+        <translation>CAN channel error: %1</translation>
+    </message>
+</context>
+<context>
     <name>CoordParamsSet</name>
     <message>
         <source>使用说明</source>
@@ -243,6 +250,22 @@
         <translation>1. The frame must be right-handed
 2. Reset sets the default directions: +Ux+Uy+Uz
 3. Set the X axis first, then the Y axis; the Z axis follows.</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>X轴朝向</source>
+        <translation>X axis points</translation>
+    </message>
+    <message>
+        <source>Y轴朝向</source>
+        <translation>Y axis points</translation>
+    </message>
+    <message>
+        <source>Z轴朝向</source>
+        <translation>Z axis points</translation>
     </message>
 </context>
 <context>
@@ -369,6 +392,48 @@
     <message>
         <source>固件信息</source>
         <translation>Firmware information</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>固件文件为空</source>
+        <translation>The firmware file is empty</translation>
+    </message>
+    <message>
+        <source>固件文件不完整：短于16字节的文件头</source>
+        <translation>Incomplete firmware file: shorter than its 16-byte header</translation>
+    </message>
+    <message>
+        <source>固件文件不完整：长度不是16字节的整数倍</source>
+        <translation>Incomplete firmware file: its length is not a multiple of 16 bytes</translation>
+    </message>
+    <message>
+        <source>检测到固件对应类型：G</source>
+        <translation>Firmware type detected: G</translation>
+    </message>
+    <message>
+        <source>检测到固件对应类型：H</source>
+        <translation>Firmware type detected: H</translation>
+    </message>
+    <message>
+        <source>检测到固件对应类型：S</source>
+        <translation>Firmware type detected: S</translation>
+    </message>
+    <message>
+        <source>bl与固件版本不匹配</source>
+        <translation>Bootloader and firmware versions do not match</translation>
+    </message>
+    <message>
+        <source>固件对应类型错误</source>
+        <translation>Wrong firmware type</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareKey</name>
+    <message>
+        <source>设置 upgrade/firmwareKey 不是64位十六进制数字的密钥</source>
+        <translation>The setting upgrade/firmwareKey is not a key of 64 hexadecimal digits</translation>
     </message>
 </context>
 <context>
@@ -591,6 +656,21 @@
     <message>
         <source>未检测到设备</source>
         <translation>No device found</translation>
+    </message>
+    <message>
+        <source>取消升级</source>
+        <translation>Upgrade cancelled</translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation>Update</translation>
+    </message>
+</context>
+<context>
+    <name>GoldenTable</name>
+    <message>
+        <source>配置文件格式不正确</source>
+        <translation>Wrong configuration file format</translation>
     </message>
 </context>
 <context>
@@ -2152,6 +2232,185 @@ value=31 reads the internal baud rate setting</translation>
     </message>
 </context>
 <context>
+    <name>UpdataSoftware</name>
+    <message>
+        <source>固件文件打开失败</source>
+        <translation>Cannot open the firmware file</translation>
+    </message>
+    <message>
+        <source>不支持的升级模式：%1</source>
+        <translation>Unsupported upgrade mode: %1</translation>
+    </message>
+    <message>
+        <source>已收到同步字符串：%1,若长时间不同步请重启</source>
+        <translation>Sync text received: %1. If sync takes long, restart the module</translation>
+    </message>
+    <message>
+        <source>开始升级...</source>
+        <translation>Starting the upgrade...</translation>
+    </message>
+    <message>
+        <source>正在升级...</source>
+        <translation>Upgrading...</translation>
+    </message>
+    <message>
+        <source>等待v2 bootloader同步,若不同步请重启</source>
+        <translation>Waiting for the v2 bootloader to sync; if it does not, restart the module</translation>
+    </message>
+    <message>
+        <source>v2 bootloader无响应</source>
+        <translation>No answer from the v2 bootloader</translation>
+    </message>
+    <message>
+        <source>v2 bootloader同步成功</source>
+        <translation>v2 bootloader in sync</translation>
+    </message>
+    <message>
+        <source>擦除失败，正在重新升级</source>
+        <translation>Erase failed, upgrading again</translation>
+    </message>
+    <message>
+        <source>擦除成功</source>
+        <translation>Erased</translation>
+    </message>
+    <message>
+        <source>烧写失败，正在重新升级</source>
+        <translation>Writing failed, upgrading again</translation>
+    </message>
+    <message>
+        <source>校验失败，请重新升级</source>
+        <translation>Check failed, upgrade again</translation>
+    </message>
+    <message>
+        <source>请求bootloader固件大小失败</source>
+        <translation>Cannot get the firmware size from the bootloader</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>Upgrade done</translation>
+    </message>
+    <message>
+        <source>等待v1 bootloader同步,若不同步请重启</source>
+        <translation>Waiting for the v1 bootloader to sync; if it does not, restart the module</translation>
+    </message>
+    <message>
+        <source>v1 bootloader同步无响应</source>
+        <translation>No answer from the v1 bootloader</translation>
+    </message>
+    <message>
+        <source>v1 bootloader同步成功</source>
+        <translation>v1 bootloader in sync</translation>
+    </message>
+    <message>
+        <source>文件命名错误</source>
+        <translation>Wrong file name</translation>
+    </message>
+    <message>
+        <source>擦除失败，重新开始</source>
+        <translation>Erase failed, starting again</translation>
+    </message>
+    <message>
+        <source>取消升级</source>
+        <translation>Upgrade cancelled</translation>
+    </message>
+    <message>
+        <source>烧写失败，请重新升级</source>
+        <translation>Writing failed, upgrade again</translation>
+    </message>
+    <message>
+        <source>获取总线ID数量中...</source>
+        <translation>Counting the bus IDs...</translation>
+    </message>
+    <message>
+        <source>串口打开失败</source>
+        <translation>Cannot open the serial port</translation>
+    </message>
+    <message>
+        <source>文件名不对</source>
+        <translation>Wrong file name</translation>
+    </message>
+    <message>
+        <source>没有设备升级</source>
+        <translation>No device to upgrade</translation>
+    </message>
+    <message>
+        <source>没有设备升级成功</source>
+        <translation>No device was upgraded</translation>
+    </message>
+    <message>
+        <source>部分设备升级失败，未升级的总线ID：%1</source>
+        <translation>Some devices failed; bus IDs not upgraded: %1</translation>
+    </message>
+    <message>
+        <source>正在设置第[%1]个USB转CAN发送ID</source>
+        <translation>Setting USB-CAN send ID [%1]</translation>
+    </message>
+    <message>
+        <source>等待bootloader同步,若不同步请重启</source>
+        <translation>Waiting for the bootloader to sync; if it does not, restart the module</translation>
+    </message>
+    <message>
+        <source>等待bootloader同步，若不同步请重启</source>
+        <translation>Waiting for the bootloader to sync; if it does not, restart the module.</translation>
+    </message>
+    <message>
+        <source>bootloader同步成功</source>
+        <translation>Bootloader in sync</translation>
+    </message>
+    <message>
+        <source>bootloader无响应</source>
+        <translation>No answer from the bootloader</translation>
+    </message>
+    <message>
+        <source>开始擦除</source>
+        <translation>Erasing</translation>
+    </message>
+    <message>
+        <source>开始设置CAN波特率</source>
+        <translation>Setting the CAN bit rate</translation>
+    </message>
+    <message>
+        <source>进入CAN配置模式失败</source>
+        <translation>Cannot enter the CAN setup mode</translation>
+    </message>
+    <message>
+        <source>查询当前波特率</source>
+        <translation>Reading the current bit rate</translation>
+    </message>
+    <message>
+        <source>查询CAN波特率失败</source>
+        <translation>Cannot read the CAN bit rate</translation>
+    </message>
+    <message>
+        <source>当前波特率不用重新设置</source>
+        <translation>The bit rate is already right</translation>
+    </message>
+    <message>
+        <source>设置CAN波特率失败</source>
+        <translation>Cannot set the CAN bit rate</translation>
+    </message>
+    <message>
+        <source>退出CAN设置模式</source>
+        <translation>Leaving the CAN setup mode</translation>
+    </message>
+    <message>
+        <source>退出CAN设置模式成功</source>
+        <translation>Left the CAN setup mode</translation>
+    </message>
+    <message>
+        <source>退出CAN设置模式失败</source>
+        <translation>Cannot leave the CAN setup mode</translation>
+    </message>
+    <message>
+        <source>擦除失败</source>
+        <translation>Erase failed</translation>
+    </message>
+    <message>
+        <source>升级中...</source>
+        <translation>Upgrading...</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeDialog</name>
     <message>
         <source>版本更新</source>
@@ -2485,6 +2744,149 @@ Backup: %1</translation>
     <message>
         <source>无法打开文件：%1</source>
         <translation>Cannot open file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>parameternames</name>
+    <message>
+        <source>软件版本号</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>硬件版本号</source>
+        <translation>Hardware version</translation>
+    </message>
+    <message>
+        <source>参数版本号</source>
+        <translation>Parameter version</translation>
+    </message>
+    <message>
+        <source>串口波特率</source>
+        <translation>Serial baud rate</translation>
+    </message>
+    <message>
+        <source>设置IMU方向</source>
+        <translation>IMU orientation</translation>
+    </message>
+    <message>
+        <source>设置静态校准时长阈值</source>
+        <translation>Static calibration time threshold</translation>
+    </message>
+    <message>
+        <source>设置角速率量程限制值</source>
+        <translation>Angular rate range limit</translation>
+    </message>
+    <message>
+        <source>静止检测开关</source>
+        <translation>Standstill detection</translation>
+    </message>
+    <message>
+        <source>陀螺零偏X轴</source>
+        <translation>Gyro bias X</translation>
+    </message>
+    <message>
+        <source>陀螺零偏Y轴</source>
+        <translation>Gyro bias Y</translation>
+    </message>
+    <message>
+        <source>陀螺零偏Z轴</source>
+        <translation>Gyro bias Z</translation>
+    </message>
+    <message>
+        <source>陀螺标定速率</source>
+        <translation>Gyro calibration rate</translation>
+    </message>
+    <message>
+        <source>温度标定最小温度</source>
+        <translation>Temperature calibration minimum</translation>
+    </message>
+    <message>
+        <source>温度标定最大温度</source>
+        <translation>Temperature calibration maximum</translation>
+    </message>
+    <message>
+        <source>温度标定预设结束温度</source>
+        <translation>Temperature calibration end</translation>
+    </message>
+    <message>
+        <source>Flash读写测试位</source>
+        <translation>Flash read/write test bit</translation>
+    </message>
+    <message>
+        <source>安装误差X轴</source>
+        <translation>Mounting error X</translation>
+    </message>
+    <message>
+        <source>安装误差Y轴</source>
+        <translation>Mounting error Y</translation>
+    </message>
+    <message>
+        <source>安装误差Z轴</source>
+        <translation>Mounting error Z</translation>
+    </message>
+    <message>
+        <source>加速度计量程：0~3</source>
+        <translation>Accelerometer range: 0~3</translation>
+    </message>
+    <message>
+        <source>陀螺仪量程：0~4</source>
+        <translation>Gyroscope range: 0~4</translation>
+    </message>
+    <message>
+        <source>数据输出频率</source>
+        <translation>Output rate</translation>
+    </message>
+    <message>
+        <source>低功耗模式</source>
+        <translation>Low-power mode</translation>
+    </message>
+    <message>
+        <source>ACC屏蔽位1</source>
+        <translation>ACC mask 1</translation>
+    </message>
+    <message>
+        <source>GYRO屏蔽位1</source>
+        <translation>GYRO mask 1</translation>
+    </message>
+    <message>
+        <source>数据流模式</source>
+        <translation>Stream mode</translation>
+    </message>
+    <message>
+        <source>标度因子计数值</source>
+        <translation>Scale factor count</translation>
+    </message>
+    <message>
+        <source>SPI或I2C使能</source>
+        <translation>SPI or I2C enable</translation>
+    </message>
+    <message>
+        <source>动态/静态倾角</source>
+        <translation>Dynamic/static tilt</translation>
+    </message>
+    <message>
+        <source>CAN使能</source>
+        <translation>CAN enable</translation>
+    </message>
+    <message>
+        <source>I2C从机地址</source>
+        <translation>I2C slave address</translation>
+    </message>
+    <message>
+        <source>滤波器设置值</source>
+        <translation>Filter setting</translation>
+    </message>
+    <message>
+        <source>ACC屏蔽位2</source>
+        <translation>ACC mask 2</translation>
+    </message>
+    <message>
+        <source>GYRO屏蔽位2</source>
+        <translation>GYRO mask 2</translation>
+    </message>
+    <message>
+        <source>坐标系</source>
+        <translation>Axes</translation>
     </message>
 </context>
 </TS>

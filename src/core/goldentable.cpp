@@ -4,6 +4,7 @@
 #include "parameternames.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -106,7 +107,7 @@ std::optional<GoldenTable> GoldenTable::parseNamed(const QByteArray& bytes, QStr
             table.m_entries.insert(quint32(index), {it.value().value, halfUnitOfLastDigit(it.value().text)});
     }
     if (table.isEmpty()) {
-        *error = QStringLiteral("配置文件格式不正确");
+        *error = QCoreApplication::translate("GoldenTable", "配置文件格式不正确");
         return std::nullopt;
     }
     return table;

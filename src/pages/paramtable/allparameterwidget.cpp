@@ -17,6 +17,7 @@
 #include "widgets/userprompts.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
@@ -116,7 +117,9 @@ void AllParameterWidget::fillNamesAndComments() {
         const parameternames::TableRowText text = parameternames::tableRowText(row);
         // Names and comments describe the module's table; only the values are the user's to edit.
         for (const auto& [column, cell] :
-             {std::pair{kNameColumn, text.name}, {kCommentColumn, text.comment}}) {
+             {std::pair{kNameColumn, text.name},
+              {kCommentColumn,
+               QCoreApplication::translate("parameternames", text.comment.toUtf8().constData())}}) {
             auto* item = new QTableWidgetItem(cell);
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_table->setItem(row, column, item);
