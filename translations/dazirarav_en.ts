@@ -672,6 +672,18 @@
         <source>配置文件格式不正确</source>
         <translation>Wrong configuration file format</translation>
     </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>第%1行：应为“序号,数值”，序号从 0 到 126</source>
+        <translation>Line %1: expected &quot;index,value&quot; with an index from 0 to 126</translation>
+    </message>
+    <message>
+        <source>文件中没有参数</source>
+        <translation>The file names no parameter</translation>
+    </message>
 </context>
 <context>
     <name>Imu33DataWidget</name>
@@ -2026,6 +2038,144 @@ value=31 reads the internal baud rate setting</translation>
     </message>
 </context>
 <context>
+    <name>StationRecipe</name>
+    <message>
+        <source>缺失</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>应为非空文本</source>
+        <translation>must be a non-empty text</translation>
+    </message>
+    <message>
+        <source>应为数字</source>
+        <translation>must be a number</translation>
+    </message>
+    <message>
+        <source>应在 %1 与 %2 之间</source>
+        <translation>must lie between %1 and %2</translation>
+    </message>
+    <message>
+        <source>应为整数</source>
+        <translation>must be a whole number</translation>
+    </message>
+    <message>
+        <source>应为对象</source>
+        <translation>must be an object</translation>
+    </message>
+    <message>
+        <source>应为以下之一：%1</source>
+        <translation>must be one of: %1</translation>
+    </message>
+    <message>
+        <source>未知字段</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>需要 min、max 或两者</source>
+        <translation>needs min, max or both</translation>
+    </message>
+    <message>
+        <source>min 大于 max</source>
+        <translation>min is above max</translation>
+    </message>
+    <message>
+        <source>没有此文件：%1</source>
+        <translation>no such file: %1</translation>
+    </message>
+    <message>
+        <source>JSON 第 %1 字节：%2</source>
+        <translation>JSON at byte %1: %2</translation>
+    </message>
+    <message>
+        <source>配方应为 JSON 对象</source>
+        <translation>the recipe must be a JSON object</translation>
+    </message>
+    <message>
+        <source>应为四个字符</source>
+        <translation>must be four characters</translation>
+    </message>
+</context>
+<context>
+    <name>StationReport</name>
+    <message>
+        <source>产线工位报告</source>
+        <translation>Station report</translation>
+    </message>
+    <message>
+        <source>测试 %1 次：合格 %2，不合格 %3，中断 %4。直通率：%5（%7 个模块中 %6 个一次合格）。</source>
+        <translation>Runs %1: %2 passed, %3 failed, %4 interrupted. First pass yield: %5 (%6 of %7 units).</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>不合格原因</source>
+        <translation>Failures by reason</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>测量值</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>测试记录</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>开始（UTC）</source>
+        <translation>Started (UTC)</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+</context>
+<context>
     <name>StationTileView</name>
     <message>
         <source>停止</source>
@@ -2229,6 +2379,10 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>测试记录 %1</source>
         <translation>Test records %1</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
     </message>
 </context>
 <context>
