@@ -55,6 +55,74 @@
         <source>丢包数：</source>
         <translation>Lost:</translation>
     </message>
+    <message>
+        <source>ACCX：</source>
+        <translation>ACCX: </translation>
+    </message>
+    <message>
+        <source>ACCY：</source>
+        <translation>ACCY: </translation>
+    </message>
+    <message>
+        <source>ACCZ：</source>
+        <translation>ACCZ: </translation>
+    </message>
+    <message>
+        <source>GYROX：</source>
+        <translation>GYROX: </translation>
+    </message>
+    <message>
+        <source>GYROY：</source>
+        <translation>GYROY: </translation>
+    </message>
+    <message>
+        <source>GYROZ：</source>
+        <translation>GYROZ: </translation>
+    </message>
+    <message>
+        <source>TEMP：</source>
+        <translation>TEMP: </translation>
+    </message>
+    <message>
+        <source>ROLL：</source>
+        <translation>ROLL: </translation>
+    </message>
+    <message>
+        <source>PITCH：</source>
+        <translation>PITCH: </translation>
+    </message>
+    <message>
+        <source>YAW：</source>
+        <translation>YAW: </translation>
+    </message>
+    <message>
+        <source>ACC_NORM：</source>
+        <translation>ACC_NORM: </translation>
+    </message>
+    <message>
+        <source>GYR_NORM：</source>
+        <translation>GYR_NORM: </translation>
+    </message>
+    <message>
+        <source>MCU_TIME：</source>
+        <translation>MCU_TIME: </translation>
+    </message>
+    <message>
+        <source>TIME_SYNC：</source>
+        <translation>TIME_SYNC: </translation>
+    </message>
+    <message>
+        <source>MX：</source>
+        <translation>MX: </translation>
+    </message>
+    <message>
+        <source>MY：</source>
+        <translation>MY: </translation>
+    </message>
+    <message>
+        <source>MZ：</source>
+        <translation>MZ: </translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -702,6 +770,38 @@
     <message>
         <source>数据保存路径：</source>
         <translation>Save path:</translation>
+    </message>
+    <message>
+        <source>ACCX：</source>
+        <translation>ACCX: </translation>
+    </message>
+    <message>
+        <source>GYROX：</source>
+        <translation>GYROX: </translation>
+    </message>
+    <message>
+        <source>ACCY：</source>
+        <translation>ACCY: </translation>
+    </message>
+    <message>
+        <source>GYROY：</source>
+        <translation>GYROY: </translation>
+    </message>
+    <message>
+        <source>ACC_NORM：</source>
+        <translation>ACC_NORM: </translation>
+    </message>
+    <message>
+        <source>ACCZ：</source>
+        <translation>ACCZ: </translation>
+    </message>
+    <message>
+        <source>GYROZ：</source>
+        <translation>GYROZ: </translation>
+    </message>
+    <message>
+        <source>TEMP：</source>
+        <translation>TEMP: </translation>
     </message>
 </context>
 <context>

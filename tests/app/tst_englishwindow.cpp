@@ -134,7 +134,10 @@ void TestEnglishWindow::everyPageSpeaksEnglish() {
         if ((message.title + message.text).contains(kCjk))
             chinese << "message: " + message.title + " / " + message.text;
     }
-    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join('\n')));
+    // Each on a line of its own: a failure message of Qt Test is cut short.
+    for (const QString& text : qAsConst(chinese))
+        qWarning().noquote() << text;
+    QVERIFY2(chinese.isEmpty(), qPrintable(QStringLiteral("%1 texts hold Chinese").arg(chinese.size())));
 }
 
 QTEST_MAIN(TestEnglishWindow)
