@@ -117,18 +117,25 @@ click() {
 }
 
 # Connects through the serial panel in the bar: the simulator's terminal is the last port, the
-# baud rate stays as stored.
+# baud rate stays as stored, and the connect button follows it (its place depends on the
+# language's texts).
 connect_module() {
     click 640 18
     xdotool key End Return
     sleep 0.3
-    click 930 18
+    xdotool key Tab Tab space
     sleep 3
 }
 
+# shoot FILE: the window (or the screen, cut to what is on it) in 256 colours, which keeps the
+# pictures small in the repository.
 shoot() {
     mkdir -p "$(dirname "$1")"
-    import -window "$window" "$1"
+    if [ "$window" = root ]; then
+        import -window root -trim +repage "PNG8:$1"
+    else
+        import -window "$window" "PNG8:$1"
+    fi
     echo "$1"
 }
 

@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>丢包数：</source>
-        <translation>Lost:</translation>
+        <translation>Lost: </translation>
     </message>
     <message>
         <source>ACCX：</source>
