@@ -178,9 +178,9 @@ void MainWindow::buildTabBar(QWidget* central) {
     m_toolButtonTool = makeMenuButton("toolButtonTool", 120);
     m_toolButtoHelp = makeMenuButton("toolButtoHelp", 235);
 
-    m_labelRx = makeLabel(tabbar, "label_rx", QStringLiteral("RX：0"));
+    m_labelRx = makeLabel(tabbar, "label_rx", QString());
     m_labelRx->setGeometry(1000, 10, 100, 20);
-    m_labelTx = makeLabel(tabbar, "label_tx", QStringLiteral("TX:0"));
+    m_labelTx = makeLabel(tabbar, "label_tx", QString());
     m_labelTx->setGeometry(1100, 10, 80, 20);
     m_labelRx->setCursor(Qt::PointingHandCursor);
     m_labelTx->setCursor(Qt::PointingHandCursor);
@@ -319,9 +319,6 @@ void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
         return;
     }
     const QString title = arg1->property(kTitle).toString();
-    if (title.isEmpty()) {
-        return;
-    }
     g_currentToolTitle.set(title);
     m_btnModeStart->setVisible(DisplayWidgetsManager::modeButtonTitles().contains(title));
 }
