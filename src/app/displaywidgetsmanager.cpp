@@ -41,27 +41,30 @@ template <class T> DisplayWidgetsManager::Factory factory() {
 } // namespace
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
-    static const Table table{{"AHRSDataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "AHRS数据"))},
-                             {"ImuParameterConfigWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数设置"))},
-                             {"FirmwareUpgradeWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件升级"))},
-                             {"AllParameterWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数表"))},
-                             {"Imu33DataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "33IMU数据"))},
-                             {"InstrumentWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "仪表盘"))},
-                             {"SerialPortAssistantWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "串口助手"))},
-                             {"PeopleNavMainWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "行人导航"))},
-                             {"StationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "产线工位"))}};
+    static const Table table{
+        {"AHRSDataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "AHRS数据"))},
+        {"ImuParameterConfigWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数设置"))},
+        {"FirmwareUpgradeWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件升级"))},
+        {"AllParameterWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数表"))},
+        {"Imu33DataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "33IMU数据"))},
+        {"InstrumentWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "仪表盘"))},
+        {"SerialPortAssistantWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "串口助手"))},
+        {"PeopleNavMainWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "行人导航"))},
+        {"StationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "产线工位"))}};
     return table;
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
-    static const Table table{{"DataDecodeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "数据解码"))},
-                             {"ReplayWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "记录回放"))},
-                             {"NoiseAnalysisWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "噪声分析"))}};
+    static const Table table{
+        {"DataDecodeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "数据解码"))},
+        {"ReplayWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "记录回放"))},
+        {"NoiseAnalysisWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "噪声分析"))}};
     return table;
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::helpTable() {
-    static const Table table{{"AboutDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "关于"))}, {"UpgradeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "软件升级"))}};
+    static const Table table{{"AboutDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "关于"))},
+                             {"UpgradeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "软件升级"))}};
     return table;
 }
 

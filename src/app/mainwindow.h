@@ -95,8 +95,8 @@ private:
     QPushButton* m_btnModeStart = nullptr;
     QLabel* m_labelConnectStatus = nullptr;
     QList<QLabel*> m_versionCaptions; // their captions, each keeping its untranslated text
-    QList<QLabel*> m_versionLabels;  // the seven value labels, in panel order
-    QList<QWidget*> m_laidOutPanels; // containers whose own layout places their children
+    QList<QLabel*> m_versionLabels;   // the seven value labels, in panel order
+    QList<QWidget*> m_laidOutPanels;  // containers whose own layout places their children
 
     std::unique_ptr<LayoutScaler> m_scaler;
     QHash<QString, QList<QAction*>> m_actions;

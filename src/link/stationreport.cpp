@@ -82,18 +82,18 @@ QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) 
             .arg(title);
     text +=
         QStringLiteral("<p>%1</p>\n")
-            .arg(say(QT_TRANSLATE_NOOP(
+            .arg(
+                say(QT_TRANSLATE_NOOP(
                         "StationReport",
                         "测试 %1 次：合格 %2，不合格 %3，中断 %4。直通率：%5（%7 个模块中 %6 个一次合格）。"))
-                     .arg(s.runs())
-                     .arg(s.passed())
-                     .arg(s.failed())
-                     .arg(s.interrupted())
-                     .arg(s.firstPassYield()
-                              ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1)
-                              : "-")
-                     .arg(s.firstRunsPassed())
-                     .arg(s.firstRuns()));
+                    .arg(s.runs())
+                    .arg(s.passed())
+                    .arg(s.failed())
+                    .arg(s.interrupted())
+                    .arg(s.firstPassYield() ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1)
+                                            : "-")
+                    .arg(s.firstRunsPassed())
+                    .arg(s.firstRuns()));
     const QString reason = say(QT_TRANSLATE_NOOP("StationReport", "原因"));
     text += QStringLiteral("<h2>%1</h2>\n<table><tr><th>%2</th><th>%3</th></tr>\n")
                 .arg(say(QT_TRANSLATE_NOOP("StationReport", "不合格原因")), reason,
