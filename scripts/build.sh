@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $BUILD_DIR). Used by run.sh, test.sh and bench.sh.
+# Configures and builds into build/ (or $BUILD_DIR). Used by run.sh, test.sh, bench.sh and
+# package.sh. Arguments go to the build (--target NAME builds only that).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -17,4 +18,4 @@ export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 export CCACHE_INODECACHE=${CCACHE_INODECACHE:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "$@"

@@ -11,6 +11,7 @@ packages=(
   libqt5sql5-sqlite libqt5sql5-psql postgresql
   python3 python3-pyftpdlib
   xvfb xauth xdotool imagemagick fonts-noto-cjk qttranslations5-l10n qttools5-dev-tools qttools5-dev
+  desktop-file-utils
 )
 
 missing=()

@@ -4,7 +4,8 @@
 #                              100 Hz stream), points the program at it (CAN layer on the
 #                              virtual bus, the simulator's terminal offered as a serial port),
 #                              and stops the simulator when the window closes.
-#   scripts/run.sh --hardware  the program alone, with its real defaults (PCAN adapter).
+#   scripts/run.sh --hardware  the program alone, with its real defaults (the USB-CAN adapter
+#                              through the kernel's SocketCAN driver, can0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -46,7 +47,7 @@ ini_key() {
 
 if [ "$mode" = hardware ]; then
     if [ -f "$ini" ]; then
-        ini_key "$ini" can plugin peakcan
+        ini_key "$ini" can plugin socketcan
         ini_key "$ini" port extraPorts
     fi
     exec "$bin/DAZIrarav"

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/threadpool.h"
+#include "core/appfolders.h"
 #include "core/displayrecord.h"
 #include "core/log.h"
 #include "core/metatypes.h"
@@ -14,8 +15,15 @@
 #include <QDir>
 #include <QScreen>
 #include <QTextCodec>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Answered before anything needs a display, so they work on any terminal.
+    const QString answer = commandLineAnswer(argc, argv);
+    if (!answer.isEmpty()) {
+        std::fputs(answer.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     if (!enableDebugPrivilege()) {
         return -1;
@@ -23,10 +31,12 @@ int main(int argc, char* argv[]) {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QApplication app(argc, argv);
 
-    // The log goes under the working directory; configuration and dumps stay beside the program.
-    startLogging(QDir::currentPath() + "/log/");
+    // Beside the program the log goes under the working directory, configuration and dumps
+    // beside the executable; an installed program uses the user's folders.
+    const AppFolders folders = appFolders();
+    startLogging(folders.logDir);
     registerMetaTypes();
-    installCrashHandler("crashes");
+    installCrashHandler(folders.crashDir);
     applySkin();
     SettingManager& settings = SettingManager::instance();
     if (!applyLanguage(settings.language())) {
@@ -34,7 +44,8 @@ int main(int argc, char* argv[]) {
     }
     settings.recordDefaultFilePaths();
     // Which CAN backend and which extra serial ports (a simulator's) the panels offer.
-    pcan::setPlugin(settings.canPlugin());
+    if (!settings.canPlugin().isEmpty())
+        pcan::setPlugin(settings.canPlugin());
     SerialPortManager::instance()->setExtraPorts(settings.extraPorts());
     DisplayRecord::instance();
     ThreadPool::instance();

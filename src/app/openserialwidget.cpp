@@ -11,6 +11,7 @@
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@
 namespace {
 constexpr int kAutoStepMs = 1500;
 constexpr int kPlugOutIntervalMs = 1000;
+constexpr int kPortWatchIntervalMs = 1000;
 constexpr int kMinimumBaud = 300;
 
 QString portNameOf(const QString& description) {
@@ -52,7 +54,13 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
     m_comboBoxbaud->addItem("Custom");
     m_comboBoxbaud->addItem("Auto");
     m_baudEntryCount = m_comboBoxbaud->count();
-    m_comboBoxPort->addItems(SerialPortManager::instance()->portDescriptions());
+    // At start nothing counts as just plugged in: the port used last is chosen if it is there.
+    m_listedPorts = portNames(SerialPortManager::instance()->ports());
+    refreshPortBox(SettingManager::instance().lastPort());
+    // While no link is open, the list follows adapters plugged in and pulled out.
+    m_portWatchTimer = new QTimer(this);
+    connect(m_portWatchTimer, &QTimer::timeout, this, &OpenSerialWidget::followPortChanges);
+    m_portWatchTimer->start(kPortWatchIntervalMs);
     connect(m_comboBoxbaud, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &OpenSerialWidget::on_comboBoxbaud_currentIndexChanged);
     m_comboBoxbaud->setCurrentIndex(SettingManager::instance().baudIndex());
@@ -112,30 +120,40 @@ void OpenSerialWidget::on_comboBoxbaud_currentIndexChanged(int index) {
     m_comboBoxbaud->setEditable(index == m_baudEntryCount - 2);
 }
 
-void OpenSerialWidget::refreshPortBox() {
+void OpenSerialWidget::refreshPortBox(const QString& selected) {
     const QString remembered = m_comboBoxPort->currentText();
+    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
+    const QString chosen = choosePort(ports, m_listedPorts, selected, SettingManager::instance().lastPort());
+    m_listedPorts = portNames(ports);
     m_comboBoxPort->clear();
-    const QStringList names = SerialPortManager::instance()->portDescriptions();
-    m_comboBoxPort->addItems(names);
     const QFontMetrics metrics(m_comboBoxPort->view()->font());
     int widest = 0;
-    for (int i = 0; i < names.size(); ++i) {
-        widest = qMax(widest, metrics.horizontalAdvance(names[i]));
-        LOG_DEBUG() << "nameList[i]" << names[i];
+    for (const SerialPortEntry& port : ports) {
+        m_comboBoxPort->addItem(port.text());
+        widest = qMax(widest, metrics.horizontalAdvance(port.text()));
+        LOG_DEBUG() << "nameList[i]" << port.text();
     }
     LOG_DEBUG() << "combobox->currentText()" << remembered;
     m_comboBoxPort->view()->setMinimumWidth(widest + 20 +
                                             m_comboBoxPort->view()->verticalScrollBar()->sizeHint().width());
-    const int index = m_comboBoxPort->findText(remembered);
-    if (index >= 0)
-        m_comboBoxPort->setCurrentIndex(index);
+    m_comboBoxPort->setCurrentIndex(m_listedPorts.indexOf(chosen));
+}
+
+void OpenSerialWidget::followPortChanges() {
+    const bool linkInUse =
+        m_buttonConnect->property("isConnected").toBool() || m_autoSearching || g_portOpenRequested;
+    // An open list is not changed under the user's pointer; the hover refills it anyway.
+    if (linkInUse || m_comboBoxPort->view()->isVisible())
+        return;
+    if (portNames(SerialPortManager::instance()->ports()) != m_listedPorts)
+        refreshPortBox(portNameOf(m_comboBoxPort->currentText()));
 }
 
 bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove)
         return true;
     if (watched == m_comboBoxPort && event->type() == QEvent::Enter)
-        refreshPortBox();
+        refreshPortBox(portNameOf(m_comboBoxPort->currentText()));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -237,6 +255,7 @@ void OpenSerialWidget::openLink() {
     }
     SerialPortManager::instance()->setBaudRate(m_comboBoxbaud->currentData().toUInt());
     SettingManager::instance().setBaudIndex(m_comboBoxbaud->currentIndex());
+    SettingManager::instance().setLastPort(g_portName.get());
     // Set before the worker opens the port: it reports a failure while the flag is clear.
     g_portOpenRequested = true;
     if (!m_link)
@@ -328,7 +347,7 @@ void OpenSerialWidget::slot_update_serial_open_status(SerialState state) {
         } else if (state == SerialOpenFailed) {
             // The open did not happen: plug-out detection and the pages must not think it did.
             g_portOpenRequested = false;
-            UserPrompts::warning(this, tr("警告"), tr("串口被占用或者已经损坏"));
+            UserPrompts::warning(this, tr("警告"), serialOpenFailureText(g_portName.get()));
         }
     }
     Q_EMIT SignalUpdateConnectStatueLable(state);

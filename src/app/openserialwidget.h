@@ -51,7 +51,9 @@ protected:
 
 private:
     void buildForm();
-    void refreshPortBox();
+    // Fills the port box again and selects what choosePort picks, selected being the wish.
+    void refreshPortBox(const QString& selected);
+    void followPortChanges();
     void closeLink();
     void openLink();
     void runAutoSearch();
@@ -67,6 +69,9 @@ private:
     QLabel* m_portCaption = nullptr;
     QLabel* m_baudCaption = nullptr;
     QTimer* m_plugOutTimer = nullptr;
+    QTimer* m_portWatchTimer = nullptr;
+    // The port names in the box, as the last refresh listed them.
+    QStringList m_listedPorts;
     ClickDebounce m_clicks;
     // Created at the first open and kept until the program ends.
     std::unique_ptr<LinkWorkerThread> m_link;

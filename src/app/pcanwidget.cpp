@@ -124,9 +124,18 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
         return;
     }
+    const auto channel = quint16(m_comboBoxPcanName->currentText().section('#', 1).trimmed().toUInt());
+    const auto baudCode = quint16(m_comboBoxPcanBaud->currentData().toUInt());
+    // Known beforehand to fail (an interface that is down): the user is told what to run instead.
+    const QString refusal = pcan::openRefusal(channel, baudCode);
+    if (!refusal.isEmpty()) {
+        m_labelTip->setText(refusal);
+        UserPrompts::warning(this, tr("错误"), refusal);
+        return;
+    }
     SerialPortManager* hub = SerialPortManager::instance();
-    hub->setCanChannel(quint16(m_comboBoxPcanName->currentText().section('#', 1).trimmed().toUInt()));
-    hub->setCanBaudCode(quint16(m_comboBoxPcanBaud->currentData().toUInt()));
+    hub->setCanChannel(channel);
+    hub->setCanBaudCode(baudCode);
     hub->setCanTxId(m_comboBoxPcanId->currentData().toUInt());
 
     if (m_link) {
@@ -160,9 +169,15 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
         setConnectedLook(false);
         hub->linkClosed(m_link->worker());
         break;
-    case CanLost:
-        closeLostLink();
+    case CanLost: {
+        // A SocketCAN interface taken down fails every write and hears nothing until it is up
+        // again: the user must act, and is told how.
+        const QString networkDown = pcan::openRefusal(hub->canChannel(), hub->canBaudCode());
+        closeLostLink(networkDown.isEmpty() ? tr(kAdapterLost) : networkDown);
+        if (!networkDown.isEmpty())
+            UserPrompts::warning(this, tr("错误"), networkDown);
         break;
+    }
     case PortBusy:
         setConnectedLook(false);
         UserPrompts::critical(this, tr("错误"), tr("串口不存在或已经被占用 "));
@@ -178,15 +193,15 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
 }
 
 // As a pulled serial adapter: the pages reset and hear that the link closed.
-void pCanWidget::closeLostLink() {
+void pCanWidget::closeLostLink(const QString& why) {
     setConnectedLook(false);
     SerialPortManager::instance()->linkClosed(m_link->worker());
     g_ahrsRecording = false;
     auto* hub = RecvDataHandleManager::instance();
     Q_EMIT hub->SignalResetPage();
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
-    m_labelTip->setText(tr(kAdapterLost));
-    LOG_INFO() << kAdapterLost;
+    m_labelTip->setText(why);
+    LOG_INFO() << why;
 }
 
 void pCanWidget::closeOnAppExit() {

@@ -46,7 +46,7 @@ protected:
 private:
     void buildForm();
     void showAdapters(const QList<TPCANHandle>& channels);
-    void closeLostLink();
+    void closeLostLink(const QString& why);
     void closeOnAppExit();
     void setConnectedLook(bool connected);
 

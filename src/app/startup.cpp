@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "core/appversion.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
@@ -27,6 +29,23 @@ bool applyLanguage(const QString& language) {
     }
     current = translator;
     return QCoreApplication::installTranslator(translator);
+}
+
+QString commandLineAnswer(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--version")
+            return QStringLiteral("DAZIrarav %1\n").arg(kAppVersion);
+        if (argument == "--help" || argument == "-h")
+            return QStringLiteral(
+                "usage: DAZIrarav [--version | --help]\n\n"
+                "The host program of the AHRS/IMU module: live data, recording, parameters,\n"
+                "firmware upgrade, serial terminal, decoding. It opens its window; there are no\n"
+                "other options. The settings are in config.ini, in the folder config beside the\n"
+                "program, or in ~/.config/DAZIrarav for an installed program.\n"
+                "Headless commands: dazirarav-cli --help. A module in software: module-sim --help.\n");
+    }
+    return QString();
 }
 
 bool applySkin() {

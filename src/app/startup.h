@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QString;
 
@@ -11,6 +12,10 @@ class QString;
 // Qt's own Chinese texts (standard buttons, file dialogs) for Chinese, our English texts for
 // English. Widgets receive QEvent::LanguageChange. False when the translation is not installed.
 bool applyLanguage(const QString& language);
+
+// The text printed for --version or --help (-h), which the program answers without opening its
+// window; empty for any other command line, which it ignores.
+QString commandLineAnswer(int argc, char* argv[]);
 
 // Sets the skin style sheet on the application; false (default look) when it is missing or empty.
 bool applySkin();

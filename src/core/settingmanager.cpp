@@ -1,5 +1,6 @@
 #include "settingmanager.h"
 
+#include "appfolders.h"
 #include "log.h"
 
 #include <QCoreApplication>
@@ -90,8 +91,15 @@ QString atCommandText() {
 } // namespace
 
 SettingManager& SettingManager::instance() {
-    static SettingManager store(g_instanceBaseDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                            : g_instanceBaseDir);
+    static SettingManager store = [] {
+        if (!g_instanceBaseDir.isEmpty())
+            return SettingManager(g_instanceBaseDir + "/config", g_instanceBaseDir);
+        const AppFolders folders = appFolders();
+        // The user's folders may not exist yet; beside the program only the last level is made.
+        if (!folders.besideProgram)
+            QDir().mkpath(folders.configDir);
+        return SettingManager(folders.configDir, folders.dataDir);
+    }();
     // Lives until exit, when its settings object writes whatever is still pending.
     return store;
 }
@@ -100,7 +108,10 @@ void SettingManager::setInstanceBaseDir(const QString& baseDir) {
     g_instanceBaseDir = baseDir;
 }
 
-SettingManager::SettingManager(const QString& baseDir) : m_configDir(baseDir + "/config") {
+SettingManager::SettingManager(const QString& baseDir) : SettingManager(baseDir + "/config", baseDir) {}
+
+SettingManager::SettingManager(const QString& configDir, const QString& dataDir)
+    : m_configDir(configDir), m_dataDir(dataDir) {
     if (!QDir(m_configDir).exists()) {
         QDir().mkdir(m_configDir);
     }
@@ -205,6 +216,9 @@ void SettingManager::sync() {
 int SettingManager::baudIndex() const {
     return value("port", "baudIndex").toInt();
 }
+QString SettingManager::lastPort() const {
+    return value("port", "lastPort").toString();
+}
 QString SettingManager::ahrsDataSavePath() const {
     return value("file_history_path", "ahrs_data_save_path").toString();
 }
@@ -233,8 +247,7 @@ QString SettingManager::updateVbsPath() const {
     return value("version", "updateVbsPath").toString().replace('/', '\\');
 }
 QString SettingManager::canPlugin() const {
-    const QString plugin = value("can", "plugin").toString().trimmed();
-    return plugin.isEmpty() ? QStringLiteral("peakcan") : plugin;
+    return value("can", "plugin").toString().trimmed();
 }
 QStringList SettingManager::extraPorts() const {
     // The INI reader already splits an unquoted comma list; a single path comes as one string.
@@ -277,6 +290,9 @@ QString SettingManager::language() const {
     return language == QLatin1String("en") ? language : QStringLiteral("zh_CN");
 }
 
+void SettingManager::setLastPort(const QString& portName) {
+    setValue("port", "lastPort", portName);
+}
 void SettingManager::setBaudIndex(int index) {
     setValue("port", "baudIndex", index);
 }

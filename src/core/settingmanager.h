@@ -11,8 +11,9 @@
 
 class SettingManager {
 public:
-    // The process-wide store on <executable directory>/config (or on the base directory given
-    // to setInstanceBaseDir before the first call). Created on first use, never destroyed.
+    // The process-wide store in the program's configuration folder (appFolders: beside the
+    // executable, or the user's), or in <base>/config for the base directory given to
+    // setInstanceBaseDir before the first call. Created on first use, never destroyed.
     static SettingManager& instance();
     // Chooses the base directory of the process-wide store; only effective before instance().
     static void setInstanceBaseDir(const QString& baseDir);
@@ -25,6 +26,9 @@ public:
     SettingManager& operator=(const SettingManager&) = delete;
 
     QString configDir() const { return m_configDir; }
+    // Where the program keeps what it writes besides settings (parameter backups): the base
+    // directory, or the user's data folder.
+    QString dataDir() const { return m_dataDir; }
     QString updateVbsFile() const { return m_configDir + "/update/update.vbs"; }
     QString ahrsGroupFile() const { return m_configDir + "/AhrsGroup/config.json"; }
     QString serialAssistantFile() const { return m_configDir + "/SerialAssistantGroup/at_command.json"; }
@@ -36,6 +40,8 @@ public:
     bool writeUpdateScript();
 
     int baudIndex() const;
+    // The serial port the panel opened last (port/lastPort), selected again at start.
+    QString lastPort() const;
     QString ahrsDataSavePath() const;
     QString firmwareFilePath() const;
     QString paramTableConfigPath() const;
@@ -45,7 +51,8 @@ public:
     QString serialAssistantPath() const;
     // With backslashes, ready for the Windows script host.
     QString updateVbsPath() const;
-    // The SerialBus plugin behind the CAN channels (can/plugin); "peakcan" unless set.
+    // The SerialBus plugin behind the CAN channels (can/plugin); empty unless set, when the CAN
+    // layer keeps the platform's default.
     QString canPlugin() const;
     // Paths that count as serial ports besides the system's (port/extraPorts, comma-separated),
     // such as a simulator's pseudo-terminal.
@@ -68,6 +75,7 @@ public:
     QString language() const;
 
     void setBaudIndex(int index);
+    void setLastPort(const QString& portName);
     void setAhrsDataSavePath(const QString& path);
     void setPreCrcPath(const QString& path);
     void setPreCryptPath(const QString& path);
@@ -87,6 +95,8 @@ public:
     void sync();
 
 private:
+    SettingManager(const QString& configDir, const QString& dataDir);
+
     enum class DefaultFile { UpdateScript, AhrsGroup, SerialAssistant };
 
     QVariant value(const QString& group, const QString& key) const;
@@ -94,6 +104,7 @@ private:
     bool createDefaultFile(DefaultFile which);
 
     QString m_configDir;
+    QString m_dataDir;
     // Worker threads read settings while the GUI thread writes them; a group opened by one
     // must not be seen by another.
     mutable QMutex m_mutex;

@@ -18,6 +18,6 @@ void CanAdapterProbe::start() {
 QStringList CanAdapterProbe::adapterNames(const QList<TPCANHandle>& channels) {
     QStringList names;
     for (TPCANHandle channel : channels)
-        names << QStringLiteral("PCAN-USB#%1").arg(channel);
+        names << QStringLiteral("%1#%2").arg(pcan::channelLabel(channel)).arg(channel);
     return names;
 }

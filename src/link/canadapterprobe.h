@@ -19,7 +19,8 @@ public:
     void start();
     bool isRunning() const { return m_pending; }
 
-    // "PCAN-USB#<handle>" for each channel, the handle in decimal.
+    // "PCAN-USB#<handle>" for each channel, the handle in decimal ("can0 已启动#<handle>" for
+    // SocketCAN's interfaces).
     static QStringList adapterNames(const QList<TPCANHandle>& channels);
 
 Q_SIGNALS:

@@ -31,7 +31,7 @@ bool ParameterBackup::appliesTo(const UpLoadData& request) {
 }
 
 QString ParameterBackup::defaultDirectory() {
-    return QFileInfo(SettingManager::instance().configDir()).dir().filePath(QStringLiteral("backups"));
+    return QDir(SettingManager::instance().dataDir()).filePath(QStringLiteral("backups"));
 }
 
 QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {

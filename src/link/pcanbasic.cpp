@@ -1,6 +1,9 @@
 #include "pcanbasic.h"
 
+#include "socketcaninterfaces.h"
+
 #include "core/log.h"
+#include "platform/canplugin.h"
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -12,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <iterator>
 #include <memory>
 
 namespace pcan {
@@ -31,13 +35,15 @@ struct Channel {
     // When frames last reached the device: those already held when the trouble began do not
     // count as hearing it again.
     qint64 lastArrivalMs = -1;
+    // The SocketCAN interface behind the channel; empty for the other plugins.
+    QString interfaceName;
     // Last, so it goes first: its reports write the fields above.
     std::unique_ptr<QCanBusDevice> device;
 };
 
 struct Channels {
     QMutex mutex;
-    QString plugin = QStringLiteral("peakcan");
+    QString plugin = defaultCanPlugin();
     QMap<TPCANHandle, std::shared_ptr<Channel>> open;
 };
 
@@ -63,6 +69,26 @@ void markTrouble(Channel& channel) {
         channel.troubleSinceMs = nowMs();
 }
 
+bool isSocketCan(const QString& pluginName) {
+    return pluginName == QLatin1String("socketcan");
+}
+
+int channelIndex(TPCANHandle channel) {
+    return channel - kUsbChannels[0];
+}
+
+// The SocketCAN interface a channel stands for; empty when there is none or another plugin is used.
+QString socketCanInterface(TPCANHandle channel) {
+    if (!isSocketCan(plugin()))
+        return QString();
+    return socketcan::interfaces().value(channelIndex(channel)).name;
+}
+
+// A channel whose SocketCAN interface is down: what its reads and writes fail from.
+bool networkDown(const Channel& channel) {
+    return !channel.interfaceName.isEmpty() && socketcan::isDown(channel.interfaceName);
+}
+
 int bitRateOf(TPCANBaudrate code) {
     for (const BaudEntry& entry : kBaudEntries)
         if (entry.code == code)
@@ -86,19 +112,34 @@ bool waitConnected(QCanBusDevice* device) {
 // missing or the device does not connect.
 std::unique_ptr<QCanBusDevice> connectDeviceHere(TPCANHandle channel, int bitRate, TPCANStatus* status) {
     const QString pluginName = plugin();
+    QString interfaceName;
     QString error;
-    const QList<QCanBusDeviceInfo> interfaces = QCanBus::instance()->availableDevices(pluginName, &error);
-    if (!error.isEmpty() && interfaces.isEmpty()) {
-        *status = kNoDriver;
-        return nullptr;
-    }
-    const int index = channel - kUsbChannels[0];
-    if (index >= interfaces.size()) {
-        *status = kIllHardware;
-        return nullptr;
+    if (isSocketCan(pluginName)) {
+        // Our own list, the one the panels show, so a channel is the interface the user chose.
+        const socketcan::Interface interface = socketcan::interfaces().value(channelIndex(channel));
+        if (interface.name.isEmpty()) {
+            *status = kIllHardware;
+            return nullptr;
+        }
+        if (!interface.up) {
+            *status = kNetworkDown;
+            return nullptr;
+        }
+        interfaceName = interface.name;
+    } else {
+        const QList<QCanBusDeviceInfo> interfaces = QCanBus::instance()->availableDevices(pluginName, &error);
+        if (!error.isEmpty() && interfaces.isEmpty()) {
+            *status = kNoDriver;
+            return nullptr;
+        }
+        if (channelIndex(channel) >= interfaces.size()) {
+            *status = kIllHardware;
+            return nullptr;
+        }
+        interfaceName = interfaces.at(channelIndex(channel)).name();
     }
     std::unique_ptr<QCanBusDevice> device(
-        QCanBus::instance()->createDevice(pluginName, interfaces.at(index).name(), &error));
+        QCanBus::instance()->createDevice(pluginName, interfaceName, &error));
     if (!device) {
         *status = kNoDriver;
         return nullptr;
@@ -205,11 +246,13 @@ TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud) {
         QObject::connect(device.get(), &QCanBusDevice::framesReceived, device.get(),
                          [watched] { watched->lastArrivalMs = nowMs(); });
     }
+    const QString interfaceName = device ? socketCanInterface(channel) : QString();
     QMutexLocker lock(&c.mutex);
     if (!device) {
         c.open.remove(channel);
         return status;
     }
+    entry->interfaceName = interfaceName;
     entry->device = std::move(device);
     return kOk;
 }
@@ -252,6 +295,8 @@ TPCANStatus read(TPCANHandle channel, TPCANMsg* message) {
         if (device->state() == QCanBusDevice::UnconnectedState)
             rejoin(device);
     }
+    if (entry->troubleSinceMs >= 0 && networkDown(*entry))
+        return kNetworkDown;
     if (entry->troubleSinceMs >= 0 && nowMs() - entry->troubleSinceMs >= kDeviceLostMs)
         return kIllHardware;
     if (device->state() != QCanBusDevice::ConnectedState)
@@ -281,11 +326,20 @@ TPCANStatus write(TPCANHandle channel, const TPCANMsg& message) {
     QCanBusFrame frame(message.ID,
                        QByteArray(reinterpret_cast<const char*>(message.DATA), qMin<int>(message.LEN, 8)));
     frame.setExtendedFrameFormat(message.MSGTYPE & kMessageExtended);
-    return entry->device->writeFrame(frame) ? kOk : kBusError;
+    if (entry->device->writeFrame(frame))
+        return kOk;
+    return networkDown(*entry) ? kNetworkDown : kBusError;
 }
 
 QList<TPCANHandle> probeChannels() {
     QList<TPCANHandle> present;
+    if (isSocketCan(plugin())) {
+        // A down interface is listed too: the panel says how to bring it up.
+        const int count = qMin(socketcan::interfaces().size(), int(std::size(kUsbChannels)));
+        for (int i = 0; i < count; ++i)
+            present << kUsbChannels[i];
+        return present;
+    }
     for (TPCANHandle handle : kUsbChannels) {
         const TPCANStatus status = initialize(handle, kBaud1M);
         LOG_DEBUG() << handle << "------------" << status;
@@ -296,6 +350,22 @@ QList<TPCANHandle> probeChannels() {
             uninitialize(handle);
     }
     return present;
+}
+
+QString channelLabel(TPCANHandle channel) {
+    if (!isSocketCan(plugin()))
+        return QStringLiteral("PCAN-USB");
+    const socketcan::Interface interface = socketcan::interfaces().value(channelIndex(channel));
+    return QStringLiteral("%1 %2").arg(interface.name, interface.up
+                                                           ? QCoreApplication::translate("pcan", "已启动")
+                                                           : QCoreApplication::translate("pcan", "未启动"));
+}
+
+QString openRefusal(TPCANHandle channel, TPCANBaudrate baud) {
+    const QString name = socketCanInterface(channel);
+    if (name.isEmpty() || !socketcan::isDown(name))
+        return QString();
+    return socketcan::downText(name, bitRateOf(baud));
 }
 
 TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text) {
@@ -321,6 +391,9 @@ TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text) {
         return kOk;
     case kInitialize:
         *text = QStringLiteral("The channel is already initialized.");
+        return kOk;
+    case kNetworkDown:
+        *text = QStringLiteral("The CAN network interface is down.");
         return kOk;
     default:
         return kIllParameter;

@@ -3,7 +3,8 @@
 // The CAN adapter layer: the six channel operations the program makes on the adapter
 // library (open, release, reset, read, write, error text), with the library's status
 // values, over Qt SerialBus. The plugin is chosen at run time: "peakcan" (the adapter
-// vendor's library), "socketcan", or "virtualcan" (a loopback bus over TCP on this machine).
+// vendor's library), "socketcan" (the kernel's interfaces can0, can1, ...), or "virtualcan" (a
+// loopback bus over TCP on this machine).
 // A channel is used only from the thread that opened it, and only that thread releases it.
 
 #include "core/payloadrecords.h"
@@ -25,6 +26,7 @@ constexpr TPCANStatus kIllHardware = 0x01400;  // no such interface
 constexpr TPCANStatus kIllHandle = 0x01C00;    // channel not open
 constexpr TPCANStatus kIllParameter = 0x08000; // no text for that status
 constexpr TPCANStatus kInitialize = 0x4000000; // channel already open
+constexpr TPCANStatus kNetworkDown = 0x00800;  // the SocketCAN interface is down
 
 constexpr TPCANHandle kUsbChannels[] = {0x51, 0x52, 0x53, 0x54};
 
@@ -49,27 +51,38 @@ constexpr BaudEntry kBaudEntries[] = {{"PCAN_BAUD_1M", kBaud1M, 1000000},
                                       {"PCAN_BAUD_250K", kBaud250K, 250000},
                                       {"PCAN_BAUD_125K", kBaud125K, 125000}};
 
-// Which SerialBus plugin backs the channels; "peakcan" unless set.
+// Which SerialBus plugin backs the channels; the platform's default (defaultCanPlugin) unless set.
 void setPlugin(const QString& plugin);
 QString plugin();
 
-// kInitialize when the channel is open or being opened already.
+// kInitialize when the channel is open or being opened already; kNetworkDown for a SocketCAN
+// interface that is down (it would connect and then hear nothing).
 TPCANStatus initialize(TPCANHandle channel, TPCANBaudrate baud);
 // kIllHandle when the channel is not open or another thread opened it.
 TPCANStatus uninitialize(TPCANHandle channel);
 // The operation made just before release when the link closes: drops queued frames.
 TPCANStatus reset(TPCANHandle channel);
-// kIllHardware once the device has been gone for kDeviceLostMs.
+// kIllHardware once the device has been gone for kDeviceLostMs; kNetworkDown as soon as it
+// fails because its SocketCAN interface went down.
 TPCANStatus read(TPCANHandle channel, TPCANMsg* message);
+// kBusError when the frame was refused, kNetworkDown when its SocketCAN interface is down.
 TPCANStatus write(TPCANHandle channel, const TPCANMsg& message);
 // 0 when a text was delivered for the status.
 TPCANStatus errorText(TPCANStatus status, quint16 language, QString* text);
+
+// What the panels list for a channel: "PCAN-USB", or a SocketCAN interface's name and state.
+QString channelLabel(TPCANHandle channel);
+// Why the channel cannot be opened at that bit rate, in words for the user, when the reason is
+// known beforehand (a SocketCAN interface that is down, with the command that brings it up);
+// empty otherwise.
+QString openRefusal(TPCANHandle channel, TPCANBaudrate baud);
 
 // True while this process holds the channel open (or is opening it).
 bool isOpen(TPCANHandle channel);
 
 // The channels with an adapter behind them: each free one is opened at 1 Mbit/s and released
-// again; one held open elsewhere in this process is listed and left alone. Runs a local event
+// again; one held open elsewhere in this process is listed and left alone. SocketCAN's are its
+// CAN interfaces, up or down, listed without opening them. Runs a local event
 // loop while a network-backed device connects, so call it away from the GUI's event handlers.
 QList<TPCANHandle> probeChannels();
 

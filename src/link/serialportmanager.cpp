@@ -15,13 +15,24 @@ const QList<quint32>& SerialPortManager::baudList() {
     return rates;
 }
 
-QStringList SerialPortManager::portDescriptions() const {
-    QStringList descriptions;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        descriptions << info.portName() + " # " + info.description().section('(', 0, 0);
+QList<SerialPortEntry> SerialPortManager::ports() const {
+    QList<SerialPortEntry> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        // Windows appends "(COM3)" to the description; the name says it already.
+        ports.append({info.portName(), info.description().section('(', 0, 0).trimmed(),
+                      info.vendorIdentifier(), info.productIdentifier(), info.hasVendorIdentifier()});
+    }
+    sortPorts(ports);
     for (const QString& path : m_extraPorts)
         if (QFileInfo::exists(path))
-            descriptions << path + " # ";
+            ports.append({path, QString(), 0, 0, false});
+    return ports;
+}
+
+QStringList SerialPortManager::portDescriptions() const {
+    QStringList descriptions;
+    for (const SerialPortEntry& port : ports())
+        descriptions << port.text();
     return descriptions;
 }
 

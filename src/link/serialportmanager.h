@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/portchoice.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,9 @@ public:
 
     static const QList<quint32>& baudList();
 
-    // "name # adapter" for each serial port, then each existing path of the extra ports.
+    // The system's serial ports, USB adapters first, then each existing path of the extra ports.
+    QList<SerialPortEntry> ports() const;
+    // Their texts ("ttyUSB0 # FT232R USB UART [0403:6001]"): the port name up to the "#".
     QStringList portDescriptions() const;
     // Paths of virtual serial ports (a simulator's pseudo-terminal) that count as ports.
     void setExtraPorts(const QStringList& paths);

@@ -334,7 +334,13 @@ void WorkerThread::PCan_Send(uint8_t* p, uint count) {
         message.LEN = quint8(piece.size());
         std::copy(piece.cbegin(), piece.cend(), reinterpret_cast<char*>(message.DATA));
         // Only what went out counts; the rest of a frame the bus refused is not worth sending.
-        if (pcan::write(m_canChannel, message) != pcan::kOk)
+        const TPCANStatus status = pcan::write(m_canChannel, message);
+        if (status == pcan::kNetworkDown) {
+            // Every later write would fail the same way: the link ends, once the caller is done.
+            QMetaObject::invokeMethod(this, &WorkerThread::closeDownNetwork, Qt::QueuedConnection);
+            return;
+        }
+        if (status != pcan::kOk)
             return;
         g_sentBytes += quint64(piece.size());
     }
@@ -425,6 +431,10 @@ void WorkerThread::readCAN() {
         while ((status = pcan::read(m_canChannel, &message)) == pcan::kOk)
             handleCANMessage(message);
     }
+    if (status == pcan::kNetworkDown) {
+        closeDownNetwork();
+        return;
+    }
     if (status == pcan::kIllHardware) {
         // The adapter or the bus has been gone for the layer's bound: the link ends here,
         // as a serial link ends when its adapter is pulled.
@@ -435,6 +445,14 @@ void WorkerThread::readCAN() {
     }
     if (status != pcan::kQueueEmpty)
         qDebug().noquote() << "CAN read error:" << QStringLiteral("0x%1").arg(status, 0, 16);
+}
+
+void WorkerThread::closeDownNetwork() {
+    if (!m_canOpen)
+        return;
+    LOG_WARN() << pcan::openRefusal(m_canChannel, m_canBaudCode);
+    releaseCanChannel();
+    Q_EMIT SignalPCanIsOpen(CanLost);
 }
 
 void WorkerThread::handleCANMessage(TPCANMsg msg) {

@@ -105,6 +105,9 @@ private:
     void onVersionQueryTick();
     void onVersionTimeoutTick();
     bool openCanChannel();
+    // The SocketCAN interface went down under the open link: says so, releases the channel and
+    // reports the link lost.
+    void closeDownNetwork();
     // Stops the CAN timers and releases the channel.
     void releaseCanChannel();
     void readAndDiscardPending();

@@ -1,3 +1,4 @@
+#include "core/appversion.h"
 #include "core/frames.h"
 #include "core/longcommandtext.h"
 #include "support/clirun.h"
@@ -24,6 +25,9 @@ private Q_SLOTS:
     void check();
     void usage_data();
     void usage();
+    void help_data();
+    void help();
+    void anUnwritableProgramFolderUsesTheUsersFolders();
 };
 
 void TestCli::initTestCase() {
@@ -100,7 +104,7 @@ void TestCli::usage_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{"send", "1"};
-    QTest::newRow("option") << QStringList{"--help"};
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"};
 }
 
 void TestCli::usage() {
@@ -111,6 +115,48 @@ void TestCli::usage() {
     QVERIFY(run.err.contains("dazirarav-cli"));
     QVERIFY(run.err.contains("frame ID P1 P2 P3 P4 P5 P6"));
     QVERIFY(run.err.contains("check HEX..."));
+}
+
+void TestCli::help_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("firstLines");
+    QTest::newRow("--help") << QStringList{"--help"}
+                            << QStringList{
+                                   "usage: dazirarav-cli COMMAND [ARGUMENTS]",
+                                   "       dazirarav-cli COMMAND --help    what COMMAND does and takes"};
+    QTest::newRow("-h") << QStringList{"-h"} << QStringList{"usage: dazirarav-cli COMMAND [ARGUMENTS]"};
+    QTest::newRow("--version") << QStringList{"--version"}
+                               << QStringList{"dazirarav-cli " + QString(kAppVersion)};
+    QTest::newRow("one command") << QStringList{"check", "--help"}
+                                 << QStringList{
+                                        "usage: dazirarav-cli check HEX...", "",
+                                        "check the CRC of a frame given as hexadecimal bytes (spaces and/or "
+                                        "commas)"};
+    QTest::newRow("one form per line") << QStringList{"table", "--help"}
+                                       << QStringList{"usage: dazirarav-cli table read [--csv FILE] LINK",
+                                                      QString(27, ' ') + "write FILE LINK"};
+}
+
+void TestCli::help() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, firstLines);
+    const CliRun run = runCli(args);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    const QStringList lines = run.out.split('\n');
+    QCOMPARE(lines.mid(0, firstLines.size()), firstLines);
+    for (const QString& line : lines)
+        QVERIFY2(line.size() <= 100, qPrintable("wider than a terminal: " + line));
+}
+
+void TestCli::anUnwritableProgramFolderUsesTheUsersFolders() {
+    // The build's bin folder belongs to root: for nobody it is an installed program's.
+    QTemporaryDir home;
+    const CliRun run = runCliAsNobody(home.path(), {"update", "check"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("no update server configured"), qPrintable(run.err));
+    QVERIFY(QFileInfo::exists(home.filePath(".config/DAZIrarav/config.ini")));
+    QVERIFY(QFileInfo::exists(home.filePath(".config/DAZIrarav/SerialAssistantGroup/at_command.json")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -6,6 +6,7 @@
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void tableReadReportsAFullDisk();
     void badUse_data();
     void badUse();
+    void serialOpenFailuresSayWhatToDo_data();
+    void serialOpenFailuresSayWhatToDo();
 
 private:
     // Starts the simulator with extra options; returns the link options that reach it.
@@ -210,6 +213,40 @@ void TestCliLink::badUse() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(lines(run.err).size(), 1);
+}
+
+void TestCliLink::serialOpenFailuresSayWhatToDo_data() {
+    QTest::addColumn<QString>("port"); // empty: the simulator's terminal
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<bool>("heldHere");
+    QTest::addColumn<QString>("reason");
+    // The simulator's terminal belongs to root and the tty group, as a ttyUSB0 to the dialout group.
+    QTest::newRow("not allowed")
+        << QString() << true << false
+        << "没有权限打开串口 %1。请把当前用户加入 dialout 组：sudo usermod -aG dialout "
+           "$USER，然后注销并重新登录";
+    QTest::newRow("held by another program") << QString() << false << true << "串口被占用或者已经损坏";
+    QTest::newRow("gone") << "/dev/ttyDAZIgone" << false << false
+                          << "串口 %1 不存在，设备可能已被拔出，请检查连接";
+}
+
+void TestCliLink::serialOpenFailuresSayWhatToDo() {
+    QFETCH(QString, port);
+    QFETCH(bool, asNobody);
+    QFETCH(bool, heldHere);
+    QFETCH(QString, reason);
+    if (port.isEmpty()) {
+        QVERIFY(!startSimulator("serial").isEmpty());
+        port = m_sim->serialPath();
+    }
+    QSerialPort holder(port);
+    if (heldHere)
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    const QStringList args{"version", "--serial", port};
+    QTemporaryDir home;
+    const CliRun run = asNobody ? runCliAsNobody(home.path(), args) : runCli(args);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QStringLiteral("cannot open serial port %1: %2\n").arg(port, reason.arg(port)));
 }
 
 QTEST_MAIN(TestCliLink)

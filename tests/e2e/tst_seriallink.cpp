@@ -47,12 +47,14 @@ private Q_SLOTS:
 
     void openAndCloseShowOneVersionPerConnection();
     void noPortChosenAsksForOne();
+    void unopenablePortWarns_data();
     void unopenablePortWarns();
     void customBaudRate_data();
     void customBaudRate();
     void autoSearchFindsTheModulesRate();
     void closingTheProgramEndsAnAutoSearch();
     void plugOutClosesTheLink();
+    void thePortListFollowsPluggingAndKeepsTheLastPort();
     void stream1000HzArrivesWithoutLoss();
     void readDataSequence_data();
     void readDataSequence();
@@ -74,6 +76,8 @@ private Q_SLOTS:
 private:
     // Starts an in-process simulator on a pseudo-terminal and a panel that lists it.
     void startSimulator(SimOptions options = {});
+    // A panel with the simulator's port and the baud rate chosen.
+    void showPanel(int baudIndex = kBaud115200Index);
     void openPanel(int baudIndex = kBaud115200Index);
     void clickConnect();
 
@@ -114,12 +118,16 @@ void TestSerialLink::startSimulator(SimOptions options) {
     SerialPortManager::instance()->setExtraPorts({m_path});
 }
 
-void TestSerialLink::openPanel(int baudIndex) {
+void TestSerialLink::showPanel(int baudIndex) {
     m_panel = std::make_unique<OpenSerialWidget>();
     const int port = m_panel->portBox()->findText(m_path + " # ");
     QVERIFY2(port >= 0, qPrintable(m_path));
     m_panel->portBox()->setCurrentIndex(port);
     m_panel->baudBox()->setCurrentIndex(baudIndex);
+}
+
+void TestSerialLink::openPanel(int baudIndex) {
+    showPanel(baudIndex);
     clickConnect();
 }
 
@@ -158,14 +166,26 @@ void TestSerialLink::noPortChosenAsksForOne() {
     QVERIFY(!isConnected(*m_panel));
 }
 
+void TestSerialLink::unopenablePortWarns_data() {
+    QTest::addColumn<bool>("goneBeforeTheClick");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no serial device") << false << "串口被占用或者已经损坏";
+    QTest::newRow("gone since it was listed") << true << "串口 %1 不存在，设备可能已被拔出，请检查连接";
+}
+
 void TestSerialLink::unopenablePortWarns() {
+    QFETCH(bool, goneBeforeTheClick);
+    QFETCH(QString, warning);
     // A path that exists but is no serial device.
-    QTemporaryFile notADevice;
-    QVERIFY(notADevice.open());
-    m_path = notADevice.fileName();
+    auto notADevice = std::make_unique<QTemporaryFile>();
+    QVERIFY(notADevice->open());
+    m_path = notADevice->fileName();
     SerialPortManager::instance()->setExtraPorts({m_path});
-    openPanel();
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("串口被占用或者已经损坏"), kTimeoutMs);
+    showPanel();
+    if (goneBeforeTheClick)
+        notADevice.reset();
+    clickConnect();
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(warning.arg(m_path)), kTimeoutMs);
     QVERIFY(!isConnected(*m_panel));
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
 }
@@ -239,6 +259,31 @@ void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
     QTimer::singleShot(900, [] { Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp(); });
     QTRY_VERIFY_WITH_TIMEOUT(clickReturned, kTimeoutMs);
     QVERIFY(!m_panel->isSearching());
+}
+
+void TestSerialLink::thePortListFollowsPluggingAndKeepsTheLastPort() {
+    startSimulator();
+    QTemporaryDir dir;
+    const QString later = dir.filePath("ttyLATER");
+    SerialPortManager::instance()->setExtraPorts({later, m_path});
+    openPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
+    clickConnect();
+    QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
+
+    // The next start selects the port used last.
+    m_panel = std::make_unique<OpenSerialWidget>();
+    QCOMPARE(m_panel->portBox()->currentText(), m_path + " # ");
+    QCOMPARE(m_panel->portBox()->findText(later + " # "), -1);
+
+    // Plugged in and pulled out while no link is open: listed and gone without a click; the
+    // choice stays, as the new port is no USB adapter.
+    QFile plugged(later);
+    QVERIFY(plugged.open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->portBox()->findText(later + " # ") >= 0, kTimeoutMs);
+    QCOMPARE(m_panel->portBox()->currentText(), m_path + " # ");
+    QVERIFY(plugged.remove());
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->portBox()->findText(later + " # "), -1, kTimeoutMs);
 }
 
 void TestSerialLink::plugOutClosesTheLink() {

@@ -12,3 +12,6 @@ struct CliRun {
 
 QString cliPath();
 CliRun runCli(const QStringList& args, int timeoutMs = 30000);
+// Runs it as the unprivileged user nobody (the tests run as root, who may open anything), with
+// home as its home directory, made nobody's; the environment's XDG folders are left out.
+CliRun runCliAsNobody(const QString& home, const QStringList& args, int timeoutMs = 30000);

@@ -37,7 +37,11 @@ const QVector<const CliCommand*>& commandTable();
 
 // "usage: dazirarav-cli <name> <arguments>"
 QString usageLine(const CliCommand& command);
-// The general usage text listing every command.
+// The general usage text: every command's forms, one per line.
 QString usageText();
+// One command's forms, what it does and, for a command on a link, how a link is given.
+QString commandHelp(const CliCommand& command);
+// "dazirarav-cli <version>"
+QString versionText();
 
 QString cliTr(const char* text);

@@ -5,6 +5,7 @@
 #include "core/threadstop.h"
 #include "link/linkworkerthread.h"
 #include "link/pcanbasic.h"
+#include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
 
 #include <QCoreApplication>
@@ -192,11 +193,18 @@ bool LinkSession::open(QTextStream& err) {
     disconnect(worker, nullptr, this, nullptr);
     m_opened = *state == SerialOpened || *state == CanOpened;
     if (!m_opened) {
-        err << (m_options.can ? QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
-                                    .arg(m_options.channel, 0, 16)
-                                    .arg(m_options.plugin)
-                              : QStringLiteral("cannot open serial port %1").arg(m_options.port))
-            << '\n';
+        if (m_options.can) {
+            err << QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
+                       .arg(m_options.channel, 0, 16)
+                       .arg(m_options.plugin);
+            const QString refusal = pcan::openRefusal(m_options.channel, m_options.bitrateCode);
+            if (!refusal.isEmpty())
+                err << ": " << refusal;
+        } else {
+            err << QStringLiteral("cannot open serial port %1: %2")
+                       .arg(m_options.port, serialOpenFailureText(m_options.port));
+        }
+        err << '\n';
     }
     return m_opened;
 }

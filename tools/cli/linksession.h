@@ -2,6 +2,8 @@
 
 // One link to the module for a command: the same worker, thread and hubs the window uses.
 
+#include "platform/canplugin.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTextStream>
@@ -18,7 +20,7 @@ struct LinkOptions {
     quint16 channel = 0x51;
     quint16 bitrateCode = 0x0014;
     quint32 id = 100;
-    QString plugin = QStringLiteral("peakcan");
+    QString plugin = defaultCanPlugin();
 };
 
 // Takes the connection options out of args (--serial PORT --baud N, or --can CHANNEL

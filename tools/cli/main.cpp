@@ -22,10 +22,24 @@ int main(int argc, char* argv[]) {
     err.setCodec("UTF-8");
 
     const QStringList args = QCoreApplication::arguments().mid(1);
+    const auto isHelp = [](const QString& arg) { return arg == "--help" || arg == "-h"; };
+    if (args.size() == 1 && isHelp(args.first())) {
+        out << usageText();
+        return ExitOk;
+    }
+    if (args.size() == 1 && args.first() == "--version") {
+        out << versionText();
+        return ExitOk;
+    }
     if (!args.isEmpty()) {
         for (const CliCommand* command : commandTable()) {
-            if (args.first() == QLatin1String(command->name))
-                return command->run(args.mid(1), out, err);
+            if (args.first() != QLatin1String(command->name))
+                continue;
+            if (args.size() == 2 && isHelp(args[1])) {
+                out << commandHelp(*command);
+                return ExitOk;
+            }
+            return command->run(args.mid(1), out, err);
         }
     }
     err << usageText();

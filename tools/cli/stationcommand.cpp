@@ -106,7 +106,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     const QString operatorName = takeOne(args, "--operator", &ok);
     const QString database = takeOne(args, "--db", &ok, defaultDatabase());
     const QString syncUrl = takeOne(args, "--sync", &ok);
-    const QString plugin = takeOne(args, "--plugin", &ok, "peakcan");
+    const QString plugin = takeOne(args, "--plugin", &ok, defaultCanPlugin());
     const QString timeout = takeOne(args, "--unit-timeout", &ok, "600");
     bool timeoutOk = false;
     const int timeoutSeconds = timeout.toInt(&timeoutOk);

@@ -5,6 +5,8 @@
 #include "simcommandline.h"
 #include "stopsignals.h"
 
+#include "core/appversion.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -20,6 +22,7 @@ void printLine(const QString& line) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("module-sim");
+    QCoreApplication::setApplicationVersion(kAppVersion);
 
     SimCommandLine commandLine;
     if (!commandLine.parse(QCoreApplication::arguments())) {
@@ -28,6 +31,10 @@ int main(int argc, char* argv[]) {
     }
     if (commandLine.helpRequested()) {
         printLine(commandLine.helpText());
+        return 0;
+    }
+    if (commandLine.versionRequested()) {
+        printLine(QStringLiteral("module-sim %1").arg(kAppVersion));
         return 0;
     }
 

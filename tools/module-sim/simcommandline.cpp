@@ -24,6 +24,7 @@ const QString kDescription =
 SimCommandLine::SimCommandLine() {
     m_parser.setApplicationDescription(kDescription);
     m_parser.addHelpOption();
+    m_parser.addVersionOption();
     m_parser.addOptions({
         {"serial", "Serve the serial side on a new pseudo-terminal."},
         {"baud",
@@ -133,7 +134,7 @@ bool SimCommandLine::fail(const QString& text) {
 bool SimCommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments))
         return fail(m_parser.errorText());
-    if (helpRequested())
+    if (helpRequested() || versionRequested())
         return true;
     if (!m_parser.positionalArguments().isEmpty())
         return fail("unexpected argument: " + m_parser.positionalArguments().first());

@@ -14,6 +14,7 @@ public:
     // False with errorText() set when an argument is unknown or out of range.
     bool parse(const QStringList& arguments);
     bool helpRequested() const { return m_parser.isSet(QStringLiteral("help")); }
+    bool versionRequested() const { return m_parser.isSet(QStringLiteral("version")); }
     QString helpText() const { return m_parser.helpText(); }
     QString errorText() const { return m_error; }
     const SimOptions& options() const { return m_options; }

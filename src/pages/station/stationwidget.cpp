@@ -58,7 +58,7 @@ QString portNameOf(const QString& description) {
 StationWidget::StationWidget(QWidget* parent) : QWidget(parent), m_form(std::make_unique<StationForm>()) {
     buildForm();
     QMetaObject::connectSlotsByName(this);
-    m_form->setCanPlugin(SettingManager::instance().canPlugin());
+    m_form->setCanPlugin(pcan::plugin());
     connect(m_form.get(), &StationForm::tilesChanged, this, &StationWidget::rebuildTiles);
     connect(m_form.get(), &StationForm::tileChanged, this, &StationWidget::showTile);
     connect(m_form.get(), &StationForm::recordsChanged, this, &StationWidget::showFigures);

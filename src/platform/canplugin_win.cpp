@@ -1,0 +1,5 @@
+#include "canplugin.h"
+
+QString defaultCanPlugin() {
+    return QStringLiteral("peakcan");
+}

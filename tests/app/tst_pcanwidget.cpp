@@ -1,0 +1,60 @@
+// The CAN panel on SocketCAN, from a network class directory of our own: it lists the
+// interfaces with their state and refuses one that is down before connecting, with the command
+// that brings it up.
+
+#include "app/pcanwidget.h"
+#include "link/pcanbasic.h"
+#include "link/socketcaninterfaces.h"
+#include "support/netclassdir.h"
+#include "support/promptrecorder.h"
+#include "support/testenvironment.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPcanWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void aDownInterfaceIsRefusedWithTheCommand();
+
+private:
+    TestEnvironment m_env;
+    QTemporaryDir m_netRoot;
+};
+
+void TestPcanWidget::initTestCase() {
+    QVERIFY(m_env.isValid());
+    QVERIFY(m_netRoot.isValid());
+    QVERIFY(addNetInterface(m_netRoot.path(), "can0", kLinkTypeCan, kFlagsDown));
+    socketcan::setNetRoot(m_netRoot.path());
+    pcan::setPlugin("socketcan");
+}
+
+void TestPcanWidget::cleanupTestCase() {
+    socketcan::setNetRoot("/sys/class/net");
+}
+
+void TestPcanWidget::aDownInterfaceIsRefusedWithTheCommand() {
+    PromptRecorder prompts;
+    pCanWidget panel;
+    auto* adapters = panel.findChild<QComboBox*>("comboBox_pcan_name");
+    auto* bitRates = panel.findChild<QComboBox*>("comboBox_pcan_baud");
+    auto* button = panel.findChild<QPushButton*>("btn_connect_pcan");
+    QCOMPARE(adapters->currentText(), QString("can0 未启动#81"));
+    bitRates->setCurrentIndex(bitRates->findText("PCAN_BAUD_500K"));
+    button->click();
+    const QString refusal =
+        "CAN 接口 can0 未启动，请先在终端运行：sudo ip link set can0 up type can bitrate 500000";
+    QVERIFY(prompts.shown(refusal));
+    QCOMPARE(panel.findChild<QLabel*>("labelTip")->text(), refusal);
+    QCOMPARE(button->text(), QString("连接"));
+    QVERIFY(!pcan::isOpen(0x51));
+}
+
+QTEST_MAIN(TestPcanWidget)
+#include "tst_pcanwidget.moc"

@@ -1,0 +1,15 @@
+#include "netclassdir.h"
+
+#include <QDir>
+#include <QFile>
+
+bool addNetInterface(const QString& root, const QString& name, int type, uint flags) {
+    const QString dir = root + '/' + name;
+    if (!QDir().mkpath(dir))
+        return false;
+    QFile typeFile(dir + "/type");
+    QFile flagsFile(dir + "/flags");
+    return typeFile.open(QIODevice::WriteOnly) && typeFile.write(QByteArray::number(type) + '\n') > 0 &&
+           flagsFile.open(QIODevice::WriteOnly) &&
+           flagsFile.write("0x" + QByteArray::number(flags, 16) + '\n') > 0;
+}
