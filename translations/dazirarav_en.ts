@@ -1349,10 +1349,6 @@
         <source>查询波特率</source>
         <translation>Probing baud rate </translation>
     </message>
-    <message>
-        <source>串口被占用或者已经损坏</source>
-        <translation>The port is in use or broken</translation>
-    </message>
 </context>
 <context>
     <name>ParamTableClient</name>
@@ -1642,6 +1638,21 @@
     <message>
         <source>确认</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SerialOpenFailure</name>
+    <message>
+        <source>没有权限打开串口 %1。请把当前用户加入 dialout 组：sudo usermod -aG dialout $USER，然后注销并重新登录</source>
+        <translation>No permission to open the serial port %1. Add the current user to the dialout group: sudo usermod -aG dialout $USER, then log out and in again</translation>
+    </message>
+    <message>
+        <source>串口 %1 不存在，设备可能已被拔出，请检查连接</source>
+        <translation>The serial port %1 does not exist; the device may have been unplugged. Check the connection</translation>
+    </message>
+    <message>
+        <source>串口被占用或者已经损坏</source>
+        <translation>The port is in use or broken</translation>
     </message>
 </context>
 <context>
@@ -3141,6 +3152,24 @@ Backup: %1</translation>
     <message>
         <source>坐标系</source>
         <translation>Axes</translation>
+    </message>
+</context>
+<context>
+    <name>pcan</name>
+    <message>
+        <source>已启动</source>
+        <translation>up</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>down</translation>
+    </message>
+</context>
+<context>
+    <name>socketcan</name>
+    <message>
+        <source>CAN 接口 %1 未启动，请先在终端运行：%2</source>
+        <translation>The CAN interface %1 is down. Run this in a terminal first: %2</translation>
     </message>
 </context>
 </TS>
