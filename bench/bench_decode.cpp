@@ -3,7 +3,10 @@
 //   floor:  reading the file in blocks and computing crc32Update over it, which every decoder pays;
 //   decode: the full decode into the output text file, logging at debug level to a file as the
 //           program does.
+//   before: with --before-cli PATH, another build's `dazirarav-cli decode` of the same capture, as
+//           a process, and whether its output is byte for byte this build's.
 // usage: bench_decode [MiB (default 256)] [directory for the files (default: a temporary one)]
+//                     [--before-cli PATH]
 
 #include "core/crc.h"
 #include "core/frames.h"
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -136,7 +140,13 @@ double floorSpeed(const QString& path, quint32* crc) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString beforeCli;
+    const int beforeAt = int(args.indexOf("--before-cli"));
+    if (beforeAt > 0 && beforeAt + 1 < args.size()) {
+        beforeCli = args[beforeAt + 1];
+        args.erase(args.begin() + beforeAt, args.begin() + beforeAt + 2);
+    }
     const qint64 mib = args.size() > 1 ? args.at(1).toLongLong() : 256;
     QTemporaryDir temporary;
     const QString dir = args.size() > 2 ? args.at(2) : temporary.path();
@@ -171,6 +181,21 @@ int main(int argc, char* argv[]) {
     out << "status: " << outcome.finalText << '\n';
     out << QString::asprintf("floor (read + crc32Update): %.1f MB/s (crc %08x)\n", floor, crc);
     out << QString::asprintf("decode:                     %.1f MB/s\n", decode);
-    out << QString::asprintf("decode / floor:             %.3f\n", decode / floor);
+    out << QString::asprintf("decode / floor:             %.3f (goal >= 0.6)\n", decode / floor);
+    if (!beforeCli.isEmpty()) {
+        QTemporaryDir beforeDir;
+        QElapsedTimer beforeClock;
+        beforeClock.start();
+        const int exitCode = QProcess::execute(beforeCli, {"decode", capture, beforeDir.path()});
+        const double before = mbPerSecond(size, beforeClock.nsecsElapsed());
+        QFile ours(outcome.outputPath), theirs(beforeDir.filePath(QFileInfo(outcome.outputPath).fileName()));
+        bool same = ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly) &&
+                    ours.size() == theirs.size();
+        while (same && !ours.atEnd())
+            same = ours.read(kBlockSize) == theirs.read(kBlockSize);
+        out << QString::asprintf("before (%s decode, exit %d): %.1f MB/s, %.3f of the floor; output %s\n",
+                                 qPrintable(beforeCli), exitCode, before, before / floor,
+                                 same ? "byte for byte the same" : "DIFFERS");
+    }
     return outcome.result == DecodeOutcome::Decoded ? 0 : 1;
 }

@@ -60,10 +60,10 @@ public:
             p->waitForFinished(5000);
         }
     }
-    QVector<StationUnitSpec> units() const {
-        QVector<StationUnitSpec> out;
+    QVector<StationUnitLink> units() const {
+        QVector<StationUnitLink> out;
         for (const QString& path : m_paths)
-            out.append(StationUnitSpec{{"--serial", path}, {}});
+            out.append(StationUnitLink{{"--serial", path}, {}});
         return out;
     }
 
@@ -84,7 +84,7 @@ std::optional<StationRecipe> recipeAt(const QString& path, const QByteArray& jso
 
 // Runs the units to their end; the engine's run ids.
 QStringList runStation(StationEngine& engine, const QString& recipePath, const StationRecipe& recipe,
-                       const QVector<StationUnitSpec>& units) {
+                       const QVector<StationUnitLink>& units) {
     bool done = false;
     QMetaObject::Connection c =
         QObject::connect(&engine, &StationEngine::finished, [&done](int, int) { done = true; });

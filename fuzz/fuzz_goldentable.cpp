@@ -1,8 +1,8 @@
 // Golden parameter files: any bytes read as a table export or a parameter file without a fault;
-// what is read names only parameter entries, never the CRC; written back at full precision it
-// reads as the same floats, and a table never differs from itself. Against any module table the
-// diff has a row per compared entry, and the module with the differing rows written from the
-// file no longer differs.
+// what is read names only parameter entries, never the CRC, and holds only finite values; written back at
+// full precision it reads as the same floats, and a table never differs from itself. Against any module table
+// the diff has a row per compared entry, and the module with the differing rows written from the file no
+// longer differs.
 
 #include "fuzzinput.h"
 
@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto it = table->entries().cbegin(); it != table->entries().cend(); ++it) {
         fuzz::check(it.key() < quint32(ParameterDiff::kCompared), "no CRC or foreign index");
         fuzz::check(it.value().halfUnit >= 0 && !std::isnan(it.value().halfUnit), "a half unit");
+        fuzz::check(std::isfinite(it.value().value), "a finite value");
     }
     const QMap<quint32, float> values = table->values();
     const std::optional<GoldenTable> reread =
@@ -66,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const ParameterDiff diff(module, *table);
     fuzz::check(diff.rows().size() == ParameterDiff::kCompared, "a row per compared entry");
-    for (const ParameterDiff::Row& row : diff.rows())
+    for (const ParameterDiff::Row& row : diff.rows()) {
         fuzz::check((row.state == ParameterDiff::State::NotInFile) == !table->contains(row.index),
                     "a row is missing from the file exactly when the file does not name it");
+        fuzz::check(std::isfinite(row.moduleValue) || row.state != ParameterDiff::State::Equal,
+                    "a module value that is not a finite number never matches");
+    }
     const QMap<int, float> written = diff.tableWith(diff.differing());
     QMap<quint32, float> readBack;
     for (auto it = written.cbegin(); it != written.cend(); ++it) {

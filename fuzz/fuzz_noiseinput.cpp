@@ -230,10 +230,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(read == (series.size() > 0) && read == error.isEmpty(), "samples or a reason");
     if (mode != 0) {
         fuzz::check(series.size() == written.size(), "every intact frame is read");
+        const std::vector<quint32> stamps = series.timeUs();
+        std::array<std::vector<float>, ImuSeries::AxisCount> axes;
+        for (int a = 0; a < ImuSeries::AxisCount; ++a)
+            axes[size_t(a)] = series.axis(a);
         for (size_t i = 0; i < written.size(); ++i) {
-            fuzz::check(series.timeUs()[i] == written[i].timeUs, "the time stamps as written");
+            fuzz::check(stamps[i] == written[i].timeUs, "the time stamps as written");
             for (int a = 0; a < ImuSeries::AxisCount; ++a)
-                fuzz::check(std::memcmp(&series.axis(a)[i], &written[i].values[size_t(a)], sizeof(float)) ==
+                fuzz::check(std::memcmp(&axes[size_t(a)][i], &written[i].values[size_t(a)], sizeof(float)) ==
                                 0,
                             "the samples as written");
         }

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     offer.authenticated = true;
     const QByteArray digest = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
     for (int i = -1; i <= offer.files.size(); ++i)
-        fuzz::check(!offer.digestMatches(i, body) || offer.sha256.value(i).toLatin1() == digest,
+        fuzz::check(!offer.digestMatches(i, digest) || offer.sha256.value(i).toLatin1() == digest,
                     "an authenticated offer accepts only a download its digest names");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "dialogs/update/upgradedialog.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/assistant/serialportassistantwidget.h"
+#include "pages/calibration/calibrationwidget.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "pages/imu33/imu33datawidget.h"
 #include "pages/instruments/instrumentwidget.h"
@@ -50,7 +51,8 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
         {"InstrumentWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "仪表盘"))},
         {"SerialPortAssistantWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "串口助手"))},
         {"PeopleNavMainWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "行人导航"))},
-        {"StationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "产线工位"))}};
+        {"StationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "产线工位"))},
+        {"CalibrationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "标定"))}};
     return table;
 }
 
@@ -109,6 +111,7 @@ DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("SerialPortAssistantWidget", factory<SerialPortAssistantWidget>());
     m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
     m_factories.emplace("StationWidget", factory<StationWidget>());
+    m_factories.emplace("CalibrationWidget", factory<CalibrationWidget>());
     m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
     m_factories.emplace("ReplayWidget", factory<ReplayWidget>());
     m_factories.emplace("NoiseAnalysisWidget", factory<NoiseAnalysisWidget>());

@@ -112,7 +112,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             &MainWindow::slot_update_connect_label);
     m_versionLabels.last()->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_scaler = std::make_unique<LayoutScaler>(this, width(), height());
+    // The designed form is the central area: the status bar below it keeps its own height.
+    m_scaler = std::make_unique<LayoutScaler>(centralWidget(), kDesignedWidth, kDesignedHeight);
     m_scaler->setKindMask(LayoutScaler::AllKinds);
     for (const char* name : {"line_mid", "line_left_top", "line_left_bottom", "line", "widgetLeft",
                              "widgetContent", "widgetRight", "widgetTabbar", "line_2", "line_3"}) {
@@ -520,12 +521,15 @@ void MainWindow::refreshCounters() {
             button->setToolTip(replay ? tr("正在回放记录，关闭回放窗口后才能连接设备") : QString());
         }
     }
+    // The figures are the open link's: a closed link (or a replay) leaves none behind.
+    const bool linkOpen = m_serialPanel->connectButton()->property("isConnected").toBool() ||
+                          m_pcanPanel->connectButton()->property("isConnected").toBool();
     const LinkIntegrityFigures figures = g_linkIntegrity.figures();
     if (replay)
         m_labelLinkIntegrity->setText(tr("正在回放记录：设备命令不可用"));
     else
-        m_labelLinkIntegrity->setText(figures.records + figures.crcErrors > 0 ? figures.statusText()
-                                                                              : QString());
+        m_labelLinkIntegrity->setText(
+            linkOpen && figures.records + figures.crcErrors > 0 ? figures.statusText() : QString());
 }
 
 void MainWindow::showCounterTip(QLabel* label) {
@@ -558,25 +562,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::confirmClose() {
-    if (g_upgradeRunning) {
-        if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中，是否退出"))) {
+    // Each running activity asks its own question and stands for the confirmation; nothing is
+    // stopped until every answer is Yes, so a No leaves the window as it was.
+    const struct {
+        bool running;
+        const char* text;
+    } activities[] = {{g_upgradeRunning, QT_TR_NOOP("固件正在升级当中，是否退出")},
+                      {g_stationRunning, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
+                      {g_ahrsRecording, QT_TR_NOOP("AHRS正在保存数据，是否退出")},
+                      {g_imu33Recording, QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
+    bool asked = false;
+    for (const auto& activity : activities) {
+        if (!activity.running)
+            continue;
+        asked = true;
+        if (!UserPrompts::question(this, tr("警告"), tr(activity.text)))
             return false;
-        }
+    }
+    if (!asked && !UserPrompts::question(this, tr("确认对话框"), tr("请确认是否关闭上位机")))
+        return false;
+    if (g_upgradeRunning)
         g_upgradeCancel = true;
-    }
-    if (g_stationRunning) {
-        if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中，是否退出"))) {
-            return false;
-        }
+    if (g_stationRunning)
         g_stationStop = true;
-    }
-    if (g_ahrsRecording && !UserPrompts::question(this, tr("警告"), tr("AHRS正在保存数据，是否退出"))) {
-        return false;
-    }
-    if (g_imu33Recording && !UserPrompts::question(this, tr("警告"), tr("9/33IMU正在保存数据，是否退出"))) {
-        return false;
-    }
-    return UserPrompts::question(this, tr("确认对话框"), tr("请确认是否关闭上位机"));
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,19 +1,34 @@
 #include "replaywidget.h"
 
 #include "core/recordingsidecar.h"
+#include "core/settingmanager.h"
+#include "core/streamclock.h"
 #include "link/replayplayer.h"
 #include "widgets/userprompts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 
 namespace {
 
 constexpr int kSliderSteps = 10000;
+
+// A click on the timeline puts the position where the click lands, not one page step nearer.
+class ClickToPositionStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -31,6 +46,9 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName("sliderReplayPosition");
     m_slider->setRange(0, kSliderSteps);
+    auto* sliderStyle = new ClickToPositionStyle;
+    sliderStyle->setParent(m_slider);
+    m_slider->setStyle(sliderStyle);
     m_slider->setEnabled(false);
     m_labelPosition = new QLabel(timeText(0) + " / " + timeText(0), this);
     m_labelPosition->setObjectName("labelReplayPosition");
@@ -45,6 +63,9 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     m_labelSidecar = new QLabel(this);
     m_labelSidecar->setObjectName("labelReplaySidecar");
     m_labelSidecar->setWordWrap(true);
+    // A file's name and its sidecar's texts are the recording's, never markup.
+    m_labelFile->setTextFormat(Qt::PlainText);
+    m_labelSidecar->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_labelFile, 0, 0, 1, 5);
@@ -62,22 +83,22 @@ ReplayWidget::ReplayWidget(QWidget* parent) : QWidget(parent) {
     connect(m_player, &ReplayPlayer::playingChanged, this,
             [this](bool playing) { m_buttonPlay->setText(playing ? tr("暂停") : tr("播放")); });
     connect(m_player, &ReplayPlayer::positionChanged, this, &ReplayWidget::showPosition);
+    connect(m_player, &ReplayPlayer::indexProgress, this, &ReplayWidget::showIndexProgress);
     connect(m_comboSpeed, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_player->setSpeed(m_comboSpeed->currentData().toDouble()); });
+    // A click or a drag seeks where the timeline is let go; keys seek at once.
     connect(m_slider, &QSlider::sliderPressed, this, [this] { m_sliderHeld = true; });
     connect(m_slider, &QSlider::sliderReleased, this, [this] {
         m_sliderHeld = false;
-        m_player->seek(qint64(double(m_slider->value()) / kSliderSteps * double(m_player->durationUs())));
+        seekToTimeline();
     });
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
-        // Clicks and keys on the timeline seek at once; dragging seeks on release.
         if (action != QAbstractSlider::SliderMove)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
                     if (!m_sliderHeld)
-                        m_player->seek(qint64(double(m_slider->value()) / kSliderSteps *
-                                              double(m_player->durationUs())));
+                        seekToTimeline();
                 },
                 Qt::QueuedConnection);
     });
@@ -96,10 +117,19 @@ QString ReplayWidget::timeText(qint64 us) {
 }
 
 void ReplayWidget::chooseFile() {
-    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"), QString(),
+    // Said before the chooser: a file chosen while a link is open would only be refused.
+    QString why;
+    if (!ReplayPlayer::mayOpen(&why)) {
+        UserPrompts::warning(this, tr("提示"), why);
+        return;
+    }
+    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"),
+                                                             SettingManager::instance().ahrsDataSavePath(),
                                                              tr("数据格式 (*.dat *.asc)"));
-    if (!path.isEmpty())
-        openFile(path);
+    if (path.isEmpty())
+        return;
+    SettingManager::instance().setAhrsDataSavePath(QFileInfo(path).absolutePath());
+    openFile(path);
 }
 
 bool ReplayWidget::openFile(const QString& path) {
@@ -108,7 +138,7 @@ bool ReplayWidget::openFile(const QString& path) {
         UserPrompts::warning(this, tr("提示"), error);
         return false;
     }
-    m_labelFile->setText(tr("回放：%1（%2 帧）").arg(path).arg(m_player->frameCount()));
+    showIndexProgress(m_player->indexedPercent());
     RecordingSidecar sidecar;
     m_labelSidecar->setText(RecordingSidecar::read(path, &sidecar, &error) ? sidecar.describe().join("  ")
                                                                            : tr("没有记录说明文件"));
@@ -119,14 +149,33 @@ bool ReplayWidget::openFile(const QString& path) {
     return true;
 }
 
+void ReplayWidget::showIndexProgress(int percent) {
+    // A long recording plays while the rest of it is indexed: the count and the timeline grow.
+    m_labelFile->setText(percent < 100
+                             ? tr("回放：%1（正在建立索引 %2%，已有 %3 帧）")
+                                   .arg(m_player->path())
+                                   .arg(percent)
+                                   .arg(m_player->frameCount())
+                             : tr("回放：%1（%2 帧）").arg(m_player->path()).arg(m_player->frameCount()));
+    showPosition(m_player->positionUs());
+}
+
+void ReplayWidget::seekToTimeline() {
+    m_player->seek(qint64(double(m_slider->value()) / kSliderSteps * double(m_player->durationUs())));
+}
+
 void ReplayWidget::showPosition(qint64 us) {
+    // The pages draw on the recording's time while it plays.
+    StreamClock::instance().followReplay(us);
     m_labelPosition->setText(timeText(us) + " / " + timeText(m_player->durationUs()));
     if (!m_sliderHeld && m_player->durationUs() > 0)
         m_slider->setValue(int(double(us) / double(m_player->durationUs()) * kSliderSteps));
 }
 
 void ReplayWidget::closeEvent(QCloseEvent* event) {
-    // Closing the window ends the replay: the link panels may connect again.
+    // Closing the window ends the replay: the link panels may connect again, and the pages'
+    // time is the machine's again.
     m_player->close();
+    StreamClock::instance().followLink();
     QWidget::closeEvent(event);
 }

@@ -31,6 +31,8 @@ protected:
 private:
     void chooseFile();
     void showPosition(qint64 us);
+    void showIndexProgress(int percent);
+    void seekToTimeline();
 
     ReplayPlayer* m_player = nullptr;
     QLabel* m_labelFile = nullptr;

@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr size_t kPhaseStride = 256;
+constexpr size_t kChunk = 65536;
+
 // Quantile of χ² with ν degrees of freedom at the standard normal quantile z (Wilson–Hilferty).
 double chiSquareQuantile(double nu, double z) {
     const double h = 2.0 / (9.0 * nu);
@@ -117,33 +120,61 @@ std::vector<AllanPoint> AllanDeviation::compute(const float* y, size_t n, double
     for (size_t i = 0; i < n; ++i)
         mean += y[i];
     mean /= double(n);
-    // Phase in units of τ0 (τ0 cancels out of the deviation).
-    std::vector<double> x(n + 1);
-    x[0] = 0;
-    for (size_t i = 0; i < n; ++i)
-        x[i + 1] = x[i] + (double(y[i]) - mean);
+    // The phase x_k (in units of τ0, which cancels out of the deviation) every kPhaseStride
+    // samples; any x_k is one of them plus fewer than kPhaseStride samples. A day at 1 kHz needs
+    // 3 MB of them where every x_k would take 700 MB.
+    std::vector<double> checkpoints(n / kPhaseStride + 1);
+    double x = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i % kPhaseStride == 0)
+            checkpoints[i / kPhaseStride] = x;
+        if (i < n)
+            x += double(y[i]) - mean;
+    }
+    auto phase = [&](size_t k) {
+        double v = checkpoints[k / kPhaseStride];
+        for (size_t i = k - k % kPhaseStride; i < k; ++i)
+            v += double(y[i]) - mean;
+        return v;
+    };
+
     const double np = double(n + 1);
     for (const quint64 m : clusterSizes) {
         if (m < 1 || 2 * m > n - 1)
             continue;
         const size_t terms = n + 1 - 2 * m;
-        const double* x0 = x.data();
-        const double* x1 = x0 + m;
-        const double* x2 = x0 + 2 * m;
-        // Four running sums: independent chains the processor can overlap.
-        double lanes[4] = {0, 0, 0, 0};
-        size_t k = 0;
-        for (; k + 4 <= terms; k += 4) {
-            for (int l = 0; l < 4; ++l) {
-                const double d = x2[k + l] - 2.0 * x1[k + l] + x0[k + l];
-                lanes[l] += d * d;
+        // d_k = x_{k+2m} − 2x_{k+m} + x_k, and d_{k+1} = d_k + y_{k+2m} − 2y_{k+m} + y_k (the mean
+        // cancels). Chunks start from exact phases, so rounding never builds up beyond one chunk;
+        // four chunks run side by side as independent chains the processor can overlap.
+        const float* y0 = y;
+        const float* y1 = y + m;
+        const float* y2 = y + 2 * m;
+        auto step = [&](size_t k) { return (double(y2[k]) - 2.0 * double(y1[k])) + double(y0[k]); };
+        auto start = [&](size_t k) { return phase(k + 2 * m) - 2.0 * phase(k + m) + phase(k); };
+        double sum = 0;
+        size_t k0 = 0;
+        for (; k0 + 4 * kChunk <= terms; k0 += 4 * kChunk) {
+            double d[4], lanes[4] = {0, 0, 0, 0};
+            for (int c = 0; c < 4; ++c)
+                d[c] = start(k0 + size_t(c) * kChunk);
+            for (size_t j = 0; j + 1 < kChunk; ++j) {
+                for (int c = 0; c < 4; ++c) {
+                    lanes[c] += d[c] * d[c];
+                    d[c] += step(k0 + size_t(c) * kChunk + j);
+                }
             }
+            for (int c = 0; c < 4; ++c)
+                sum += lanes[c] + d[c] * d[c];
         }
-        for (; k < terms; ++k) {
-            const double d = x2[k] - 2.0 * x1[k] + x0[k];
-            lanes[0] += d * d;
+        for (; k0 < terms; k0 += kChunk) {
+            const size_t length = std::min(kChunk, terms - k0);
+            double d = start(k0);
+            for (size_t j = 0; j + 1 < length; ++j) {
+                sum += d * d;
+                d += step(k0 + j);
+            }
+            sum += d * d;
         }
-        const double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
         AllanPoint p;
         p.m = m;
         p.tau = double(m) * tau0;
@@ -164,6 +195,9 @@ NoiseFit AllanDeviation::fit(const std::vector<AllanPoint>& curve) {
         curve.begin(), curve.end(), [](const AllanPoint& a, const AllanPoint& b) { return a.adev < b.adev; });
     result.B = minimum->adev / kFlatFloor;
     result.tauB = minimum->tau;
+    auto risesAbove = [&](const AllanPoint& p) { return p.lower > minimum->upper; };
+    result.bDetermined =
+        std::any_of(curve.begin(), minimum, risesAbove) && std::any_of(minimum + 1, curve.end(), risesAbove);
 
     // var(σ̂²) ≈ 2σ⁴/edf: first from the measured points, then from the fitted curve.
     std::vector<double> weight(curve.size());
@@ -187,8 +221,18 @@ NoiseFit AllanDeviation::fit(const std::vector<AllanPoint>& curve) {
             weight[i] = v > 0 ? curve[i].edf / (2.0 * v * v) : 0;
         }
     }
+    result.fitted = true;
     result.N = std::sqrt(best.coef[0]);
     result.C = best.coef[1];
     result.K = std::sqrt(3.0 * best.coef[2]);
+    // A term is seen where it is the largest of the three.
+    int nLeads = 0, kLeads = 0;
+    for (const AllanPoint& p : curve) {
+        const double white = best.coef[0] / p.tau, flat = best.coef[1], walk = best.coef[2] * p.tau;
+        nLeads += white > 0 && white >= flat && white >= walk ? 1 : 0;
+        kLeads += walk > 0 && walk >= flat && walk >= white ? 1 : 0;
+    }
+    result.nDetermined = nLeads >= 2;
+    result.kDetermined = kLeads >= 2;
     return result;
 }

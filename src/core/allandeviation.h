@@ -26,6 +26,14 @@ struct NoiseFit {
     // The fitted curve σ²(τ) = N²/τ + C + K²·τ/3 at τ.
     double model(double tau) const;
     double C = 0; // the flat part of the fit
+
+    // What the curve can tell. A recording too short for a term leaves it not determined, never
+    // 0: K needs the curve's +½ slope to lead at two cluster times at least, N its −½ slope, and B
+    // a minimum that both sides of the curve rise above beyond their confidence intervals.
+    bool fitted = false; // false: too few points or no variation to fit at all
+    bool nDetermined = false;
+    bool bDetermined = false;
+    bool kDetermined = false;
 };
 
 class AllanDeviation {
@@ -38,8 +46,8 @@ public:
 
     // Overlapping estimator over the phase x_k = τ0·Σ_{i<k} y_i (k = 0..n):
     // σ²(mτ0) = Σ_k (x_{k+2m} − 2x_{k+m} + x_k)² / (2 m²τ0² (n + 1 − 2m)). Sizes too large for
-    // n samples are left out. The mean is taken out first: the deviation does not depend on it,
-    // and the phase sums stay small.
+    // n samples are left out. Needs no memory beyond y but a phase every 256 samples: the terms
+    // follow one another by a recurrence, restarted from exact phases every 65536 terms.
     static std::vector<AllanPoint> compute(const float* y, size_t n, double tau0,
                                            const std::vector<quint64>& clusterSizes);
     static std::vector<AllanPoint> compute(const float* y, size_t n, double tau0) {

@@ -62,6 +62,8 @@ public:
     // cells are set again by each frame.
     void reset();
 
+    // Bytes already given that lie after the point the parse has reached (kept for a rescan).
+    quint32 keptAfterScan() const { return m_end - m_scan; }
     quint8 state() const { return m_state; }
     quint16 id() const { return quint16(m_id); }
     quint32 length() const { return m_length; }

@@ -1,5 +1,7 @@
 #include "linkintegrity.h"
 
+#include "timestamps.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,11 @@ QJsonObject LinkIntegrityFigures::toJson() const {
 }
 
 QString LinkIntegrityFigures::statusText() const {
+    // Without time stamps only the rate and the checksums say anything.
+    if (!stamped)
+        return QCoreApplication::translate("LinkIntegrity", "%1 帧/秒  校验错 %2")
+            .arg(recordsPerSecond, 0, 'f', 0)
+            .arg(crcErrors);
     return QCoreApplication::translate("LinkIntegrity",
                                        "%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs")
         .arg(recordsPerSecond, 0, 'f', 0)
@@ -36,10 +43,10 @@ QString LinkIntegrityFigures::statusText() const {
 
 LinkIntegrity::LinkIntegrity(const Clock& clock) : m_clock(clock) {}
 
-void LinkIntegrity::reset() {
+void LinkIntegrity::reset(qint64 settleMs) {
     QMutexLocker lock(&m_mutex);
+    m_settleUntilMs = m_clock.nowMs() + settleMs;
     m_figures = LinkIntegrityFigures();
-    m_haveStamp = false;
     m_firstSteps.clear();
     m_squaredDeviation = 0;
     m_regularSteps = 0;
@@ -49,7 +56,29 @@ void LinkIntegrity::reset() {
 
 void LinkIntegrity::addRecord(quint32 timeUs) {
     QMutexLocker lock(&m_mutex);
+    if (!countRecord())
+        return;
+    if (!m_figures.stamped) {
+        m_figures.stamped = true;
+        m_figures.firstStampUs = timeUs;
+    } else {
+        const quint32 step = timestamps::step(m_figures.lastStampUs, timeUs);
+        // A module that restarted begins a new segment: its first step is no gap.
+        if (!timestamps::isRestart(step))
+            addStep(step);
+    }
+    m_figures.lastStampUs = timeUs;
+}
+
+void LinkIntegrity::addUnstampedRecord() {
+    QMutexLocker lock(&m_mutex);
+    countRecord();
+}
+
+bool LinkIntegrity::countRecord() {
     const qint64 now = m_clock.nowMs();
+    if (now < m_settleUntilMs)
+        return false;
     if (m_figures.records == 0)
         m_windowStartMs = now;
     ++m_figures.records;
@@ -59,13 +88,7 @@ void LinkIntegrity::addRecord(quint32 timeUs) {
         m_windowStartMs = now;
         m_windowRecords = 0;
     }
-    if (!m_haveStamp) {
-        m_haveStamp = true;
-        m_figures.firstStampUs = timeUs;
-    } else {
-        addStep(timeUs - m_figures.lastStampUs); // modulo 2^32: the wrap is a normal step
-    }
-    m_figures.lastStampUs = timeUs;
+    return true;
 }
 
 void LinkIntegrity::addStep(quint32 step) {
@@ -103,6 +126,8 @@ void LinkIntegrity::settlePeriod() {
 
 void LinkIntegrity::addCrcError() {
     QMutexLocker lock(&m_mutex);
+    if (m_clock.nowMs() < m_settleUntilMs)
+        return;
     ++m_figures.crcErrors;
 }
 

@@ -22,6 +22,7 @@ struct LinkIntegrityFigures {
     double samplePeriodUs = 0; // the median step; 0 while unknown
     quint32 firstStampUs = 0;
     quint32 lastStampUs = 0;
+    bool stamped = false; // the records carried time stamps (CAN data messages carry none)
 
     QJsonObject toJson() const;
     // The status area's line.
@@ -32,23 +33,29 @@ class LinkIntegrity {
 public:
     explicit LinkIntegrity(const Clock& clock = Clock::system());
 
-    void reset();
+    // Figures start again. Records in the first settleMs after it are not counted: a port or
+    // adapter hands over what it held from before the connect first, whose stamps would jump to
+    // the live ones as if samples were lost.
+    void reset(qint64 settleMs = 0);
     // One measurement record with the device's time stamp (µs, u32, wrapping).
     void addRecord(quint32 timeUs);
+    // One record without a time stamp: it counts towards the rate alone.
+    void addUnstampedRecord();
     void addCrcError();
     LinkIntegrityFigures figures() const;
 
 private:
+    bool countRecord(); // false while the link settles
     void addStep(quint32 step);
     void settlePeriod();
 
     const Clock& m_clock;
     mutable QMutex m_mutex;
     LinkIntegrityFigures m_figures;
-    bool m_haveStamp = false;
     std::vector<quint32> m_firstSteps; // held until the sample period is known
     double m_squaredDeviation = 0;
     quint64 m_regularSteps = 0;
     qint64 m_windowStartMs = 0;
+    qint64 m_settleUntilMs = 0;
     quint64 m_windowRecords = 0;
 };

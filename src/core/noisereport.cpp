@@ -15,6 +15,15 @@ QByteArray number(double value) {
     return QByteArray::number(value, 'g', 10);
 }
 
+struct Term {
+    const char* name;
+    double NoiseFit::*figure;
+    bool NoiseFit::*determined;
+};
+const Term kTerms[] = {{"N", &NoiseFit::N, &NoiseFit::nDetermined},
+                       {"B", &NoiseFit::B, &NoiseFit::bDetermined},
+                       {"K", &NoiseFit::K, &NoiseFit::kDetermined}};
+
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -35,14 +44,21 @@ NoiseReport NoiseReport::analyse(const ImuSeries& series, double tau0) {
         return report;
     report.m_samples = series.size();
     report.m_tau0 = tau0;
-    const std::vector<quint64> sizes = AllanDeviation::clusterSizes(series.size());
-    // Each worker takes the next axis; the phase array of an axis is the memory that counts.
+    report.m_seconds = series.durationSeconds();
+    report.m_atRest = series.atRest();
+    // Each worker takes the next axis; one axis's samples are the memory that counts.
     std::atomic<int> next{0};
     auto work = [&] {
         for (int axis = next++; axis < ImuSeries::AxisCount; axis = next++) {
-            const std::vector<float>& y = series.axis(axis);
-            report.m_curves[size_t(axis)] = AllanDeviation::compute(y.data(), y.size(), tau0, sizes);
-            report.m_fits[size_t(axis)] = AllanDeviation::fit(report.m_curves[size_t(axis)]);
+            const std::vector<float> y = series.finiteAxis(axis);
+            report.m_nonFinite[size_t(axis)] = series.nonFiniteCount(axis);
+            report.m_curves[size_t(axis)] =
+                AllanDeviation::compute(y.data(), y.size(), tau0, AllanDeviation::clusterSizes(y.size()));
+            NoiseFit& fit = report.m_fits[size_t(axis)];
+            fit = AllanDeviation::fit(report.m_curves[size_t(axis)]);
+            // Bias instability is a property of a module at rest; a moving one's curve dips
+            // wherever its motion repeats.
+            fit.bDetermined = fit.bDetermined && report.m_atRest;
         }
     };
     const unsigned workers =
@@ -61,65 +77,125 @@ QByteArray NoiseReport::allanCsv() const {
     for (int axis = 0; axis < ImuSeries::AxisCount; ++axis)
         csv += ',' + QByteArray(ImuSeries::axisName(axis));
     csv += '\n';
-    const size_t rows = m_curves[0].size();
-    for (size_t row = 0; row < rows; ++row) {
-        csv += number(m_curves[0][row].tau);
-        for (int axis = 0; axis < ImuSeries::AxisCount; ++axis)
-            csv += ',' + number(m_curves[size_t(axis)][row].adev);
+    // Axes with fewer finite samples have fewer cluster times, the same ones as far as they go;
+    // their cells past their end stay empty.
+    const auto longest = std::max_element(m_curves.begin(), m_curves.end(),
+                                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    for (size_t row = 0; row < longest->size(); ++row) {
+        csv += number((*longest)[row].tau);
+        for (const std::vector<AllanPoint>& curve : m_curves)
+            csv += ',' + (row < curve.size() ? number(curve[row].adev) : QByteArray());
+        csv += '\n';
+    }
+    for (const Term& term : kTerms) {
+        csv += QByteArray("# ") + term.name;
+        for (int axis = 0; axis < ImuSeries::AxisCount; ++axis) {
+            const NoiseFit& f = m_fits[size_t(axis)];
+            csv += ',' +
+                   (f.fitted && f.*term.determined ? number(f.*term.figure) : QByteArray("not determined"));
+        }
         csv += '\n';
     }
     return csv;
 }
 
 QByteArray NoiseReport::kalibrYaml() const {
-    auto largest = [this](int first, double NoiseFit::*figure) {
+    // The largest of the three axes, or null when one of them leaves the term not determined.
+    auto entry = [this](const char* key, int first, const Term& term, double scale, const char* unit) {
         double value = 0;
-        for (int axis = first; axis < first + 3; ++axis)
-            value = std::max(value, m_fits[size_t(axis)].*figure);
-        return value;
+        QByteArrayList unknown;
+        for (int axis = first; axis < first + 3; ++axis) {
+            const NoiseFit& f = m_fits[size_t(axis)];
+            if (f.fitted && f.*term.determined)
+                value = std::max(value, f.*term.figure);
+            else
+                unknown << ImuSeries::axisName(axis);
+        }
+        if (unknown.isEmpty())
+            return QByteArray(key) + ": " + number(value * scale) + " # " + unit + '\n';
+        return QByteArray(key) + ": null # " + unit + "; not determined for " + unknown.join(", ") +
+               ": the recording is too short, not at rest or not fitted\n";
     };
+    quint64 skipped = 0;
+    for (const quint64 count : m_nonFinite)
+        skipped += count;
     QByteArray yaml;
     yaml += "# Noise figures from an Allan deviation analysis of " +
             QByteArray::number(qulonglong(m_samples)) + " samples; each the largest of the three axes.\n";
+    if (skipped > 0)
+        yaml += "# " + QByteArray::number(qulonglong(skipped)) + " non-finite axis samples were skipped.\n";
     yaml += "rostopic: /imu0\n";
     yaml += "update_rate: " + number(m_tau0 > 0 ? 1.0 / m_tau0 : 0) + " # Hz\n\n";
     yaml +=
-        "accelerometer_noise_density: " + number(largest(ImuSeries::AccX, &NoiseFit::N) * kStandardGravity) +
-        " # m/s^2/sqrt(Hz)\n";
+        entry("accelerometer_noise_density", ImuSeries::AccX, kTerms[0], kStandardGravity, "m/s^2/sqrt(Hz)");
     yaml +=
-        "accelerometer_random_walk: " + number(largest(ImuSeries::AccX, &NoiseFit::K) * kStandardGravity) +
-        " # m/s^3/sqrt(Hz)\n";
-    yaml += "gyroscope_noise_density: " + number(largest(ImuSeries::GyroX, &NoiseFit::N) * kDegToRad) +
-            " # rad/s/sqrt(Hz)\n";
-    yaml += "gyroscope_random_walk: " + number(largest(ImuSeries::GyroX, &NoiseFit::K) * kDegToRad) +
-            " # rad/s^2/sqrt(Hz)\n";
+        entry("accelerometer_random_walk", ImuSeries::AccX, kTerms[2], kStandardGravity, "m/s^3/sqrt(Hz)");
+    yaml += entry("gyroscope_noise_density", ImuSeries::GyroX, kTerms[0], kDegToRad, "rad/s/sqrt(Hz)");
+    yaml += entry("gyroscope_random_walk", ImuSeries::GyroX, kTerms[2], kDegToRad, "rad/s^2/sqrt(Hz)");
     return yaml;
 }
 
 QStringList NoiseReport::summaryLines() const {
+    auto figure = [](const NoiseFit& f, bool NoiseFit::*determined, const QString& text) {
+        return f.*determined ? text : reportTr("未确定");
+    };
     QStringList lines;
     for (int axis = 0; axis < ImuSeries::AxisCount; ++axis) {
         const NoiseFit& f = m_fits[size_t(axis)];
         const QString name = QString::fromLatin1(ImuSeries::axisName(axis));
-        if (ImuSeries::isGyro(axis))
-            lines << QStringLiteral("%1: N=%2 °/s/√Hz (%3 °/√h)  B=%4 °/s (%5 °/h, τ=%6 s)  K=%7 °/s/√s")
-                         .arg(name)
-                         .arg(f.N, 0, 'g', 4)
-                         .arg(f.N * 60, 0, 'g', 4)
-                         .arg(f.B, 0, 'g', 4)
-                         .arg(f.B * 3600, 0, 'g', 4)
-                         .arg(f.tauB, 0, 'g', 4)
-                         .arg(f.K, 0, 'g', 4);
-        else
-            lines << QStringLiteral("%1: N=%2 g/√Hz (%3 m/s/√h)  B=%4 g (%5 mg, τ=%6 s)  K=%7 g/√s")
-                         .arg(name)
-                         .arg(f.N, 0, 'g', 4)
-                         .arg(f.N * kStandardGravity * 60, 0, 'g', 4)
-                         .arg(f.B, 0, 'g', 4)
-                         .arg(f.B * 1000, 0, 'g', 4)
-                         .arg(f.tauB, 0, 'g', 4)
-                         .arg(f.K, 0, 'g', 4);
+        if (!f.fitted) {
+            lines << reportTr("%1: 无法拟合").arg(name);
+            continue;
+        }
+        const bool gyro = ImuSeries::isGyro(axis);
+        const QString n =
+            gyro ? QStringLiteral("%1 °/s/√Hz (%2 °/√h)").arg(f.N, 0, 'g', 4).arg(f.N * 60, 0, 'g', 4)
+                 : QStringLiteral("%1 g/√Hz (%2 m/s/√h)")
+                       .arg(f.N, 0, 'g', 4)
+                       .arg(f.N * kStandardGravity * 60, 0, 'g', 4);
+        const QString b = gyro ? QStringLiteral("%1 °/s (%2 °/h, τ=%3 s)")
+                                     .arg(f.B, 0, 'g', 4)
+                                     .arg(f.B * 3600, 0, 'g', 4)
+                                     .arg(f.tauB, 0, 'g', 4)
+                               : QStringLiteral("%1 g (%2 mg, τ=%3 s)")
+                                     .arg(f.B, 0, 'g', 4)
+                                     .arg(f.B * 1000, 0, 'g', 4)
+                                     .arg(f.tauB, 0, 'g', 4);
+        const QString k = QStringLiteral("%1 %2").arg(f.K, 0, 'g', 4).arg(gyro ? "°/s/√s" : "g/√s");
+        lines << QStringLiteral("%1: N=%2  B=%3  K=%4")
+                     .arg(name, figure(f, &NoiseFit::nDetermined, n), figure(f, &NoiseFit::bDetermined, b),
+                          figure(f, &NoiseFit::kDetermined, k));
     }
+    return lines;
+}
+
+bool NoiseReport::allFitted() const {
+    return std::all_of(m_fits.begin(), m_fits.end(), [](const NoiseFit& f) { return f.fitted; });
+}
+
+QStringList NoiseReport::warnings() const {
+    QStringList lines;
+    QStringList unfitted, undetermined;
+    for (int axis = 0; axis < ImuSeries::AxisCount; ++axis) {
+        const NoiseFit& f = m_fits[size_t(axis)];
+        const QString name = QString::fromLatin1(ImuSeries::axisName(axis));
+        if (m_nonFinite[size_t(axis)] > 0)
+            lines << reportTr("%1：跳过了 %2 个非有限样本（NaN 或无穷大）")
+                         .arg(name)
+                         .arg(m_nonFinite[size_t(axis)]);
+        if (!f.fitted)
+            unfitted << name;
+        else if (!f.nDetermined || (m_atRest && !f.bDetermined) || !f.kDetermined)
+            undetermined << name;
+    }
+    if (!m_atRest)
+        lines << reportTr("模块在记录中不是静止的（陀螺或加速度计的标准差过大）：噪声数字不可信，B 未确定");
+    if (!undetermined.isEmpty())
+        lines << reportTr("记录（%1 s）太短，不能确定 %2 的全部噪声项，未确定的项标为“未确定”")
+                     .arg(m_seconds, 0, 'f', 1)
+                     .arg(undetermined.join(QStringLiteral(", ")));
+    if (!unfitted.isEmpty())
+        lines << reportTr("无法拟合 %1：样本太少或没有变化").arg(unfitted.join(QStringLiteral(", ")));
     return lines;
 }
 

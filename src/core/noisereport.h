@@ -22,13 +22,22 @@ public:
 
     size_t samples() const { return m_samples; }
     double tau0() const { return m_tau0; }
+    // Samples of the axis left out for being NaN or infinite.
+    quint64 nonFinite(int axis) const { return m_nonFinite[size_t(axis)]; }
+    // Every axis could be fitted; the analysis failed for an axis when not.
+    bool allFitted() const;
+    // What the figures cannot be trusted for: skipped samples, terms the recording is too short
+    // to determine, a module that was not at rest, axes that could not be fitted.
+    QStringList warnings() const;
     const std::vector<AllanPoint>& curve(int axis) const { return m_curves[size_t(axis)]; }
     const NoiseFit& fit(int axis) const { return m_fits[size_t(axis)]; }
 
     // "tau_s,gyro_x,gyro_y,gyro_z,acc_x,acc_y,acc_z", one row per cluster time, deviations in
-    // the record's units (°/s, g).
+    // the record's units (°/s, g); then the fitted N, B and K of each axis as "# N,..." comment
+    // rows, "not determined" where the recording cannot tell.
     QByteArray allanCsv() const;
-    // Kalibr's IMU file in SI units (rad/s, m/s²), each figure the largest of the three axes.
+    // Kalibr's IMU file in SI units (rad/s, m/s²), each figure the largest of the three axes;
+    // null with a comment naming the axes when a term is not determined on one of them.
     QByteArray kalibrYaml() const;
     // One line per axis: N, B and K with their units.
     QStringList summaryLines() const;
@@ -38,6 +47,9 @@ public:
 private:
     size_t m_samples = 0;
     double m_tau0 = 0;
+    double m_seconds = 0;
+    bool m_atRest = true;
+    std::array<quint64, ImuSeries::AxisCount> m_nonFinite{};
     std::array<std::vector<AllanPoint>, ImuSeries::AxisCount> m_curves;
     std::array<NoiseFit, ImuSeries::AxisCount> m_fits;
 };

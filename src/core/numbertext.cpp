@@ -38,6 +38,18 @@ constexpr std::array<qint8, 256> makeDecimalExponents() {
 }
 constexpr auto kDecimalExponents = makeDecimalExponents();
 
+// "000" to "999", three characters each: six digits in two look-ups instead of six divisions.
+constexpr std::array<char, 3000> makeThreeDigits() {
+    std::array<char, 3000> t{};
+    for (int i = 0; i < 1000; ++i) {
+        t[size_t(3 * i)] = char('0' + i / 100);
+        t[size_t(3 * i + 1)] = char('0' + i / 10 % 10);
+        t[size_t(3 * i + 2)] = char('0' + i % 10);
+    }
+    return t;
+}
+constexpr auto kThreeDigits = makeThreeDigits();
+
 char* writeFloatExactly(char* out, float value) {
     return std::to_chars(out, out + kMaxLength, double(value), std::chars_format::general, 6).ptr;
 }
@@ -74,10 +86,8 @@ char* writeFloat(char* out, float value) {
         return writeFloatExactly(out, value);
 
     char d[6];
-    for (int i = 5; i >= 0; --i) {
-        d[i] = char('0' + digits % 10);
-        digits /= 10;
-    }
+    std::memcpy(d, &kThreeDigits[3 * (digits / 1000)], 3);
+    std::memcpy(d + 3, &kThreeDigits[3 * (digits % 1000)], 3);
     int count = 6;
     while (count > 1 && d[count - 1] == '0')
         --count;

@@ -5,7 +5,8 @@
 // parameter table write's entry pauses and waits, the pause before a table read is asked for
 // again; the parameter sequences' acknowledge waits and the flash store; the wait for the module's
 // version answer before a parameter backup and in the command-line version query; the serial
-// panel's listening step at each rate of its baud-rate search. The product runs them at full
+// panel's listening step at each rate of its baud-rate search; the station's patience with a busy
+// records file. The product runs them at full
 // length. A factor below 1, taken from the environment variable DAZIRARAV_PACING, shortens them: a
 // testing aid for runs against the module simulator, which answers at once. Read once per run, so
 // a test may change it between runs.

@@ -51,7 +51,10 @@ ParameterDiff::ParameterDiff(const QMap<quint32, float>& module, const GoldenTab
         if (golden.contains(index)) {
             const GoldenTable::Entry file = golden.entry(index);
             row.fileValue = file.value;
-            row.state = matches(index, row.moduleValue, file, tolerance) ? State::Equal : State::Differs;
+            if (matches(index, row.moduleValue, file, tolerance))
+                row.state = State::Equal;
+            else
+                row.state = index < kFirstWritable ? State::FirmwareOwn : State::Differs;
         }
         m_rows << row;
     }
@@ -62,9 +65,13 @@ bool ParameterDiff::isIntegerCoded(quint32 index) {
 }
 
 bool ParameterDiff::matches(quint32 index, float module, const GoldenTable::Entry& file, double tolerance) {
+    // A module entry that is not a finite number is spoilt, whatever the file wants; and the
+    // tolerance below, scaled by an infinite value, would take any value for it.
+    if (!std::isfinite(module) || !std::isfinite(file.value))
+        return false;
     if (sameBits(module, file.value) || module == file.value)
         return true;
-    if (isIntegerCoded(index) || std::isnan(module) || std::isnan(file.value))
+    if (isIntegerCoded(index))
         return false;
     const double a = module;
     const double b = file.value;
@@ -81,12 +88,21 @@ QList<quint32> ParameterDiff::differing() const {
     return rows;
 }
 
+QList<quint32> ParameterDiff::firmwareOwn() const {
+    QList<quint32> rows;
+    for (const Row& row : m_rows) {
+        if (row.state == State::FirmwareOwn)
+            rows << row.index;
+    }
+    return rows;
+}
+
 QMap<int, float> ParameterDiff::tableWith(const QList<quint32>& rows) const {
     QMap<int, float> table;
     for (const Row& row : m_rows)
         table.insert(int(row.index), row.moduleValue);
     for (quint32 index : rows) {
-        if (index < quint32(m_rows.size()) && m_rows[int(index)].state != State::NotInFile)
+        if (index < quint32(m_rows.size()) && m_rows[int(index)].state == State::Differs)
             table.insert(int(index), m_rows[int(index)].fileValue);
     }
     return table;

@@ -19,7 +19,12 @@ public:
     // Entries compared: all but the CRC in the last one.
     static constexpr int kCompared = 126;
 
-    enum class State { Equal, Differs, NotInFile };
+    // The version words (software, hardware, parameter version) are the firmware's own: a file
+    // saved under another firmware holds other ones, which are shown and never written.
+    static constexpr quint32 kFirstWritable = 3;
+
+    // FirmwareOwn: a version word that differs from the file's.
+    enum class State { Equal, Differs, NotInFile, FirmwareOwn };
     struct Row {
         quint32 index = 0;
         State state = State::NotInFile;
@@ -36,8 +41,10 @@ public:
     static bool matches(quint32 index, float module, const GoldenTable::Entry& file, double tolerance);
 
     const QVector<Row>& rows() const { return m_rows; }
+    // Rows that differ and may be written; the version words are never among them.
     QList<quint32> differing() const;
     bool isEqual() const { return differing().isEmpty(); }
+    QList<quint32> firmwareOwn() const;
 
     // The module's table with these rows set to the file's values, as a table write takes it
     // (rows not in the file keep the module's value).

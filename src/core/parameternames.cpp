@@ -202,4 +202,19 @@ TableRowText tableRowText(int row) {
     return {QStringLiteral("rev_param"), QString()};
 }
 
+int indexOfTableRowName(const QString& name) {
+    static const QHash<QString, int> indexes = [] {
+        QHash<QString, int> byName;
+        for (int row = 0; row < kTableSize; ++row) {
+            const QString rowName = tableRowText(row).name;
+            // The many "rev_param" rows name no one entry.
+            if (rowName == QLatin1String("rev_param"))
+                continue;
+            byName.insert(rowName, row);
+        }
+        return byName;
+    }();
+    return indexes.value(name, -1);
+}
+
 } // namespace parameternames

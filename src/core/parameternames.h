@@ -25,5 +25,8 @@ struct TableRowText {
     QString comment;
 };
 TableRowText tableRowText(int row);
+// The row a name of the parameter table page stands for, -1 when it names none ("rev_param"
+// names many).
+int indexOfTableRowName(const QString& name);
 
 } // namespace parameternames

@@ -1,6 +1,7 @@
 #include "recorddecoder.h"
 
 #include "frameparser.h"
+#include "frames.h"
 #include "log.h"
 #include "numbertext.h"
 #include "payloadrecords.h"
@@ -18,6 +19,8 @@ constexpr size_t kWriteOutSize = 256 * 1024;
 constexpr quint64 kReportBytes = 1000;
 constexpr qint64 kReportIntervalMs = 50;
 constexpr qint64 kReadBlockSize = 1024 * 1024;
+// Bytes fed at once between report points; a stop is seen within them.
+constexpr quint64 kUnreportedPiece = 64 * 1024 - kReportBytes;
 
 #pragma pack(push, 1)
 
@@ -146,16 +149,26 @@ RecordDecoder::~RecordDecoder() {
 }
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
-    m_frames->feed(data, int(count),
-                   [this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+    FrameParser::Result result;
+    int used = 0;
+    do {
+        used += m_frames->parse(data + used, int(count) - used, &result);
+        if (result != FrameParser::Pending)
+            frameResult(result == FrameParser::FrameReady, m_fed + quint64(used));
+    } while (result != FrameParser::Pending);
+    m_fed += count;
 }
 
 void RecordDecoder::finish() {
-    m_frames->finish([this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady); });
+    m_frames->finish(
+        [this](FrameParser::Result result) { frameResult(result == FrameParser::FrameReady, m_fed); });
 }
 
-void RecordDecoder::frameResult(bool intact) {
+void RecordDecoder::frameResult(bool intact, quint64 scannedTo) {
     if (intact) {
+        // The frame ends where the scan stands, short of the bytes kept for a rescan after it.
+        m_frameOffset = scannedTo - m_frames->keptAfterScan() - frames::kHeaderSize - m_frames->length() -
+                        frames::kCrcSize;
         if (m_onFrame)
             m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
         frameDone();
@@ -290,18 +303,22 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
                                 callbacks);
 }
 
-bool RecordDecoder::feedToEnd(QIODevice& input) {
+RecordDecoder::FeedResult RecordDecoder::feedToEnd(QIODevice& input) {
     std::unique_ptr<quint8[]> block(new quint8[kReadBlockSize]);
+    quint64 read = 0;
     for (;;) {
         const qint64 got = input.read(reinterpret_cast<char*>(block.get()), kReadBlockSize);
         if (got < 0)
-            return false;
+            return ReadFailed;
         if (got == 0)
             break;
         feed(block.get(), quint32(got));
+        read += quint64(got);
+        if (read >= quint64(kRecordingProbeBytes) && m_okCount == 0)
+            return NotARecording;
     }
     finish();
-    return true;
+    return ReadToEnd;
 }
 
 DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QString& outputPath,
@@ -324,20 +341,24 @@ DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QSt
             readError = input.errorString();
         if (got <= 0)
             break;
-        // Pieces end at the 1000-byte report points, so reports carry the counts at those
-        // points and the stop flag is seen before the byte after each.
+        // A report is due at the first 1000-byte point after its interval: the piece before it
+        // ends there, so the report carries the counts at that point and a stop it raises is
+        // seen before the next byte. Until one is due, pieces are large, so few frames are cut
+        // by a piece's end and copied aside.
         for (qint64 offset = 0; offset < got;) {
             if (stop.load(std::memory_order_relaxed)) {
                 stopped = true;
                 break;
             }
-            const quint32 piece =
-                quint32(std::min<quint64>(quint64(got - offset), kReportBytes - bytesRead % kReportBytes));
+            const bool reportDue = !sinceReport.isValid() || sinceReport.elapsed() >= kReportIntervalMs;
+            const quint64 toReportPoint = kReportBytes - bytesRead % kReportBytes;
+            const quint32 piece = quint32(
+                std::min<quint64>(quint64(got - offset),
+                                  reportDue ? toReportPoint : std::max(toReportPoint, kUnreportedPiece)));
             decoder.feed(block.get() + offset, piece);
             offset += piece;
             bytesRead += piece;
-            if (bytesRead % kReportBytes == 0 &&
-                (!sinceReport.isValid() || sinceReport.elapsed() >= kReportIntervalMs)) {
+            if (reportDue && bytesRead % kReportBytes == 0) {
                 sinceReport.start();
                 decoder.flush();
                 if (callbacks.status)

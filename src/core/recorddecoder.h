@@ -38,9 +38,15 @@ public:
     // The recording has ended: the intact frames hidden behind one its end cut short (a
     // corrupted length that claims more bytes than are left) are decoded too.
     void finish();
-    // Feeds all that is left to read in input, then finishes. False when a read fails: what
-    // follows it is not decoded, and input.errorString() tells why.
-    bool feedToEnd(QIODevice& input);
+    // A file whose first 4 MiB hold no intact frame is no recording, however long it is.
+    static constexpr qint64 kRecordingProbeBytes = 4 * 1024 * 1024;
+    enum FeedResult { ReadToEnd, ReadFailed, NotARecording };
+    // Feeds all that is left to read in input, then finishes. ReadFailed when a read fails: what
+    // follows it is not decoded, and input.errorString() tells why. NotARecording as soon as the
+    // probe's bytes have passed without an intact frame.
+    FeedResult feedToEnd(QIODevice& input);
+    // The byte offset in the fed stream of the frame being handed to the frame handler.
+    quint64 frameOffset() const { return m_frameOffset; }
     // Hands the rows decoded so far to the output file, if it is open.
     void flush();
     // Flushes and closes the output file.
@@ -56,7 +62,8 @@ private:
     class Frames;
 
     // A frame that passed its CRC (intact) or failed it.
-    void frameResult(bool intact);
+    // scannedTo: the stream offset the parser has taken bytes up to.
+    void frameResult(bool intact, quint64 scannedTo);
     void frameDone();
     void writeFrame();
     bool openOutput();
@@ -73,6 +80,8 @@ private:
     std::string m_rows; // rows not yet handed to the file
     std::unique_ptr<Frames> m_frames;
     FrameHandler m_onFrame;
+    quint64 m_fed = 0; // bytes fed before the current call
+    quint64 m_frameOffset = 0;
 };
 
 // "<destDir>/output_<name>.txt", name being the source's file name up to its last "."
@@ -99,8 +108,8 @@ struct DecodeCallbacks {
 
 // Decodes the whole source into decodeOutputPath(source, destDir). Reports come at 1000-byte
 // boundaries, the first one at byte 1000 and then no more than one every 50 ms; the output is
-// flushed at the same points. The stop flag is tested before every piece of at most 1000 bytes,
-// so a stop raised by a report handler takes effect before the next byte.
+// flushed at the same points. The stop flag is tested after every report and otherwise at least
+// every 64 KiB, so a stop raised by a report handler takes effect before the next byte.
 DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, quint16 decodeType,
                                  const std::atomic<bool>& stop, const DecodeCallbacks& callbacks = {});
 // The same from an open device of sourceSize bytes (0 when unknown) into outputPath.

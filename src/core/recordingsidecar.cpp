@@ -27,9 +27,14 @@ QDateTime timeFrom(const QJsonValue& value) {
 } // namespace
 
 QString RecordingSidecar::pathFor(const QString& recordingPath) {
+    return recordingPath + QStringLiteral(".json");
+}
+
+QString RecordingSidecar::earlierPathFor(const QString& recordingPath) {
     const int slash = recordingPath.lastIndexOf(QLatin1Char('/'));
     const int dot = recordingPath.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash ? recordingPath.left(dot) : recordingPath) + QStringLiteral(".json");
+    const QString path = (dot > slash ? recordingPath.left(dot) : recordingPath) + QStringLiteral(".json");
+    return path == recordingPath ? QString() : path;
 }
 
 QJsonObject RecordingSidecar::toJson() const {
@@ -57,6 +62,12 @@ RecordingSidecar RecordingSidecar::fromJson(const QJsonObject& o) {
 
 bool RecordingSidecar::write(const QString& recordingPath, QString* error) const {
     QSaveFile file(pathFor(recordingPath));
+    RecordingSidecar existing;
+    QString unreadable;
+    if (QFile::exists(file.fileName()) && !readFile(file.fileName(), &existing, &unreadable)) {
+        *error = sidecarTr("不覆盖不是记录说明的文件：%1").arg(file.fileName());
+        return false;
+    }
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
@@ -66,7 +77,14 @@ bool RecordingSidecar::write(const QString& recordingPath, QString* error) const
 }
 
 bool RecordingSidecar::read(const QString& recordingPath, RecordingSidecar* sidecar, QString* error) {
-    QFile file(pathFor(recordingPath));
+    const QString own = pathFor(recordingPath);
+    const QString earlier = earlierPathFor(recordingPath);
+    return readFile(!QFile::exists(own) && !earlier.isEmpty() && QFile::exists(earlier) ? earlier : own,
+                    sidecar, error);
+}
+
+bool RecordingSidecar::readFile(const QString& path, RecordingSidecar* sidecar, QString* error) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QCoreApplication::translate("RecordingSidecar", "打不开文件：%1（%2）")
                      .arg(file.fileName(), file.errorString());

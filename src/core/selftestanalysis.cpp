@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-void SelfTestAnalysis::Moments::add(double x) {
-    ++n;
-    const double delta = x - mean;
-    mean += delta / double(n);
-    m2 += delta * (x - mean);
-}
-
-double SelfTestAnalysis::Moments::deviation() const {
-    return n > 1 ? std::sqrt(m2 / double(n - 1)) : 0.0;
-}
-
 SelfTestAnalysis::SelfTestAnalysis(quint64 indexModulus) : m_modulus(indexModulus) {}
 
 void SelfTestAnalysis::add(const AhrsData& s, quint32 index) {
@@ -57,9 +46,9 @@ QVector<StationMeasurement> SelfTestAnalysis::measurements(const StationRecipe& 
             out.append({name, value, limit, unit, reason});
     };
     static const char* const kAxes[3] = {"X", "Y", "Z"};
-    add(recipe.accNorm, "accNorm", m_accNorm.mean, "g", "ACC_NORM");
+    add(recipe.accNorm, "accNorm", m_accNorm.mean(), "g", "ACC_NORM");
     for (int axis = 0; axis < 3; ++axis)
-        add(recipe.gyroBias, QStringLiteral("gyroBias") + kAxes[axis], m_gyro[size_t(axis)].mean, "deg/s",
+        add(recipe.gyroBias, QStringLiteral("gyroBias") + kAxes[axis], m_gyro[size_t(axis)].mean(), "deg/s",
             "GYRO_BIAS");
     for (int axis = 0; axis < 3; ++axis)
         add(recipe.gyroNoise, QStringLiteral("gyroNoise") + kAxes[axis], m_gyro[size_t(axis)].deviation(),
@@ -68,6 +57,6 @@ QVector<StationMeasurement> SelfTestAnalysis::measurements(const StationRecipe& 
         add(recipe.accNoise, QStringLiteral("accNoise") + kAxes[axis], m_acc[size_t(axis)].deviation(), "g",
             "ACC_NOISE");
     add(recipe.frameLoss, "frameLoss", double(framesLost()), "frames", "FRAME_LOSS");
-    add(recipe.temperature, "temperature", m_temperature.mean, "°C", "TEMPERATURE");
+    add(recipe.temperature, "temperature", m_temperature.mean(), "°C", "TEMPERATURE");
     return out;
 }

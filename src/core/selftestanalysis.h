@@ -5,6 +5,7 @@
 // accelerometer noise, frames lost by the sample index, temperature).
 
 #include "payloadrecords.h"
+#include "runningmoments.h"
 #include "stationmeasurement.h"
 
 #include <QVector>
@@ -26,22 +27,13 @@ public:
     QVector<StationMeasurement> measurements(const StationRecipe& recipe) const;
 
 private:
-    // Running mean and variance (Welford), stable for long runs.
-    struct Moments {
-        qint64 n = 0;
-        double mean = 0;
-        double m2 = 0;
-        void add(double x);
-        double deviation() const;
-    };
-
     quint64 m_modulus;
     int m_count = 0;
     bool m_haveIndex = false;
     quint32 m_lastIndex = 0;
     QVector<quint64> m_steps;
-    Moments m_accNorm;
-    Moments m_temperature;
-    std::array<Moments, 3> m_gyro;
-    std::array<Moments, 3> m_acc;
+    RunningMoments m_accNorm;
+    RunningMoments m_temperature;
+    std::array<RunningMoments, 3> m_gyro;
+    std::array<RunningMoments, 3> m_acc;
 };

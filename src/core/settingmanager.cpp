@@ -1,6 +1,8 @@
 #include "settingmanager.h"
 
 #include "appfolders.h"
+#include "appversion.h"
+#include "builtinupdatekey.h"
 #include "log.h"
 
 #include <QCoreApplication>
@@ -119,6 +121,8 @@ SettingManager::SettingManager(const QString& configDir, const QString& dataDir)
     const QString iniPath = m_configDir + "/config.ini";
     const bool firstRun = !QFileInfo::exists(iniPath);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    // The version of the program that last ran on this configuration, the one 关于 shows.
+    setValue("version", "number", QString::fromLatin1(kAppVersion));
 
     if (!firstRun) {
         // A directory the user removed comes back with its default file; a removed file in a
@@ -138,7 +142,6 @@ SettingManager::SettingManager(const QString& configDir, const QString& dataDir)
     }
 
     setValue("port", "baudIndex", 0);
-    setValue("version", "number", "1.0.0");
     createDefaultFile(DefaultFile::UpdateScript);
     createDefaultFile(DefaultFile::AhrsGroup);
     createDefaultFile(DefaultFile::SerialAssistant);
@@ -279,7 +282,18 @@ QString SettingManager::updatePassword() const {
 }
 
 QString SettingManager::updatePublicKey() const {
-    return value("update", "publicKey").toString().trimmed();
+    const QVariant key = value("update", "publicKey");
+    return (key.isValid() ? key.toString() : QString::fromLatin1(kBuiltInUpdatePublicKey)).trimmed();
+}
+bool SettingManager::updateAllowUnsigned() const {
+    return value("update", "allowUnsigned").toString().trimmed().compare("true", Qt::CaseInsensitive) == 0;
+}
+QString SettingManager::updateCaFile() const {
+    return value("update", "caFile").toString().trimmed();
+}
+QString SettingManager::updateChannel() const {
+    const QString channel = value("update", "channel").toString().trimmed();
+    return channel.isEmpty() ? QStringLiteral("stable") : channel;
 }
 QByteArray SettingManager::mainWindowGeometry() const {
     return value("window", "geometry").toByteArray();
@@ -288,6 +302,21 @@ QByteArray SettingManager::mainWindowGeometry() const {
 QString SettingManager::language() const {
     const QString language = value("ui", "language").toString().trimmed();
     return language == QLatin1String("en") ? language : QStringLiteral("zh_CN");
+}
+QString SettingManager::recipePath() const {
+    return value("file_history_path", "recipe_path").toString();
+}
+QString SettingManager::exportPath() const {
+    return value("file_history_path", "export_path").toString();
+}
+QString SettingManager::stationRecipe() const {
+    return value("station", "recipe").toString();
+}
+QStringList SettingManager::stationLinks() const {
+    return value("station", "links").toStringList();
+}
+QString SettingManager::stationOperator() const {
+    return value("station", "operator").toString();
 }
 
 void SettingManager::setLastPort(const QString& portName) {
@@ -314,6 +343,21 @@ void SettingManager::setFirmwareFilePath(const QString& path) {
 void SettingManager::setParamTableConfigPath(const QString& path) {
     setValue("file_history_path", "param_table_config_path", path);
 }
+void SettingManager::setRecipePath(const QString& path) {
+    setValue("file_history_path", "recipe_path", path);
+}
+void SettingManager::setExportPath(const QString& path) {
+    setValue("file_history_path", "export_path", path);
+}
+void SettingManager::setStationRecipe(const QString& path) {
+    setValue("station", "recipe", path);
+}
+void SettingManager::setStationLinks(const QStringList& links) {
+    setValue("station", "links", links);
+}
+void SettingManager::setStationOperator(const QString& name) {
+    setValue("station", "operator", name);
+}
 void SettingManager::setUpdateVbsPath(const QString& path) {
     setValue("version", "updateVbsPath", path);
 }
@@ -329,6 +373,12 @@ void SettingManager::setUpdateServers(const QStringList& servers) {
 
 void SettingManager::setUpdatePublicKey(const QString& base64) {
     setValue("update", "publicKey", base64);
+}
+void SettingManager::setUpdateAllowUnsigned(bool allow) {
+    setValue("update", "allowUnsigned", allow ? "true" : "false");
+}
+void SettingManager::setUpdateCaFile(const QString& path) {
+    setValue("update", "caFile", path);
 }
 void SettingManager::setMainWindowGeometry(const QByteArray& geometry) {
     setValue("window", "geometry", geometry);

@@ -63,9 +63,18 @@ public:
     QStringList updateServers() const;
     QString updateUser() const;
     QString updatePassword() const;
-    // The publisher's Ed25519 public key (update/publicKey, base64 of the raw 32 bytes); empty
-    // unless set. With a key, only offers signed by it are taken.
+    // The publisher's Ed25519 public key (update/publicKey, base64 of the raw 32 bytes); the key
+    // built in with DAZI_UPDATE_PUBLIC_KEY unless set, else empty. With a key, only offers signed
+    // by it are taken; without one, none is.
     QString updatePublicKey() const;
+    // Whether unsigned offers may be installed when no key is set (update/allowUnsigned, for a
+    // test bench; false unless set).
+    bool updateAllowUnsigned() const;
+    // A PEM file of certificate authorities trusted beside the system's for https:// update
+    // servers (update/caFile); empty unless set.
+    QString updateCaFile() const;
+    // The release channel whose offers are taken (update/channel); "stable" unless set.
+    QString updateChannel() const;
     // The main window's geometry as QWidget::saveGeometry() gave it (window/geometry); empty
     // before the first close.
     QByteArray mainWindowGeometry() const;
@@ -73,6 +82,14 @@ public:
     QString firmwareKeyHex() const;
     // The window's language (ui/language): "zh_CN" unless set to one the program speaks ("en").
     QString language() const;
+    // Folders the file choosers last used for station recipes and for exported reports and
+    // tables (file_history_path/recipe_path, export_path); empty before the first use.
+    QString recipePath() const;
+    QString exportPath() const;
+    // The station page's setup as the operator left it (station/recipe, links, operator).
+    QString stationRecipe() const;
+    QStringList stationLinks() const;
+    QString stationOperator() const;
 
     void setBaudIndex(int index);
     void setLastPort(const QString& portName);
@@ -87,9 +104,16 @@ public:
     void setSerialAssistantPath(const QString& path);
     void setUpdateServers(const QStringList& servers);
     void setUpdatePublicKey(const QString& base64);
+    void setUpdateAllowUnsigned(bool allow);
+    void setUpdateCaFile(const QString& path);
     void setMainWindowGeometry(const QByteArray& geometry);
     void setLanguage(const QString& language);
     void setFirmwareKeyHex(const QString& hex);
+    void setRecipePath(const QString& path);
+    void setExportPath(const QString& path);
+    void setStationRecipe(const QString& path);
+    void setStationLinks(const QStringList& links);
+    void setStationOperator(const QString& name);
 
     // Writes pending changes to config.ini now instead of in the background.
     void sync();

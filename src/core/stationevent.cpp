@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -54,6 +56,7 @@ StationEvent StationEvent::stepEvent(const QString& step, const QString& result,
 StationEvent StationEvent::measured(const StationMeasurement& measurement) {
     StationEvent e = stamped(Kind::Measurement);
     e.measurement = measurement;
+    e.measurementPassed = measurement.passed();
     return e;
 }
 
@@ -87,7 +90,9 @@ QByteArray StationEvent::toLine() const {
         break;
     case Kind::Measurement:
         o.insert("name", measurement.name);
-        o.insert("value", measurement.value);
+        // JSON has no NaN or infinity: such a value travels as null and comes back as NaN.
+        o.insert("value", std::isfinite(measurement.value) ? QJsonValue(measurement.value) : QJsonValue());
+        o.insert("passed", measurementPassed);
         o.insert("min", optionalNumber(measurement.limit.low));
         o.insert("max", optionalNumber(measurement.limit.high));
         o.insert("unit", measurement.unit);
@@ -129,7 +134,8 @@ std::optional<StationEvent> StationEvent::fromLine(const QByteArray& line) {
     e.reason = o.value("reason").toString();
     e.text = o.value("text").toString();
     e.measurement.name = o.value("name").toString();
-    e.measurement.value = o.value("value").toDouble();
+    e.measurement.value = o.value("value").toDouble(std::numeric_limits<double>::quiet_NaN());
+    e.measurementPassed = o.value("passed").toBool();
     e.measurement.limit.low = numberOf(o.value("min"));
     e.measurement.limit.high = numberOf(o.value("max"));
     e.measurement.unit = o.value("unit").toString();

@@ -30,6 +30,9 @@ struct StationEvent {
     QString boardCode;
 
     StationMeasurement measurement;
+    // The unit's verdict on its measurement, as it judged it: the records keep this, not a
+    // judgment made again from a value that may not have survived the line.
+    bool measurementPassed = false;
 
     // Stamped now.
     static StationEvent identity(const QString& serialNumber, quint32 firmwareVersion, const QString& board);

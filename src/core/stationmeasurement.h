@@ -6,6 +6,7 @@
 #include "stationrecipe.h"
 
 #include <QString>
+#include <cmath>
 
 struct StationMeasurement {
     QString name; // "accNorm", "gyroBiasX", ...
@@ -14,5 +15,6 @@ struct StationMeasurement {
     QString unit;
     QString reason; // "ACC_NORM", ...: the failure reason when the value is outside its limit
 
-    bool passed() const { return limit.holds(value); }
+    // A value that is not a number (a NaN or infinite sample in the stream) holds no limit.
+    bool passed() const { return std::isfinite(value) && limit.holds(value); }
 };

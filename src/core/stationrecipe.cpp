@@ -147,8 +147,23 @@ std::optional<StationRecipe> StationRecipe::load(const QString& path, QStringLis
         return std::nullopt;
     }
     std::optional<StationRecipe> recipe = parse(file.readAll(), QFileInfo(path).absolutePath(), errors);
-    if (recipe)
-        recipe->name = QFileInfo(path).completeBaseName();
+    if (!recipe)
+        return recipe;
+    recipe->name = QFileInfo(path).completeBaseName();
+    const auto hashOf = [errors](const QString& named, QString* hash) {
+        if (named.isEmpty())
+            return true;
+        QFile f(named);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *errors << QStringLiteral("%1: %2").arg(named, f.errorString());
+            return false;
+        }
+        *hash = sha256(f.readAll());
+        return true;
+    };
+    if (!hashOf(recipe->goldenFile, &recipe->goldenHash) ||
+        !hashOf(recipe->firmwareImage, &recipe->imageHash))
+        return std::nullopt;
     return recipe;
 }
 
@@ -170,6 +185,7 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
     StationRecipe r;
     Fields top(document.object(), QString(), errors);
     r.station = top.text("station", true);
+    r.labelsRequired = top.choice("labels", {"optional", "required"}) == 1;
 
     if (const std::optional<QJsonObject> firmware = top.object("firmware")) {
         Fields f(*firmware, "firmware", errors);
@@ -211,6 +227,10 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
         return std::nullopt;
     if (!r.expectedVersion && !r.firmwareImage.isEmpty())
         r.expectedVersion = r.firmwareVersion;
-    r.hash = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+    r.hash = sha256(json);
     return r;
+}
+
+QString StationRecipe::sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }

@@ -41,9 +41,14 @@ struct StationRecipe {
     StationLimit temperature;               // °C, the mean
     std::optional<quint32> expectedVersion; // after any flash; the firmware version when unset
     QString expectedBoardCode;              // four letters; empty: not checked
+    // "labels": "required": no unit starts without a label scanned from its box.
+    bool labelsRequired = false;
 
-    // SHA-256 of the file's bytes, hexadecimal: which recipe a record was made with.
+    // SHA-256 of the file's bytes, hexadecimal: which recipe a record was made with; and of the
+    // golden file's and the image's bytes when the recipe names them (set by load).
     QString hash;
+    QString goldenHash;
+    QString imageHash;
     QString name; // the file's base name
 
     // Reads and checks the file; relative paths are taken from the file's folder. Empty
@@ -52,4 +57,6 @@ struct StationRecipe {
     static std::optional<StationRecipe> load(const QString& path, QStringList* errors);
     static std::optional<StationRecipe> parse(const QByteArray& json, const QString& baseDir,
                                               QStringList* errors);
+    // SHA-256 of bytes, hexadecimal.
+    static QString sha256(const QByteArray& bytes);
 };

@@ -6,6 +6,11 @@
 
 void StationStatistics::addRun(const QString& verdict, const QString& reason, bool firstOfUnit) {
     ++m_runs;
+    // A unit the operator stopped was not tested: neither a failure nor a first attempt.
+    if (verdict == QLatin1String("stopped")) {
+        ++m_stopped;
+        return;
+    }
     const bool pass = verdict == QLatin1String("PASS");
     if (pass) {
         ++m_passed;
@@ -25,6 +30,9 @@ void StationStatistics::addRun(const QString& verdict, const QString& reason, bo
 
 void StationStatistics::addMeasurement(const QString& name, const QString& unit, double value,
                                        const StationLimit& limit) {
+    // A value that is not a number has no place in a spread; its run failed on it already.
+    if (!std::isfinite(value))
+        return;
     Sums& s = m_sums[name];
     s.unit = unit;
     s.limit = limit;

@@ -32,6 +32,7 @@ public:
     int passed() const { return m_passed; }
     int failed() const { return m_failed; }
     int interrupted() const { return m_interrupted; }
+    int stopped() const { return m_stopped; }
     int firstRuns() const { return m_firstRuns; }
     int firstRunsPassed() const { return m_firstPassed; }
     // Share of units that passed at their first run; none without any first run.
@@ -48,7 +49,8 @@ private:
         StationLimit limit;
     };
 
-    int m_runs = 0, m_passed = 0, m_failed = 0, m_interrupted = 0, m_firstRuns = 0, m_firstPassed = 0;
+    int m_runs = 0, m_passed = 0, m_failed = 0, m_interrupted = 0, m_stopped = 0, m_firstRuns = 0,
+        m_firstPassed = 0;
     QMap<QString, int> m_reasons;
     QMap<QString, Sums> m_sums;
 };

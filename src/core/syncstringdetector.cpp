@@ -3,13 +3,14 @@
 using FirmwareImage::Bootloader;
 
 namespace {
-constexpr Bootloader kKinds[] = {Bootloader::Gd32, Bootloader::At32, Bootloader::Atuu, Bootloader::Hc32};
+constexpr Bootloader kBootloaders[] = {Bootloader::Gd32, Bootloader::At32, Bootloader::Atuu,
+                                       Bootloader::Hc32};
 }
 
 void SyncStringDetector::feed(quint8 byte) {
     m_buffer.append(char(byte));
     bool prefix = false;
-    for (const Bootloader kind : kKinds) {
+    for (const Bootloader kind : kBootloaders) {
         const QByteArray text(FirmwareImage::uploaderText(kind));
         if (m_buffer == text) {
             m_flags[int(kind)] = true;

@@ -15,10 +15,7 @@
 
 namespace {
 
-// The firmware's own entries: software, hardware and parameter layout versions.
-constexpr quint32 kFirstConfigurationEntry = 3;
-
-QString tr(const char* text) {
+QString backupText(const char* text) {
     return QCoreApplication::translate("ParameterBackup", text);
 }
 
@@ -35,19 +32,14 @@ QString ParameterBackup::defaultDirectory() {
 }
 
 QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {
-    QList<quint32> rows;
-    for (quint32 index : diff.differing()) {
-        if (index >= kFirstConfigurationEntry)
-            rows << index;
-    }
-    return rows;
+    return diff.differing();
 }
 
 bool ParameterBackup::save(QString* error) {
     VersionPayload version;
     if (!m_client.askVersion(&version,
                              int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
-        *error = tr("模块未应答版本信息");
+        *error = backupText("模块未应答版本信息");
         return false;
     }
     QMap<quint32, float> table;
@@ -59,7 +51,7 @@ bool ParameterBackup::save(QString* error) {
         QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + '-' + texts.firmware + ".csv";
     const QString path = QDir(directory).filePath(name);
     if (!QDir().mkpath(directory) || !parameterfile::writeFullPrecisionExport(path, table)) {
-        *error = tr("参数备份写入失败: %1").arg(path);
+        *error = backupText("参数备份写入失败: %1").arg(path);
         return false;
     }
     m_path = path;
@@ -68,12 +60,12 @@ bool ParameterBackup::save(QString* error) {
 
 bool ParameterBackup::prepareRestore(GoldenTable* golden, QString* error) {
     if (m_path.isEmpty()) {
-        *error = tr("没有升级前的参数备份");
+        *error = backupText("没有升级前的参数备份");
         return false;
     }
     VersionPayload version;
     if (!m_client.resumeAfterUpgrade(&version, kRestartTimeoutMs)) {
-        *error = tr("升级后模块未应答版本信息");
+        *error = backupText("升级后模块未应答版本信息");
         return false;
     }
     const std::optional<GoldenTable> saved = GoldenTable::read(m_path, error);

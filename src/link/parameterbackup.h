@@ -31,7 +31,7 @@ public:
     static bool appliesTo(const UpLoadData& request);
     // "backups" beside the configuration directory.
     static QString defaultDirectory();
-    // Rows a restore writes by default: the differing ones but the firmware's own.
+    // Rows a restore writes by default: the differing ones (never the firmware's own words).
     static QList<quint32> restorable(const ParameterDiff& diff);
 
     // Asks the module's version, reads its table and writes the file; false, with the reason in

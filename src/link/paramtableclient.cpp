@@ -16,6 +16,8 @@ namespace {
 
 // How often a silent module is asked for its version again.
 constexpr int kVersionRepeatMs = 200;
+// A shortened entry wait still leaves a loaded machine this long to bring an acknowledge in.
+constexpr qint64 kShortestAnswerMs = 1000;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("ParamTableClient", text);
@@ -86,6 +88,7 @@ bool ParamTableClient::readOnce(QMap<quint32, float>* table, QString* error, boo
 bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
     int finalCode = -1;
     QString finalText;
+    bool verifying = false;
     QObject receiver;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &receiver, [&](int id, const QVariant& var1, const QVariant& var2) {
@@ -94,6 +97,8 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
                          const int code = var1.toInt();
                          if (m_progress)
                              m_progress(var2.toString());
+                         if (code == TableWriteEvent::Verifying)
+                             verifying = true;
                          if (code == TableWriteEvent::Interrupted || code == TableWriteEvent::CrcFailed ||
                              code == TableWriteEvent::StoreFailed || code == TableWriteEvent::Done) {
                              finalCode = code;
@@ -101,13 +106,29 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
                          }
                      });
     requestAbort = false;
+    // The slot is emptied at each look below: a result there is an acknowledge since the last.
+    g_lastAck.clear();
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
-    const bool ended = waitFor([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
-    if (!ended) {
+    // While entries go out the module acknowledges each within the worker's wait for it; the
+    // check and the store that follow have the worker's own bounds.
+    const qint64 answerLimitMs =
+        qMax<qint64>(kShortestAnswerMs, Pacing::fromEnvironment().timeout(kEntryAnswerMs));
+    qint64 lastAnswerMs = CommonFunctions::nowMs();
+    bool unanswered = false;
+    const auto listen = [&] {
+        if (g_lastAck.result() != -1) {
+            g_lastAck.clear();
+            lastAnswerMs = CommonFunctions::nowMs();
+        } else if (!verifying && CommonFunctions::nowMs() - lastAnswerMs > answerLimitMs) {
+            unanswered = true;
+        }
+    };
+    const bool ended = waitFor([&] { return finalCode != -1 || unanswered; }, kWriteTimeoutMs, listen);
+    if (!ended || unanswered) {
         // The worker's loop stops at its next check.
         requestAbort = true;
-        *error = tr("发送用户参数中断");
+        *error = unanswered ? tr("模块无应答，发送用户参数中断") : tr("发送用户参数中断");
         return false;
     }
     if (finalCode != TableWriteEvent::Done)

@@ -20,8 +20,10 @@ public:
     using Progress = std::function<void(const QString& text)>;
 
     static constexpr int kReadTimeoutMs = 15000;
-    // A write waits up to 5 s for each unacknowledged entry before going on.
+    // The worker waits up to 5 s for each unacknowledged entry before going on; a write whose
+    // module acknowledged nothing for that long while its entries went out is given up.
     static constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
+    static constexpr int kEntryAnswerMs = 5000;
     static constexpr int kVersionTimeoutMs = 5000;
 
     explicit ParamTableClient(StopCheck stopped = {}, Progress progress = {})
@@ -31,6 +33,7 @@ public:
     bool read(QMap<quint32, float>* table, QString* error);
     // The worker's table write (0.0 where table has no entry, the CRC computed); true once the
     // module confirmed the CRC and the store. Only a read proves what the module holds then.
+    // Ends early, the worker told to stop, when the module answers none of its entries.
     bool write(const QMap<int, float>& table, QString* error);
     // Asks for the version message until one arrives or timeoutMs pass.
     bool askVersion(VersionPayload* version, int timeoutMs);

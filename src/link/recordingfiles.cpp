@@ -25,6 +25,7 @@ void RecordingFiles::startSidecar(Recording& recording, const QString& path) {
     recording.sidecar = m_sidecarSource();
     recording.sidecar.utcStart = QDateTime::currentDateTimeUtc();
     recording.sidecarOpen = true;
+    recording.integrity.reset();
     QString error;
     // A sidecar that cannot be written costs its description, never the recording.
     if (!recording.sidecar.write(path, &error)) {
@@ -37,12 +38,23 @@ void RecordingFiles::finishSidecar(Recording& recording) {
         return;
     recording.sidecarOpen = false;
     recording.sidecar.utcEnd = QDateTime::currentDateTimeUtc();
-    if (m_integritySource)
-        recording.sidecar.linkIntegrity = m_integritySource();
+    recording.sidecar.linkIntegrity = recording.integrity.figures().toJson();
     QString error;
     if (!recording.sidecar.write(recording.file->fileName(), &error)) {
         LOG_WARN() << error;
     }
+}
+
+void RecordingFiles::countRecord(quint32 timeUs) {
+    for (Recording& recording : m_recordings)
+        if (recording.sidecarOpen)
+            recording.integrity.addRecord(timeUs);
+}
+
+void RecordingFiles::countCrcError() {
+    for (Recording& recording : m_recordings)
+        if (recording.sidecarOpen)
+            recording.integrity.addCrcError();
 }
 
 void RecordingFiles::writeRaw(const QByteArray& bytes) {

@@ -5,6 +5,7 @@
 // its first write. A recording whose file cannot be opened or written stops at once and is
 // reported once, so data is never lost without the user knowing.
 
+#include "core/linkintegrity.h"
 #include "core/payloadrecords.h"
 #include "core/recordingsidecar.h"
 
@@ -21,16 +22,16 @@ public:
     // Told the file and the system's reason when a recording failed and was stopped.
     using FailureHandler = std::function<void(Slot slot, const QString& path, const QString& reason)>;
 
-    // What a new recording's sidecar says (the start time is set here), and the link's
-    // integrity figures written into it when the recording ends.
+    // What a new recording's sidecar says (the start time is set here).
     using SidecarSource = std::function<RecordingSidecar()>;
-    using IntegritySource = std::function<QJsonObject()>;
 
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
-    void setSidecarSources(SidecarSource sidecar, IntegritySource integrity) {
-        m_sidecarSource = std::move(sidecar);
-        m_integritySource = std::move(integrity);
-    }
+    void setSidecarSource(SidecarSource sidecar) { m_sidecarSource = std::move(sidecar); }
+
+    // The link's measurement records and CRC failures while a recording runs: its sidecar's
+    // integrity figures count from its own first record, not from when the link opened.
+    void countRecord(quint32 timeUs);
+    void countCrcError();
 
     // On: a new file named path replaces the slot's file, raw bytes on, text rows as asked.
     // Off: the file is closed, raw bytes and text rows off.
@@ -48,6 +49,7 @@ private:
         bool text = false;
         bool sidecarOpen = false; // its sidecar still waits for the end figures
         RecordingSidecar sidecar;
+        LinkIntegrity integrity;
     };
 
     // Writes and flushes; on failure the recording is stopped and reported.
@@ -60,5 +62,4 @@ private:
     Recording m_recordings[SlotCount];
     FailureHandler m_onFailure;
     SidecarSource m_sidecarSource;
-    IntegritySource m_integritySource;
 };

@@ -23,6 +23,7 @@ QString csvReport(const StationStatistics& s) {
     summary("passed", s.passed());
     summary("failed", s.failed());
     summary("interrupted", s.interrupted());
+    summary("stopped", s.stopped());
     summary("first runs", s.firstRuns());
     summary("first runs passed", s.firstRunsPassed());
     text += QStringLiteral("summary,first pass yield,,,,%1,,,,,\n").arg(optionalNumber(s.firstPassYield()));
@@ -39,20 +40,31 @@ QString csvReport(const StationStatistics& s) {
     return text;
 }
 
+// Text from outside (a scanned label, a module's answer) as XML and HTML take it: escaped, and
+// without control characters, which XML forbids and which would garble a line of the page.
 QString xml(const QString& text) {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            kept += c;
+    }
+    return kept.toHtmlEscaped();
 }
 
 QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s) {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    text += QStringLiteral("<testsuites tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
+    text += QStringLiteral("<testsuites tests=\"%1\" failures=\"%2\" errors=\"%3\" skipped=\"%4\">\n")
                 .arg(s.runs())
                 .arg(s.failed())
-                .arg(s.interrupted());
-    text += QStringLiteral("  <testsuite name=\"station\" tests=\"%1\" failures=\"%2\" errors=\"%3\">\n")
+                .arg(s.interrupted())
+                .arg(s.stopped());
+    text += QStringLiteral("  <testsuite name=\"station\" tests=\"%1\" failures=\"%2\" errors=\"%3\" "
+                           "skipped=\"%4\">\n")
                 .arg(s.runs())
                 .arg(s.failed())
-                .arg(s.interrupted());
+                .arg(s.interrupted())
+                .arg(s.stopped());
     text +=
         QStringLiteral("    <properties><property name=\"first pass yield\" value=\"%1\"/></properties>\n")
             .arg(optionalNumber(s.firstPassYield()));
@@ -64,6 +76,8 @@ QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s)
                     .arg(seconds, 0, 'f', 3);
         if (r.status == QLatin1String("FAIL"))
             text += QStringLiteral("<failure message=\"%1\" type=\"%1\"/>").arg(xml(r.reason));
+        else if (r.status == QLatin1String("stopped"))
+            text += QStringLiteral("<skipped message=\"%1\"/>").arg(xml(r.reason));
         else if (r.status != QLatin1String("PASS"))
             text += QStringLiteral("<error message=\"%1\" type=\"%2\"/>").arg(xml(r.status), xml(r.reason));
         text += QStringLiteral("</testcase>\n");
@@ -80,20 +94,19 @@ QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) 
                        "<style>td,th{padding:2px 8px;text-align:left}.FAIL{color:#b00}.PASS{color:#070}"
                        "</style></head><body>\n<h1>%1</h1>\n")
             .arg(title);
-    text +=
-        QStringLiteral("<p>%1</p>\n")
-            .arg(
-                say(QT_TRANSLATE_NOOP(
-                        "StationReport",
-                        "测试 %1 次：合格 %2，不合格 %3，中断 %4。直通率：%5（%7 个模块中 %6 个一次合格）。"))
-                    .arg(s.runs())
-                    .arg(s.passed())
-                    .arg(s.failed())
-                    .arg(s.interrupted())
-                    .arg(s.firstPassYield() ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1)
-                                            : "-")
-                    .arg(s.firstRunsPassed())
-                    .arg(s.firstRuns()));
+    text += QStringLiteral("<p>%1</p>\n")
+                .arg(say(QT_TRANSLATE_NOOP("StationReport", "测试 %1 次：合格 %2，不合格 %3，中断 %4，停止 "
+                                                            "%8。直通率：%5（%7 个模块中 %6 个一次合格）。"))
+                         .arg(s.runs())
+                         .arg(s.passed())
+                         .arg(s.failed())
+                         .arg(s.interrupted())
+                         .arg(s.firstPassYield()
+                                  ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1)
+                                  : "-")
+                         .arg(s.firstRunsPassed())
+                         .arg(s.firstRuns())
+                         .arg(s.stopped()));
     const QString reason = say(QT_TRANSLATE_NOOP("StationReport", "原因"));
     text += QStringLiteral("<h2>%1</h2>\n<table><tr><th>%2</th><th>%3</th></tr>\n")
                 .arg(say(QT_TRANSLATE_NOOP("StationReport", "不合格原因")), reason,

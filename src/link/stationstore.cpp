@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,7 +31,8 @@ const char* const kSchema[] = {
     "last_run TEXT)",
     "CREATE TABLE IF NOT EXISTS runs (id TEXT PRIMARY KEY, station TEXT, operator TEXT, recipe_name TEXT, "
     "recipe_hash TEXT, tool_version TEXT, link TEXT, scanned TEXT, serial TEXT, firmware BIGINT, board TEXT, "
-    "started_utc TEXT, ended_utc TEXT, status TEXT, reason TEXT, retest_of TEXT, synced BIGINT DEFAULT 0)",
+    "started_utc TEXT, ended_utc TEXT, status TEXT, reason TEXT, retest_of TEXT, synced BIGINT DEFAULT 0, "
+    "golden_hash TEXT, image_hash TEXT)",
     "CREATE INDEX IF NOT EXISTS runs_serial ON runs (serial, started_utc)",
     "CREATE INDEX IF NOT EXISTS runs_started ON runs (started_utc)",
     "CREATE INDEX IF NOT EXISTS runs_status ON runs (status)",
@@ -43,7 +46,11 @@ const char* const kSchema[] = {
 };
 
 const char kRunColumns[] = "id, station, operator, recipe_name, recipe_hash, tool_version, link, scanned, "
-                           "serial, firmware, board, started_utc, ended_utc, status, reason, retest_of";
+                           "serial, firmware, board, started_utc, ended_utc, status, reason, retest_of, "
+                           "golden_hash, image_hash";
+
+// Columns added since the first schema, for records made before them.
+const char* const kAddedRunColumns[] = {"golden_hash", "image_hash"};
 
 StationRun runFrom(const QSqlQuery& q) {
     StationRun r;
@@ -63,6 +70,8 @@ StationRun runFrom(const QSqlQuery& q) {
     r.status = q.value(13).toString();
     r.reason = q.value(14).toString();
     r.retestOf = q.value(15).toString();
+    r.goldenHash = q.value(16).toString();
+    r.imageHash = q.value(17).toString();
     return r;
 }
 
@@ -131,6 +140,10 @@ bool StationStore::open(const QString& driver, QString* error) {
     return true;
 }
 
+void StationStore::setBusyTimeout(int ms) {
+    exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 bool StationStore::openLocal(const QString& path, QString* error) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_connection);
     db.setDatabaseName(path);
@@ -153,8 +166,12 @@ bool StationStore::openRemote(const QString& url, QString* error) {
         db.setUserName(u.userName());
     if (!u.password().isEmpty())
         db.setPassword(u.password());
-    db.setConnectOptions("connect_timeout=3");
-    return open("QPSQL", error);
+    db.setConnectOptions("connect_timeout=3;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+                         "keepalives_count=3");
+    if (!open("QPSQL", error))
+        return false;
+    exec("SET statement_timeout = 30000");
+    return true;
 }
 
 bool StationStore::exec(const QString& sql, const QVariantList& values) {
@@ -170,25 +187,35 @@ bool StationStore::createSchema() {
         if (!exec(QString::fromLatin1(statement)))
             return false;
     }
+    const QSqlRecord columns = database().record(QStringLiteral("runs"));
+    for (const char* column : kAddedRunColumns) {
+        if (!columns.contains(QLatin1String(column)) &&
+            !exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1 TEXT").arg(QLatin1String(column))))
+            return false;
+    }
     return true;
 }
 
 int StationStore::closeInterrupted() {
     QSqlQuery q(database());
-    if (!prepared(
-            q, "UPDATE runs SET status = 'interrupted', reason = 'INTERRUPTED' WHERE status = 'running'", {}))
+    // A cut-off run ended when it last said something; one that said nothing, when it began.
+    if (!prepared(q,
+                  "UPDATE runs SET status = 'interrupted', reason = 'INTERRUPTED', ended_utc = COALESCE("
+                  "(SELECT t.utc FROM transcript t WHERE t.run_id = runs.id ORDER BY t.seq DESC LIMIT 1), "
+                  "started_utc) WHERE status = 'running'",
+                  {}))
         return 0;
     return q.numRowsAffected();
 }
 
 QString StationStore::beginRun(const StationRun& r) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const bool ok =
-        exec(QStringLiteral("INSERT INTO runs (id, station, operator, recipe_name, recipe_hash, "
-                            "tool_version, link, scanned, started_utc, status) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
-             {id, r.station, r.operatorName, r.recipeName, r.recipeHash, r.toolVersion, r.link,
-              r.scannedLabel, stamp(r.started.isValid() ? r.started : QDateTime::currentDateTimeUtc())});
+    const bool ok = exec(
+        QStringLiteral("INSERT INTO runs (id, station, operator, recipe_name, recipe_hash, golden_hash, "
+                       "image_hash, tool_version, link, scanned, started_utc, status) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
+        {id, r.station, r.operatorName, r.recipeName, r.recipeHash, r.goldenHash, r.imageHash, r.toolVersion,
+         r.link, r.scannedLabel, stamp(r.started.isValid() ? r.started : QDateTime::currentDateTimeUtc())});
     return ok ? id : QString();
 }
 
@@ -209,7 +236,9 @@ bool StationStore::recordAll(const QVector<Report>& reports) {
         }
     }
     if (!db.commit()) {
+        // A commit refused (the file busy) leaves the transaction open: it is given up here.
         m_error = db.lastError().text();
+        db.rollback();
         return false;
     }
     return true;
@@ -247,10 +276,12 @@ bool StationStore::write(const QString& runId, const StationEvent& e, const QByt
         break;
     case StationEvent::Kind::Measurement: {
         const StationMeasurement& m = e.measurement;
-        ok = ok && exec("INSERT INTO measurements (run_id, name, value, low, high, unit, reason, passed) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (run_id, name) DO NOTHING",
-                        {runId, m.name, m.value, orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason,
-                         m.passed() ? 1 : 0});
+        ok = ok &&
+             exec("INSERT INTO measurements (run_id, name, value, low, high, unit, reason, passed) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (run_id, name) DO NOTHING",
+                  {runId, m.name,
+                   orNull(std::isfinite(m.value) ? std::optional<double>(m.value) : std::nullopt),
+                   orNull(m.limit.low), orNull(m.limit.high), m.unit, m.reason, e.measurementPassed ? 1 : 0});
         break;
     }
     case StationEvent::Kind::Verdict:
@@ -267,8 +298,10 @@ bool StationStore::closeRun(const QString& runId, const QString& status, const Q
                             const QString& note) {
     const StationEvent e = StationEvent::note(note);
     QSqlDatabase db = database();
-    if (!db.transaction())
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
         return false;
+    }
     const bool ok =
         exec("INSERT INTO transcript (run_id, seq, mono, utc, line) VALUES (?, "
              "(SELECT COALESCE(MAX(seq), 0) + 1 FROM transcript WHERE run_id = ?), ?, ?, ?)",
@@ -279,7 +312,12 @@ bool StationStore::closeRun(const QString& runId, const QString& status, const Q
         db.rollback();
         return false;
     }
-    return db.commit();
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
 }
 
 StationRun StationStore::run(const QString& runId) {
@@ -330,7 +368,8 @@ QVector<StationMeasurementRow> StationStore::measurementsSince(const QDateTime& 
             StationMeasurementRow row;
             row.runId = q.value(0).toString();
             row.measurement.name = q.value(1).toString();
-            row.measurement.value = q.value(2).toDouble();
+            row.measurement.value =
+                q.value(2).isNull() ? std::numeric_limits<double>::quiet_NaN() : q.value(2).toDouble();
             if (!q.value(3).isNull())
                 row.measurement.limit.low = q.value(3).toDouble();
             if (!q.value(4).isNull())
@@ -382,8 +421,8 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return false;
     }
     // Rows are copied column for column; the run's own row decides whether the rest follows.
-    auto copy = [&](const QString& table, const QString& columns, const QString& where, bool onlyNew,
-                    bool* inserted) {
+    auto copy = [&](const QString& table, const QString& columns, const QString& where,
+                    const QString& conflict, bool* inserted) {
         QSqlQuery from(database());
         from.setForwardOnly(true);
         if (!prepared(from, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, table, where),
@@ -394,9 +433,8 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         const int n = columns.count(',') + 1;
         const QString marks = QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
         QSqlQuery to(target);
-        if (!to.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                            .arg(table, columns, marks,
-                                 onlyNew ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString()))) {
+        if (!to.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4").arg(table, columns, marks, conflict))) {
             m_error = to.lastError().text();
             return false;
         }
@@ -413,14 +451,19 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return true;
     };
     bool inserted = false;
-    bool ok = copy("runs", kRunColumns, "id = ?", true, &inserted);
+    bool ok = copy("runs", kRunColumns, "id = ?", " ON CONFLICT DO NOTHING", &inserted);
     if (ok && inserted) {
         ok = copy("steps",
                   "run_id, step, result, reason, detail, started_utc, started_mono, ended_utc, ended_mono",
-                  "run_id = ?", false, nullptr) &&
-             copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", false,
+                  "run_id = ?", {}, nullptr) &&
+             copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", {},
                   nullptr) &&
-             copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", false, nullptr);
+             copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", {}, nullptr) &&
+             // The unit as the shared database knows it: its first run kept, its last one this.
+             copy("units", "serial, board, first_run, last_run",
+                  "serial = (SELECT serial FROM runs WHERE id = ?)",
+                  " ON CONFLICT (serial) DO UPDATE SET last_run = excluded.last_run, board = excluded.board",
+                  nullptr);
     }
     if (!ok || !target.commit()) {
         if (ok)
@@ -429,4 +472,22 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         return false;
     }
     return exec("UPDATE runs SET synced = 1 WHERE id = ?", {runId});
+}
+
+bool StationStore::pushPending(const QString& url, int* copied, QString* error) {
+    *copied = 0;
+    const QStringList queued = unsyncedRuns();
+    if (queued.isEmpty())
+        return true;
+    StationStore remote;
+    if (!remote.openRemote(url, error))
+        return false;
+    for (const QString& id : queued) {
+        if (!pushRun(id, remote)) {
+            *error = m_error;
+            return false;
+        }
+        ++*copied;
+    }
+    return true;
 }

@@ -20,6 +20,8 @@ struct StationRun {
     QString operatorName;
     QString recipeName;
     QString recipeHash;
+    QString goldenHash; // SHA-256 of the golden file and the image the run used; empty: none
+    QString imageHash;
     QString toolVersion;
     QString link;
     QString scannedLabel;
@@ -49,9 +51,13 @@ public:
     // The SQLite file, created with its schema when new.
     bool openLocal(const QString& path, QString* error);
     // postgresql://[user[:password]@]host[:port]/database, or ?host=/socket/dir for a Unix
-    // socket; the password may also come from PGPASSWORD. The schema is created when missing.
+    // socket; the password may also come from PGPASSWORD. The schema is created when missing. A
+    // statement waits at most 30 s, and a connection whose server vanished is noticed by
+    // keepalives.
     bool openRemote(const QString& url, QString* error);
     bool isOpen() const;
+    // How long one statement waits for a file another writer holds (SQLite); 5 s at first.
+    void setBusyTimeout(int ms);
     QString lastError() const;
 
     // Closes every run left running (their station was killed or lost power); how many.
@@ -87,6 +93,8 @@ public:
     // Copies one finished run with its steps, measurements and transcript into remote, once:
     // a run the remote already holds is left as it is there. Marks it copied here.
     bool pushRun(const QString& runId, StationStore& remote);
+    // Copies every run not yet copied to the shared database at url; how many in copied.
+    bool pushPending(const QString& url, int* copied, QString* error);
 
     QSqlDatabase database() const;
 

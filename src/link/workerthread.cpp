@@ -17,6 +17,8 @@
 namespace {
 constexpr int kHighBaud = 115200;
 constexpr int kCanReadIntervalMs = 5;
+// What a port or adapter held from before the connect arrives within this time of the open.
+constexpr qint64 kBacklogSettleMs = 200;
 } // namespace
 
 WorkerThread::WorkerThread(QObject* parent) : QObject(parent) {
@@ -175,7 +177,7 @@ void WorkerThread::slot_open_serial_port() {
         connectDataReady();
         LOG_DEBUG() << "请求版本号";
         startVersionTimers();
-        g_linkIntegrity.reset();
+        g_linkIntegrity.reset(kBacklogSettleMs);
         Q_EMIT SignalSerialIsOpen(SerialOpened);
         return;
     }
@@ -195,6 +197,7 @@ void WorkerThread::slot_open_serial_port() {
     startVersionTimers();
     LOG_DEBUG() << "开启查询版本信息定时器";
     readAndDiscardPending();
+    g_linkIntegrity.reset(kBacklogSettleMs);
     Q_EMIT SignalSerialIsOpen(SerialOpened);
 }
 
@@ -395,7 +398,7 @@ void WorkerThread::slot_open_pcan_port() {
     m_canReadTimer->stop();
     startVersionTimers();
     m_canReadTimer->start(kCanReadIntervalMs);
-    g_linkIntegrity.reset();
+    g_linkIntegrity.reset(kBacklogSettleMs);
     Q_EMIT SignalPCanIsOpen(CanOpened);
 }
 
@@ -467,6 +470,7 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
     if (result.outcome != CanDataAssembler::Outcome::Completed)
         return;
     g_dataSeen = true;
+    g_linkIntegrity.addUnstampedRecord(); // the data messages' "time" word holds status flags
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
     RecvDataHandleManager::instance()->postRecordToPages({PageMessage::AhrsRecord}, m_canData.record());
 }

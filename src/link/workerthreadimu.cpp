@@ -149,8 +149,7 @@ WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
             postToPages(PageMessage::RecordingFailed, recordingMessage(slot),
                         tr("记录文件写入失败，已停止记录：%1（%2）").arg(path, reason));
         });
-    m_recordings.setSidecarSources([this] { return sidecar(); },
-                                   [] { return g_linkIntegrity.figures().toJson(); });
+    m_recordings.setSidecarSource([this] { return sidecar(); });
 }
 
 WorkerThreadImu::~WorkerThreadImu() {
@@ -173,10 +172,12 @@ void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
 void WorkerThreadImu::parse(const quint8* data, int count) {
     const RecvDataHandleManager::Batch batch;
     m_parse.feed(data, count, [this](FrameParser::Result result) {
-        if (result == FrameParser::FrameReady)
+        if (result == FrameParser::FrameReady) {
             DispatchFrame();
-        else
+        } else {
             g_linkIntegrity.addCrcError();
+            m_recordings.countCrcError();
+        }
     });
 }
 
@@ -254,6 +255,7 @@ void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint
 void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
     g_linkIntegrity.addRecord(m_ahrs.time_us);
+    m_recordings.countRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
 }
 

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -235,7 +236,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
         QCOMPARE(entry->property("displayFlag").toString(), QString("widget"));
     }
     QCOMPARE(pages, (QStringList{"AHRS数据", "参数设置", "固件升级", "参数表", "33IMU数据", "仪表盘",
-                                 "串口助手", "行人导航", "产线工位"}));
+                                 "串口助手", "行人导航", "产线工位", "标定"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
     QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 3);
@@ -280,7 +281,7 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
     QList<QAction*> entries;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions())
         entries += entry->menu() ? entry->menu()->actions() : QList<QAction*>{entry};
-    QCOMPARE(entries.size(), 11);
+    QCOMPARE(entries.size(), 12);
     const auto showEveryPage = [&] {
         for (QAction* entry : qAsConst(entries)) {
             entry->trigger();
@@ -288,12 +289,12 @@ void TestMainWindow::pageSwitchesAddNoObjects() {
         }
     };
     showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     const int objects = m_window->findChildren<QObject*>().size();
     const int topLevel = QApplication::topLevelWidgets().size();
     for (int round = 0; round < 20; ++round)
         showEveryPage();
-    QCOMPARE(stack()->count(), 9);
+    QCOMPARE(stack()->count(), 10);
     QCOMPARE(m_window->findChildren<QObject*>().size(), objects);
     QCOMPARE(QApplication::topLevelWidgets().size(), topLevel);
     QVERIFY(m_prompts->messages.isEmpty());
@@ -619,8 +620,9 @@ void TestMainWindow::connectionIcon() {
         Q_EMIT panel->SignalUpdateConnectStatueLable(SerialState(step.state));
         QVERIFY2(shows(step.file), step.file);
     }
-    // Rescaled with the window.
-    m_window->resize(2 * MainWindow::kDesignedWidth, 2 * MainWindow::kDesignedHeight);
+    // Rescaled with the window's form, which is all of it but the status bar.
+    m_window->resize(2 * MainWindow::kDesignedWidth,
+                     2 * MainWindow::kDesignedHeight + m_window->statusBar()->height());
     QTRY_COMPARE_WITH_TIMEOUT(icon->size(), QSize(32, 32), kTimeoutMs);
     QVERIFY(shows("serial.png"));
 }
@@ -644,21 +646,24 @@ void TestMainWindow::closeQuestions_data() {
                                  << QStringList{confirm} << true;
     QTest::newRow("upgrading, No") << true << false << false << false << QList<bool>{false}
                                    << QStringList{upgrade} << false;
-    QTest::newRow("upgrading, Yes, then confirm No")
-        << true << false << false << false << QList<bool>{true, false} << QStringList{upgrade, confirm}
-        << false;
+    // A running activity's own question is the only one asked, and nothing stops before the
+    // answers are in: No to any leaves everything running.
+    QTest::newRow("upgrading, Yes") << true << false << false << false << QList<bool>{true}
+                                    << QStringList{upgrade} << true;
     QTest::newRow("station running, No")
         << false << true << false << false << QList<bool>{false} << QStringList{station} << false;
-    QTest::newRow("station running, Yes, then confirm Yes")
-        << false << true << false << false << QList<bool>{true, true} << QStringList{station, confirm}
-        << true;
+    QTest::newRow("station running, Yes")
+        << false << true << false << false << QList<bool>{true} << QStringList{station} << true;
     QTest::newRow("AHRS recording, No")
         << false << false << true << false << QList<bool>{false} << QStringList{ahrs} << false;
     QTest::newRow("33 IMU recording, No")
         << false << false << false << true << QList<bool>{false} << QStringList{imu33} << false;
     QTest::newRow("all of them, Yes to each")
-        << true << true << true << true << QList<bool>{true, true, true, true, true}
-        << QStringList{upgrade, station, ahrs, imu33, confirm} << true;
+        << true << true << true << true << QList<bool>{true, true, true, true}
+        << QStringList{upgrade, station, ahrs, imu33} << true;
+    QTest::newRow("all of them, No to the last")
+        << true << true << true << true << QList<bool>{true, true, true, false}
+        << QStringList{upgrade, station, ahrs, imu33} << false;
 }
 
 void TestMainWindow::closeQuestions() {
@@ -687,9 +692,9 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(closeApp.size(), closes ? 1 : 0);
     QCOMPARE(g_appExiting.load(), closes);
     QCOMPARE(g_appClosing.load(), closes);
-    QCOMPARE(g_upgradeCancel.load(), upgrading && answers.first());
-    // Going on asks the station page to stop its units.
-    QCOMPARE(g_stationStop.load(), stationRunning && answers.value(upgrading ? 1 : 0));
+    QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
+    // Closing asks the station page to stop its units.
+    QCOMPARE(g_stationStop.load(), stationRunning && closes);
 }
 
 void TestMainWindow::windowGeometryIsRemembered() {

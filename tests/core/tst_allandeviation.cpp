@@ -7,17 +7,18 @@
 
 namespace {
 
-// The textbook form: averages of adjacent clusters, every start sample, no phase sums.
+// The textbook form: averages of adjacent clusters at every start sample, the cluster sums
+// taken from running sums in extended precision.
 double plainOverlappingAdev(const std::vector<float>& y, size_t m) {
     const size_t n = y.size();
+    std::vector<long double> running(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        running[i + 1] = running[i] + y[i];
     long double sum = 0;
     size_t terms = 0;
     for (size_t k = 0; k + 2 * m <= n; ++k, ++terms) {
-        long double first = 0, second = 0;
-        for (size_t i = 0; i < m; ++i) {
-            first += y[k + i];
-            second += y[k + m + i];
-        }
+        const long double first = running[k + m] - running[k];
+        const long double second = running[k + 2 * m] - running[k + m];
         const long double d = (second - first) / m;
         sum += d * d;
     }
@@ -50,6 +51,8 @@ private slots:
     void recoversWhiteNoiseAndRandomWalk_data();
     void recoversWhiteNoiseAndRandomWalk();
     void flatMinimumGivesBiasInstability();
+    void whatTheCurveCannotShowIsNotDetermined_data();
+    void whatTheCurveCannotShowIsNotDetermined();
 };
 
 void TstAllanDeviation::clusterSizesAreLogSpacedAndFit() {
@@ -72,6 +75,8 @@ void TstAllanDeviation::equalsPlainEstimator_data() {
     QTest::newRow("white") << 3000 << 0.0 << 0.0;
     QTest::newRow("large bias, random walk") << 2001 << 250.0 << 0.05;
     QTest::newRow("short") << 7 << -1.5 << 0.0;
+    // Long enough for many 65536-term stretches side by side and a phase between checkpoints.
+    QTest::newRow("long, random walk") << 600001 << 0.9 << 0.01;
 }
 
 void TstAllanDeviation::equalsPlainEstimator() {
@@ -128,6 +133,7 @@ void TstAllanDeviation::recoversWhiteNoiseAndRandomWalk() {
     const NoiseFit fit = AllanDeviation::fit(AllanDeviation::compute(y.data(), y.size(), tau0));
     QVERIFY2(std::abs(fit.N / N - 1) < 0.05, qPrintable(QString("N %1 vs %2").arg(fit.N).arg(N)));
     QVERIFY2(std::abs(fit.K / K - 1) < 0.05, qPrintable(QString("K %1 vs %2").arg(fit.K).arg(K)));
+    QVERIFY(fit.fitted && fit.nDetermined && fit.kDetermined);
     // The minimum lies between the two slopes, where they cross.
     QVERIFY(fit.tauB > 0.1 * std::sqrt(3.0) * N / K && fit.tauB < 10 * std::sqrt(3.0) * N / K);
 }
@@ -149,6 +155,33 @@ void TstAllanDeviation::flatMinimumGivesBiasInstability() {
     QVERIFY(std::abs(fit.N / 0.01 - 1) < 1e-6);
     QVERIFY(std::abs(fit.K / 1e-4 - 1) < 1e-6);
     QVERIFY(std::abs(fit.model(3.0) / std::sqrt(1e-4 / 3 + 0.0066 * 0.0066 + 1e-8) - 1) < 1e-6);
+}
+
+void TstAllanDeviation::whatTheCurveCannotShowIsNotDetermined_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("N");
+    QTest::addColumn<double>("K");
+    QTest::addColumn<bool>("fitted");
+    QTest::addColumn<bool>("nDetermined");
+    QTest::addColumn<bool>("bDetermined");
+    QTest::addColumn<bool>("kDetermined");
+    // Five minutes at 100 Hz of white noise: the curve falls to its end, no floor, no +½ slope.
+    QTest::newRow("five minutes of white noise") << 30000 << 0.01 << 0.0 << true << true << false << false;
+    // A random walk that rules from the first cluster times on: no −½ slope, no minimum.
+    QTest::newRow("random walk alone") << 30000 << 0.0 << 0.5 << true << false << false << true;
+    QTest::newRow("no variation") << 30000 << 0.0 << 0.0 << false << false << false << false;
+}
+
+void TstAllanDeviation::whatTheCurveCannotShowIsNotDetermined() {
+    QFETCH(int, n);
+    QFETCH(double, N);
+    QFETCH(double, K);
+    const std::vector<float> y = whiteAndRandomWalk(size_t(n), 0.01, N, K, 0.25, 11);
+    const NoiseFit fit = AllanDeviation::fit(AllanDeviation::compute(y.data(), y.size(), 0.01));
+    QTEST(fit.fitted, "fitted");
+    QTEST(fit.nDetermined, "nDetermined");
+    QTEST(fit.bDetermined, "bDetermined");
+    QTEST(fit.kDetermined, "kDetermined");
 }
 
 QTEST_APPLESS_MAIN(TstAllanDeviation)

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void readsBothFormats();
     void refusesMalformedFiles_data();
     void refusesMalformedFiles();
+    void notesEveryLineNotUsed();
+    void versionWordsAreNeverWritten();
     void halfUnitOfLastDigit_data();
     void halfUnitOfLastDigit();
     void matches_data();
@@ -70,6 +72,13 @@ void TestParameterDiff::readsBothFormats_data() {
         << QByteArray("BAUD_RATE:230400\n GYRO_BIAS_X : 0.5\nNOT_A_PARAMETER:7\nIMU_ODR:fast\nIMU_ODR:50\n"
                       "flash_crc32:1\nend\nLP_CONFIG_REG:3\n")
         << QList<quint32>{3, 8, 21} << QList<float>{230400, 0.5f, 50};
+    QTest::newRow("names of the parameter table page")
+        << QByteArray("Max_Calib_Temp:90\nGYRO_BIAS_X:0.5\nSerial_Baud:9600\n") << QList<quint32>{3, 8, 13}
+        << QList<float>{9600, 0.5f, 90};
+    QTest::newRow("a name of both maps, the page's said")
+        << QByteArray("# names: table\nLOW_POWER_MODE:1\n") << QList<quint32>{22} << QList<float>{1};
+    QTest::newRow("a name of both maps, the files' said")
+        << QByteArray("# names: file\nLOW_POWER_MODE:1\n") << QList<quint32>{40} << QList<float>{1};
 }
 
 void TestParameterDiff::readsBothFormats() {
@@ -94,6 +103,29 @@ void TestParameterDiff::refusesMalformedFiles_data() {
     QTest::newRow("three fields") << QByteArray("3,115200,baud\n") << "第1行";
     QTest::newRow("no parameter name") << QByteArray("FOO:1\n") << "配置文件格式不正确";
     QTest::newRow("empty") << QByteArray("\n\n") << "配置文件格式不正确";
+    QTest::newRow("export value infinite") << QByteArray("0,1\n8,inf\n") << "line 2: inf is not a finite";
+    QTest::newRow("export value NaN") << QByteArray("9,nan\n") << "line 1: nan is not a finite";
+    QTest::newRow("named value infinite")
+        << QByteArray("GYRO_BIAS_X:-inf\n") << "line 1: -inf is not a finite";
+    QTest::newRow("a name the two maps give different entries")
+        << QByteArray("GYRO_BIAS_X:1\nLOW_POWER_MODE:1\n")
+        << "line 2: \"LOW_POWER_MODE\" is row 22 on the parameter table page but entry 40 in parameter files";
+}
+
+void TestParameterDiff::notesEveryLineNotUsed() {
+    QString error;
+    const std::optional<GoldenTable> table = GoldenTable::parse(
+        "Max_Calib_Temp:90\nMax_Calib_Tmp:80\nIMU_ODR:fast\nIMU_ODR:50\nflash_crc32:1\nIMU_ODR:100\n"
+        "a line\nGYRO_BIAS_X:1\n",
+        &error);
+    QVERIFY2(table, qPrintable(error));
+    QCOMPARE(table->values().keys(), (QList<quint32>{13, 21}));
+    QCOMPARE(table->notes(),
+             (QStringList{
+                 "line 2: \"Max_Calib_Tmp\" is not a parameter name", "line 3: \"fast\" is not a number",
+                 "line 4: replaced by line 6", "line 5: \"flash_crc32\" is not a parameter a file sets",
+                 "line 7: not \"name:value\"; reading stopped here, this line and the later ones were not "
+                 "read"}));
 }
 
 void TestParameterDiff::refusesMalformedFiles() {
@@ -139,6 +171,11 @@ void TestParameterDiff::matches_data() {
     QTest::newRow("angle off in the last decimal") << 90u << 0.1234567f << "0.12347" << 1e-6 << false;
     QTest::newRow("NaN against a number")
         << 100u << std::numeric_limits<float>::quiet_NaN() << "0" << 1.0 << false;
+    QTest::newRow("an infinite file value at any tolerance") << 8u << 0.5f << "inf" << 1.0 << false;
+    QTest::newRow("an infinite module value against infinity")
+        << 8u << std::numeric_limits<float>::infinity() << "inf" << 0.0 << false;
+    QTest::newRow("an infinite module value against a number")
+        << 8u << std::numeric_limits<float>::infinity() << "0.5" << 1.0 << false;
 }
 
 void TestParameterDiff::matches() {
@@ -198,6 +235,17 @@ void TestParameterDiff::differencesAndTheTableToWrite() {
     QCOMPARE(table.value(0), 1030.0f);
     QCOMPARE(table.value(8), module[8]);
     QVERIFY(!table.contains(126));
+}
+
+void TestParameterDiff::versionWordsAreNeverWritten() {
+    // A file saved under firmware 1029: its version word is shown, never among what is written.
+    const ParameterDiff diff(moduleTable(), parsed("0,1029\n8,0.5\n"));
+    QCOMPARE(diff.differing(), (QList<quint32>{8}));
+    QCOMPARE(diff.firmwareOwn(), (QList<quint32>{0}));
+    QCOMPARE(diff.rows()[0].fileValue, 1029.0f);
+    QVERIFY(!diff.isEqual());
+    QCOMPARE(diff.tableWith({0, 8}).value(0), 1030.0f);
+    QVERIFY(ParameterDiff(moduleTable(), parsed("0,1029\n")).isEqual());
 }
 
 QTEST_APPLESS_MAIN(TestParameterDiff)

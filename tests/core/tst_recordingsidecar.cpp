@@ -1,9 +1,11 @@
 // Recording sidecars: what is written reads back the same; a malformed file is refused with a
-// reason naming the file or the field, and the caller's sidecar is left as it was.
+// reason naming the file or the field, and the caller's sidecar is left as it was; a sidecar
+// never takes the place of a recording or of another recording's sidecar.
 
 #include "core/recordingsidecar.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +16,7 @@ private Q_SLOTS:
     void writtenReadsBack();
     void malformedIsRefusedWhole_data();
     void malformedIsRefusedWhole();
+    void eachRecordingKeepsItsOwn();
 
 private:
     QTemporaryDir m_dir;
@@ -43,7 +46,7 @@ void TestRecordingSidecar::writtenReadsBack() {
     const QString recording = m_dir.filePath("run.dat");
     QString error;
     QVERIFY2(s.write(recording, &error), qPrintable(error));
-    QVERIFY(QFile::exists(m_dir.filePath("run.json")));
+    QVERIFY(QFile::exists(m_dir.filePath("run.dat.json")));
     RecordingSidecar read;
     QVERIFY2(RecordingSidecar::read(recording, &read, &error), qPrintable(error));
     QCOMPARE(read.toJson(), s.toJson());
@@ -55,8 +58,8 @@ void TestRecordingSidecar::writtenReadsBack() {
 void TestRecordingSidecar::malformedIsRefusedWhole_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("named"); // what the reason must mention
-    QTest::newRow("not JSON") << QByteArray("{\"utcStart\": ") << "run.json";
-    QTest::newRow("array") << QByteArray(R"(["utcStart"])") << "run.json";
+    QTest::newRow("not JSON") << QByteArray("{\"utcStart\": ") << "run.dat.json";
+    QTest::newRow("array") << QByteArray(R"(["utcStart"])") << "run.dat.json";
     QTest::newRow("number for a text")
         << QByteArray(R"({"serialNumber": 7, "utcStart": "2026-03-01T09:00:00Z"})") << "serialNumber";
     QTest::newRow("no start") << QByteArray(R"({"serialNumber": "B7"})") << "utcStart";
@@ -80,7 +83,7 @@ void TestRecordingSidecar::malformedIsRefusedWhole() {
     QFETCH(QString, named);
     const QString recording = m_dir.filePath("run.dat");
     {
-        QFile file(m_dir.filePath("run.json"));
+        QFile file(m_dir.filePath("run.dat.json"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
@@ -94,6 +97,55 @@ void TestRecordingSidecar::malformedIsRefusedWhole() {
     QCOMPARE(sidecar.utcStart, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
     QVERIFY(!sidecar.utcEnd.isValid());
     QVERIFY(sidecar.linkIntegrity.isEmpty());
+}
+
+// A recording named *.json, two recordings of one base name and a file of the sidecar's name
+// that is no sidecar all keep their bytes; a sidecar named as before ("run.json") still reads.
+void TestRecordingSidecar::eachRecordingKeepsItsOwn() {
+    QTemporaryDir dir;
+    auto writeBytes = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    auto readBytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stream("\xAA\x55 recorded bytes");
+    auto sidecarOf = [](const QString& serial) {
+        RecordingSidecar s;
+        s.serialNumber = serial;
+        s.utcStart = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        return s;
+    };
+    QString error;
+
+    const QString jsonRecording = dir.filePath("run.json");
+    QVERIFY(writeBytes(jsonRecording, stream));
+    QVERIFY2(sidecarOf("J").write(jsonRecording, &error), qPrintable(error));
+    QCOMPARE(readBytes(jsonRecording), stream);
+
+    const QString dat = dir.filePath("run.dat"), asc = dir.filePath("run.asc");
+    QVERIFY2(sidecarOf("D").write(dat, &error), qPrintable(error));
+    QVERIFY2(sidecarOf("A").write(asc, &error), qPrintable(error));
+    RecordingSidecar read;
+    QVERIFY2(RecordingSidecar::read(dat, &read, &error), qPrintable(error));
+    QCOMPARE(read.serialNumber, QString("D"));
+    QVERIFY2(RecordingSidecar::read(asc, &read, &error), qPrintable(error));
+    QCOMPARE(read.serialNumber, QString("A"));
+    QVERIFY2(RecordingSidecar::read(jsonRecording, &read, &error), qPrintable(error));
+    QCOMPARE(read.serialNumber, QString("J"));
+
+    const QString other = dir.filePath("other.dat");
+    QVERIFY(writeBytes(other + ".json", stream));
+    QVERIFY(!sidecarOf("O").write(other, &error));
+    QVERIFY2(error.contains("other.dat.json"), qPrintable(error));
+    QCOMPARE(readBytes(other + ".json"), stream);
+
+    const QString old = dir.filePath("old.dat");
+    QVERIFY(writeBytes(dir.filePath("old.json"), QJsonDocument(sidecarOf("E").toJson()).toJson()));
+    QVERIFY2(RecordingSidecar::read(old, &read, &error), qPrintable(error));
+    QCOMPARE(read.serialNumber, QString("E"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingSidecar)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -97,11 +98,15 @@ void TestSelfTestAnalysis::statistics() {
     s.addRun("PASS", {}, false); // the retest of the unit that failed
     s.addRun("FAIL", "FLASH_CRC", true);
     s.addRun("interrupted", "INTERRUPTED", true);
-    QCOMPARE(s.runs(), 5);
+    // Stopped by the operator: neither a failure nor a first attempt.
+    s.addRun("stopped", "STOPPED", true);
+    QCOMPARE(s.runs(), 6);
     QCOMPARE(s.passed(), 2);
     QCOMPARE(s.failed(), 2);
     QCOMPARE(s.interrupted(), 1);
+    QCOMPARE(s.stopped(), 1);
     QCOMPARE(*s.firstPassYield(), 0.25);
+    QVERIFY(!s.failuresByReason().contains("STOPPED"));
     QCOMPARE(s.failuresByReason().value("GYRO_BIAS"), 1);
     QCOMPARE(s.failuresByReason().value("FLASH_CRC"), 1);
     QCOMPARE(s.failuresByReason().value("interrupted"), 1);
@@ -111,6 +116,8 @@ void TestSelfTestAnalysis::statistics() {
         s.addMeasurement("m", "g", v, StationLimit{0.0, 8.0});
     s.addMeasurement("one-sided", "g", 1, StationLimit{std::nullopt, 4.0});
     s.addMeasurement("one-sided", "g", 3, StationLimit{std::nullopt, 4.0});
+    // A value that is not a number is in no spread.
+    s.addMeasurement("m", "g", std::numeric_limits<double>::quiet_NaN(), StationLimit{0.0, 8.0});
     const QVector<StationStatistics::Spread> spreads = s.spreads();
     QCOMPARE(spreads.size(), 2);
     const StationStatistics::Spread& m = spreads[0];

@@ -1,3 +1,4 @@
+#include "core/appversion.h"
 #include "core/settingmanager.h"
 
 #include <QDir>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void keysRoundTripThroughConfigIni_data();
     void keysRoundTripThroughConfigIni();
     void windowGeometryRoundTrips();
+    void updateDefaults_data();
+    void updateDefaults();
     void readsFromOtherThreadsWhileTheGuiThreadWrites();
 };
 
@@ -114,7 +117,7 @@ void TestSettingManager::firstStartCreatesEverything() {
     QCOMPARE(ini.childGroups(),
              QStringList({"ahrsGroup", "exe_info", "port", "serialAssistantGroup", "version"}));
     QCOMPARE(ini.value("port/baudIndex").toString(), QString("0"));
-    QCOMPARE(ini.value("version/number").toString(), QString("1.0.0"));
+    QCOMPARE(ini.value("version/number").toString(), QString::fromLatin1(kAppVersion));
     QCOMPARE(ini.value("exe_info/exe_name").toString(), QCoreApplication::applicationName() + ".exe");
     QCOMPARE(ini.value("version/updateVbsPath").toString(), config + "/update/update.vbs");
     QCOMPARE(ini.value("ahrsGroup/ahrsGroupPath").toString(), config + "/AhrsGroup/config.json");
@@ -224,6 +227,7 @@ const PathKey kPathKeys[] = {
      &SettingManager::serialAssistantPath},
     {"ahrsGroup/ahrsGroupPath", &SettingManager::setAhrsGroupPath, nullptr},
     {"update/publicKey", &SettingManager::setUpdatePublicKey, &SettingManager::updatePublicKey},
+    {"update/caFile", &SettingManager::setUpdateCaFile, &SettingManager::updateCaFile},
 };
 } // namespace
 
@@ -265,6 +269,34 @@ void TestSettingManager::windowGeometryRoundTrips() {
         store.setMainWindowGeometry(geometry);
     }
     QCOMPARE(SettingManager(base.path()).mainWindowGeometry(), geometry);
+}
+
+// Unsigned updates only on an explicit "true"; the stable channel unless another is named.
+void TestSettingManager::updateDefaults_data() {
+    QTest::addColumn<QString>("lines"); // of the [update] group
+    QTest::addColumn<bool>("allowUnsigned");
+    QTest::addColumn<QString>("channel");
+    QTest::newRow("fresh") << "" << false << "stable";
+    QTest::newRow("allowUnsigned=true") << "allowUnsigned=true" << true << "stable";
+    QTest::newRow("allowUnsigned=TRUE") << "allowUnsigned=TRUE" << true << "stable";
+    QTest::newRow("allowUnsigned=yes") << "allowUnsigned=yes" << false << "stable";
+    QTest::newRow("allowUnsigned=1") << "allowUnsigned=1" << false << "stable";
+    QTest::newRow("channel=beta") << "channel=beta" << false << "beta";
+}
+
+void TestSettingManager::updateDefaults() {
+    QFETCH(QString, lines);
+    QFETCH(bool, allowUnsigned);
+    QFETCH(QString, channel);
+    QTemporaryDir base;
+    SettingManager(base.path()).sync();
+    QFile ini(base.path() + "/config/config.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[update]\n" + lines.toUtf8() + "\n");
+    ini.close();
+    const SettingManager store(base.path());
+    QCOMPARE(store.updateAllowUnsigned(), allowUnsigned);
+    QCOMPARE(store.updateChannel(), channel);
 }
 
 // Workers read their keys (the firmware key, the update servers) while the GUI thread writes

@@ -26,7 +26,7 @@ void TestStationRecipe::initTestCase() {
 }
 
 void TestStationRecipe::soundRecipe() {
-    const QByteArray json = R"({"station": "line 2",
+    const QByteArray json = R"({"station": "line 2", "labels": "required",
         "firmware": {"image": "imu.firmware", "version": 1031, "flash": "always", "mode": "can"},
         "parameters": {"golden": "golden.txt", "tolerance": 0.001},
         "selfTest": {"seconds": 2, "accNorm": {"min": 0.98, "max": 1.02}, "gyroBias": {"min": -0.5, "max": 0.5},
@@ -35,6 +35,7 @@ void TestStationRecipe::soundRecipe() {
     const std::optional<StationRecipe> r = StationRecipe::parse(json, m_dir.path(), &errors);
     QVERIFY2(r, qPrintable(errors.join('\n')));
     QCOMPARE(r->station, QString("line 2"));
+    QVERIFY(r->labelsRequired);
     QCOMPARE(r->firmwareImage, m_dir.filePath("imu.firmware"));
     QCOMPARE(r->firmwareVersion, 1031u);
     QCOMPARE(r->flash, StationRecipe::Flash::Always);
@@ -87,6 +88,9 @@ void TestStationRecipe::faults_data() {
     QTest::newRow("negative tolerance") << QByteArray(R"({"station": "a", "selfTest": {},
                                             "parameters": {"golden": "golden.txt", "tolerance": -1}})")
                                         << "parameters.tolerance: 应在";
+    QTest::newRow("unknown label rule")
+        << QByteArray(R"({"station": "a", "labels": "always", "selfTest": {}})")
+        << "labels: 应为以下之一：optional, required";
 }
 
 void TestStationRecipe::faults() {

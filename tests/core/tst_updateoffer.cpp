@@ -1,5 +1,6 @@
 // The version file read into an offer, the version comparison, the change lines, the names a
-// download may be written under, the digests and the server entries of the settings.
+// download may be written under, the sizes and digests, the offers a policy refuses (expired,
+// another product or channel, unusable members) and the server entries of the settings.
 
 #include "core/updateoffer.h"
 #include "core/updateserver.h"
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void downloadName_data();
     void downloadName();
     void digests();
+    void sizes();
+    void refusal_data();
+    void refusal();
     void signature_data();
     void signature();
     void serverEntry_data();
@@ -54,7 +58,21 @@ void TestUpdateOffer::versionFile() {
     QCOMPARE(offer.totalSize, 300);
     QCOMPARE(offer.numberedChanges(), (QStringList{"1:a", "2:b"}));
     QVERIFY(offer.sha256.isEmpty());
+    QVERIFY(offer.fileSizes.isEmpty());
+    QVERIFY(!offer.expires.isValid());
+    QVERIFY(offer.invalidMember.isEmpty());
     QVERIFY(!offer.authenticated);
+
+    // The members added later, sizes beyond 32 bits among them.
+    const UpdateOffer current = UpdateOffer::fromJson(R"({"version": [2], "new_file_path": ["/a", "", "/b"],
+        "total_size": 5000000001, "file_size": [5000000000, 1], "expires": "2027-01-02T03:04:05Z",
+        "product": "DAZIrarav", "channel": "beta"})");
+    QCOMPARE(current.totalSize, Q_INT64_C(5000000001));
+    QCOMPARE(current.fileSizes, (QList<qint64>{Q_INT64_C(5000000000), 1}));
+    QCOMPARE(current.expires, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    QCOMPARE(current.product, QString("DAZIrarav"));
+    QCOMPARE(current.channel, QString("beta"));
+    QVERIFY(current.invalidMember.isEmpty());
 
     const UpdateOffer unreadable = UpdateOffer::fromJson("not json");
     QVERIFY(unreadable.version.isEmpty());
@@ -99,23 +117,84 @@ void TestUpdateOffer::digests() {
     };
     UpdateOffer offer;
     offer.files = QStringList{"/a", "/b"};
-    QVERIFY(offer.digestMatches(0, "anything")); // no digests: nothing to check against
+    QVERIFY(offer.digestMatches(0, hex("anything").toLatin1())); // no digests: nothing to check against
 
     offer.sha256 = QStringList{hex(a), hex(b)};
-    QVERIFY(offer.digestMatches(0, a));
-    QVERIFY(offer.digestMatches(1, b));
-    QVERIFY(!offer.digestMatches(0, b));
-    QVERIFY(!offer.digestMatches(2, b));
+    QVERIFY(offer.digestMatches(0, hex(a).toLatin1()));
+    QVERIFY(offer.digestMatches(1, hex(b).toLatin1()));
+    QVERIFY(!offer.digestMatches(0, hex(b).toLatin1()));
+    QVERIFY(!offer.digestMatches(2, hex(b).toLatin1()));
 
     offer.sha256 = QStringList{hex(a)}; // fewer digests than files vouch for none
-    QVERIFY(!offer.digestMatches(0, a));
+    QVERIFY(!offer.digestMatches(0, hex(a).toLatin1()));
 
     // A signed offer vouches for its files through its digests: without them nothing passes.
     offer.authenticated = true;
     offer.sha256.clear();
-    QVERIFY(!offer.digestMatches(0, "anything"));
+    QVERIFY(!offer.digestMatches(0, hex("anything").toLatin1()));
     offer.sha256 = QStringList{hex(a), hex(b)};
-    QVERIFY(offer.digestMatches(1, b));
+    QVERIFY(offer.digestMatches(1, hex(b).toLatin1()));
+
+    // A file on disk is read for its digest.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("installer"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(b) == b.size());
+    file.close();
+    QCOMPARE(fileSha256Hex(file.fileName()), hex(b).toLatin1());
+    QVERIFY(fileSha256Hex(dir.filePath("absent")).isEmpty());
+}
+
+void TestUpdateOffer::sizes() {
+    // Without sizes of their own the files share the total as their bound, and any size passes
+    // (the total is checked over all of them).
+    const UpdateOffer old = UpdateOffer::fromJson(R"({"new_file_path": ["/a", "/b"], "total_size": 10})");
+    QCOMPARE(old.sizeLimit(0), qint64(10));
+    QVERIFY(old.sizeMatches(1, 3));
+    // With them each file is bound by, and must be, its own size.
+    const UpdateOffer sized =
+        UpdateOffer::fromJson(R"({"new_file_path": ["/a", "/b"], "total_size": 10, "file_size": [7, 3]})");
+    QCOMPARE(sized.sizeLimit(0), qint64(7));
+    QCOMPARE(sized.sizeLimit(1), qint64(3));
+    QVERIFY(sized.sizeMatches(1, 3));
+    QVERIFY(!sized.sizeMatches(1, 2));
+    QVERIFY(!sized.sizeMatches(2, 0));
+}
+
+void TestUpdateOffer::refusal_data() {
+    QTest::addColumn<QByteArray>("members"); // JSON members beside version and one file
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("old members only") << QByteArray(R"("total_size": 1)") << "";
+    QTest::newRow("every member right")
+        << QByteArray(R"("total_size": 1, "file_size": [1], "expires": "2027-01-01T00:00:00Z",
+                       "product": "DAZIrarav", "channel": "stable")")
+        << "";
+    QTest::newRow("expired") << QByteArray(R"("expires": "2026-06-30T23:59:59Z")") << "更新已过期";
+    QTest::newRow("expires in another zone")
+        << QByteArray(R"("expires": "2026-07-01T13:00:00+08:00")") << "更新已过期";
+    QTest::newRow("expires without a zone is UTC") << QByteArray(R"("expires": "2026-07-01T12:00:01")") << "";
+    QTest::newRow("other product") << QByteArray(R"("product": "OtherTool")") << "更新不属于本产品";
+    QTest::newRow("other channel") << QByteArray(R"("channel": "beta")") << "更新不属于本频道";
+    QTest::newRow("expires unreadable") << QByteArray(R"("expires": "soon")") << "版本文件的 expires 无效";
+    QTest::newRow("product not text") << QByteArray(R"("product": 7)") << "版本文件的 product 无效";
+    QTest::newRow("total_size a fraction")
+        << QByteArray(R"("total_size": 1.5)") << "版本文件的 total_size 无效";
+    QTest::newRow("total_size negative") << QByteArray(R"("total_size": -1)") << "版本文件的 total_size 无效";
+    QTest::newRow("total_size text") << QByteArray(R"("total_size": "1")") << "版本文件的 total_size 无效";
+    QTest::newRow("file_size not adding up")
+        << QByteArray(R"("total_size": 2, "file_size": [1])") << "版本文件的 file_size 无效";
+    QTest::newRow("file_size one too many")
+        << QByteArray(R"("total_size": 2, "file_size": [1, 1])") << "版本文件的 file_size 无效";
+    QTest::newRow("file_size not a list")
+        << QByteArray(R"("total_size": 1, "file_size": 1)") << "版本文件的 file_size 无效";
+}
+
+void TestUpdateOffer::refusal() {
+    QFETCH(QByteArray, members);
+    QFETCH(QString, refusal);
+    const UpdateOffer offer =
+        UpdateOffer::fromJson(R"({"version": [2], "new_file_path": ["/a"], )" + members + "}");
+    const UpdatePolicy policy{"DAZIrarav", "stable", QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC)};
+    QCOMPARE(offer.refusal(policy), refusal);
 }
 
 namespace {
@@ -160,6 +239,12 @@ void TestUpdateOffer::serverEntry_data() {
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("text");
     QTest::newRow("host") << "Update.Example.com" << true << "update.example.com:2122";
+    QTest::newRow("ftp scheme") << "ftp://10.0.0.5" << true << "10.0.0.5:2122";
+    QTest::newRow("https") << "https://Update.Example.com" << true << "https://update.example.com:443";
+    QTest::newRow("https:port") << "HTTPS://127.0.0.1:8443/" << true << "https://127.0.0.1:8443";
+    QTest::newRow("plain http") << "http://update.example.com" << false << "";
+    QTest::newRow("https with a path") << "https://update.example.com/dir" << false << "";
+    QTest::newRow("https with an account") << "https://me:pw@update.example.com" << false << "";
     QTest::newRow("host:port") << "10.0.0.5:21" << true << "10.0.0.5:21";
     QTest::newRow("spaces") << " 10.0.0.5 " << true << "10.0.0.5:2122";
     QTest::newRow("ipv6") << "[::1]:2200" << true << "[::1]:2200";
@@ -179,9 +264,12 @@ void TestUpdateOffer::serverEntry() {
         return;
     QCOMPARE(server.text(), text);
     const QUrl address = server.versionFileAddress(UpdateAccount{"user", "secret"});
-    QCOMPARE(address.scheme(), QString("ftp"));
-    QCOMPARE(address.userName(), QString("user"));
-    QCOMPARE(address.password(), QString("secret"));
+    // The FTP account goes to the FTP server only.
+    const bool https = text.startsWith("https://");
+    QCOMPARE(server.isHttps(), https);
+    QCOMPARE(address.scheme(), QString(https ? "https" : "ftp"));
+    QCOMPARE(address.userName(), QString(https ? "" : "user"));
+    QCOMPARE(address.password(), QString(https ? "" : "secret"));
     QCOMPARE(address.port(), server.port());
     QCOMPARE(address.path(), QString("/Filter/updata_software/IMU/inner-version.json"));
     QVERIFY(!server.text().contains("secret"));

@@ -1,5 +1,7 @@
 // dazirarav-cli analyze as a process on a recording written frame by frame: the time base
-// across the time stamp's wrap, lost and corrupted frames, the files it writes and their units.
+// across the time stamp's wrap, lost and corrupted frames, the files it writes and their units,
+// and what it says it cannot know: skipped non-finite samples, terms not determined, a module
+// that moved, an axis it cannot fit.
 
 #include "core/frames.h"
 #include "core/imuseries.h"
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -21,13 +25,13 @@ constexpr double kGyroN = 0.01; // °/s/√Hz
 constexpr double kAccN = 1e-4;  // g/√Hz
 
 // White noise on every axis; frame 1000 is lost and frame 2000 corrupted; the time stamps
-// start 100 s before the u32 wrap.
-QByteArray recording() {
+// start 100 s before the u32 wrap. change() may alter each record before it is framed.
+QByteArray recording(int samples = kSamples, const std::function<void(int, AhrsData&)>& change = {}) {
     std::mt19937_64 rng(11);
     std::normal_distribution<double> normal;
     QByteArray bytes;
     quint32 timeUs = 0xFFFFFFFFu - 100000000u;
-    for (int i = 0; i < kSamples; ++i, timeUs += 2500) {
+    for (int i = 0; i < samples; ++i, timeUs += 2500) {
         AhrsData r;
         r.time_us = timeUs;
         r.gyroX = float(0.5 + kGyroN / std::sqrt(kTau0) * normal(rng));
@@ -36,6 +40,8 @@ QByteArray recording() {
         r.accX = float(kAccN / std::sqrt(kTau0) * normal(rng));
         r.accY = float(kAccN / std::sqrt(kTau0) * normal(rng));
         r.accZ = float(1 + kAccN / std::sqrt(kTau0) * normal(rng));
+        if (change)
+            change(i, r);
         QByteArray frame =
             frames::buildDeviceFrame(2, QByteArray(reinterpret_cast<const char*>(&r), sizeof r));
         if (i == 1000)
@@ -45,6 +51,11 @@ QByteArray recording() {
         bytes += frame;
     }
     return bytes;
+}
+
+QString yamlLine(const QString& yaml, const QString& key) {
+    const QRegularExpression re("^" + key + ": (.*)$", QRegularExpression::MultilineOption);
+    return re.match(yaml).captured(1);
 }
 
 double yamlValue(const QString& yaml, const QString& key) {
@@ -67,6 +78,8 @@ private slots:
     void psdHasTheWhiteNoiseLevel();
     void refusesWhatItCannotAnalyse_data();
     void refusesWhatItCannotAnalyse();
+    void saysWhatItCannotKnow_data();
+    void saysWhatItCannotKnow();
 
 private:
     QTemporaryDir m_dir;
@@ -108,10 +121,9 @@ void TstAnalyzeCli::allanWritesCsvAndKalibrYaml() {
     QString error;
     QVERIFY(ImuSeries::readRecording(m_file, &series, &error));
     const NoiseReport report = NoiseReport::analyse(series);
-    double gyroN = 0, accN = 0, gyroK = 0;
+    double gyroN = 0, accN = 0;
     for (int axis = 0; axis < 3; ++axis) {
         gyroN = std::max(gyroN, report.fit(axis).N);
-        gyroK = std::max(gyroK, report.fit(axis).K);
         accN = std::max(accN, report.fit(axis + 3).N);
     }
     QFile yamlFile(out + "/imu.yaml");
@@ -119,10 +131,16 @@ void TstAnalyzeCli::allanWritesCsvAndKalibrYaml() {
     const QString yaml = QString::fromLatin1(yamlFile.readAll());
     QCOMPARE(yamlValue(yaml, "update_rate"), 400.0);
     QVERIFY(sameFigure(yamlValue(yaml, "gyroscope_noise_density"), gyroN * M_PI / 180));
-    QVERIFY(sameFigure(yamlValue(yaml, "gyroscope_random_walk"), gyroK * M_PI / 180));
     QVERIFY(sameFigure(yamlValue(yaml, "accelerometer_noise_density"), accN * 9.80665));
-    QVERIFY(yaml.contains(
-        QRegularExpression("^accelerometer_random_walk: ", QRegularExpression::MultilineOption)));
+    // White noise alone has no +½ slope for 500 s to show: the random walks are not determined,
+    // said so, and never written as 0.
+    QVERIFY(!report.fit(0).kDetermined);
+    for (const char* key : {"gyroscope_random_walk", "accelerometer_random_walk"})
+        QVERIFY2(yamlLine(yaml, key).startsWith("null # ") && yamlLine(yaml, key).contains("not determined"),
+                 qPrintable(yaml));
+    QVERIFY2(run.err.contains("太短"), qPrintable(run.err));
+    QVERIFY(csv.seek(0));
+    QVERIFY(QString::fromLatin1(csv.readAll()).contains("\n# K,not determined,"));
     QVERIFY2(std::abs(gyroN / kGyroN - 1) < 0.05 && std::abs(accN / kAccN - 1) < 0.05, qPrintable(yaml));
 }
 
@@ -167,6 +185,55 @@ void TstAnalyzeCli::refusesWhatItCannotAnalyse() {
     const CliRun run = runCli(args);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(!run.err.isEmpty());
+}
+
+void TstAnalyzeCli::saysWhatItCannotKnow_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");      // on standard error
+    QTest::addColumn<QString>("yamlGyroN"); // how gyroscope_noise_density begins
+    QTest::newRow("one NaN sample") << 0 << 0 << "gyro_x：跳过了 1 个非有限样本"
+                                    << "0.000";
+    QTest::newRow("an axis of NaN") << 1 << 1 << "无法拟合 gyro_z"
+                                    << "null # ";
+    QTest::newRow("a turning module") << 2 << 0 << "不是静止的"
+                                      << "";
+}
+
+void TstAnalyzeCli::saysWhatItCannotKnow() {
+    QFETCH(int, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, yamlGyroN);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QByteArray bytes = recording(20000, [&](int i, AhrsData& r) {
+        if (kind == 0 && i == 500)
+            r.gyroX = nan;
+        if (kind == 1)
+            r.gyroZ = nan;
+        if (kind == 2)
+            r.gyroY = float(40 * std::sin(i * kTau0 * 2));
+    });
+    const QString path = m_dir.filePath(QString("kind%1.dat").arg(kind));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const QString out = m_dir.filePath(QString("kind%1").arg(kind));
+    const CliRun run = runCli({"analyze", "allan", path, "--out", out});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QFile yamlFile(out + "/imu.yaml");
+    QVERIFY(yamlFile.open(QIODevice::ReadOnly));
+    const QString yaml = QString::fromUtf8(yamlFile.readAll());
+    QVERIFY2(yamlLine(yaml, "gyroscope_noise_density").startsWith(yamlGyroN), qPrintable(yaml));
+    QVERIFY2(!yaml.contains("nan"), qPrintable(yaml));
+    QFile csv(out + "/allan.csv");
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(csv.readAll());
+    QVERIFY2(!text.contains("nan"), qPrintable(text));
+    if (kind == 2)
+        QVERIFY2(text.contains(QRegularExpression("\n# B,not determined,not determined,not determined,")),
+                 qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TstAnalyzeCli)

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void diffExitCodes_data();
     void diffExitCodes();
     void applyWritesOnlyWhatDiffers();
+    void versionWordsAreShownNeverWritten();
+    void namesOfThePageAndOfFiles();
     void applyPassesWhenAReadPassesOnItsSecondAttempt();
     void upgradeKeepsTheTable();
     void unreadableModuleIsFlashedOnlyWithNoBackup_data();
@@ -128,6 +130,39 @@ void TestCliGolden::applyWritesOnlyWhatDiffers() {
     run = runCli(QStringList{"params", "apply", file} + link);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.isEmpty());
+}
+
+void TestCliGolden::versionWordsAreShownNeverWritten() {
+    const QStringList link = startSimulator();
+    QVERIFY(!link.isEmpty());
+    // Saved under firmware 1029; the module runs 1030.
+    const QString file = writeFile(m_dir.filePath("old.csv"), "0,1029\n8,0.5\n");
+    const CliRun run = runCli(QStringList{"params", "apply", file} + link, kWriteTimeoutMs);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QCOMPARE(lines(run.out), QStringList{"8,GYRO_BIAS_X,0.0120000001,0.5"});
+    QVERIFY2(run.err.contains("0,SW_VERSION: 文件中为 1029（另一固件所存），模块为 1030，不写入"),
+             qPrintable(run.err));
+    const CliRun table = runCli(QStringList{"table", "read"} + link);
+    QVERIFY2(table.out.startsWith("0,1030.00000\n"), qPrintable(table.out));
+}
+
+void TestCliGolden::namesOfThePageAndOfFiles() {
+    const QStringList link = startSimulator();
+    QVERIFY(!link.isEmpty());
+    // LOW_POWER_MODE is the page's row 22 and the files' entry 40: refused until the file says.
+    CliRun run = runCli(
+        QStringList{"params", "diff", writeFile(m_dir.filePath("a.txt"), "LOW_POWER_MODE:7\n")} + link);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("row 22 on the parameter table page but entry 40 in parameter files"),
+             qPrintable(run.err));
+    run = runCli(
+        QStringList{"params", "diff",
+                    writeFile(m_dir.filePath("b.txt"),
+                              "# names: table\nLOW_POWER_MODE:7\nMax_Calib_Tmp:80\nMax_Calib_Temp:90\n")} +
+        link);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(lines(run.out), (QStringList{"13,max_calib_temp,85,90", "22,IIC_OR_DRDY,0,7"}));
+    QVERIFY2(run.err.contains("line 3: \"Max_Calib_Tmp\" is not a parameter name"), qPrintable(run.err));
 }
 
 void TestCliGolden::applyPassesWhenAReadPassesOnItsSecondAttempt() {

@@ -1,7 +1,8 @@
 // ctest: can-bus
 // Connecting the main window over CAN to a module on a virtual bus that another process hosts,
 // as a module-sim started beside the program does: the connect and the disconnect leave Qt
-// nothing to warn about objects made in one thread under a parent of another.
+// nothing to warn about objects made in one thread under a parent of another, and the status
+// bar shows the CAN stream's figures while the link is open, and nothing once it closed.
 
 #include "app/mainwindow.h"
 #include "app/pcanwidget.h"
@@ -88,9 +89,12 @@ void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(canPanel->connectButton()), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(window->findChild<QLabel*>("label_side_software_version")->text(),
                                   QString("4243"), kTimeoutMs);
+        QLabel* figures = window->findChild<QLabel*>("label_link_integrity");
+        QTRY_VERIFY_WITH_TIMEOUT(figures->text().contains("帧/秒"), kTimeoutMs);
         QTest::qWait(150);
         canPanel->connectButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!isConnected(canPanel->connectButton()), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(figures->text(), QString(), kTimeoutMs);
         QVERIFY(!pcan::isOpen(0x51));
     }
     const QStringList warnings = messagesContaining("different thread");

@@ -119,6 +119,8 @@ QVector<Parameter> readTable(Bench& bench) {
 class TestModuleSim : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void calibrationOptionsRefused_data();
+    void calibrationOptionsRefused();
     void streamRate_data();
     void streamRate();
     void hostOnAnotherLineRate_data();
@@ -545,6 +547,27 @@ void TestModuleSim::stopsOnSignal() {
     QTRY_COMPARE_WITH_TIMEOUT(simulator.process().state(), QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(simulator.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(simulator.process().exitCode(), 0);
+}
+
+void TestModuleSim::calibrationOptionsRefused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("one angle") << QStringList{"--static", "--mount", "2"} << "--mount wants two angles";
+    QTest::newRow("past upright") << QStringList{"--static", "--mount", "0,95"} << "--mount wants two angles";
+    QTest::newRow("mount while turning") << QStringList{"--mount", "1,1"} << "--mount needs --static";
+    QTest::newRow("bias while turning")
+        << QStringList{"--acc-bias", "0,0,0.1"} << "need --static or --positions";
+    QTest::newRow("no such face") << QStringList{"--positions", "1", "--faces", "+Z,+Q"}
+                                  << "--faces wants faces";
+    QTest::newRow("faces without positions") << QStringList{"--faces", "+Z"} << "--faces needs --positions";
+}
+
+void TestModuleSim::calibrationOptionsRefused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    SimCommandLine commandLine;
+    QVERIFY(!commandLine.parse(QStringList{"module-sim", "--serial"} + arguments));
+    QVERIFY2(commandLine.errorText().contains(error), qPrintable(commandLine.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestModuleSim)

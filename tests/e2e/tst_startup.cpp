@@ -1,6 +1,8 @@
 // Starts the real program from a fresh installation directory and a separate working directory,
 // then checks what its start-up leaves on disk.
 
+#include "core/appversion.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -42,7 +44,8 @@ void TestStartup::firstStartPreparesInstallation() {
 
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value("port/baudIndex").toInt(), 0);
-    QCOMPARE(settings.value("version/number").toString(), QString("1.0.0"));
+    // The version the about box shows.
+    QCOMPARE(settings.value("version/number").toString(), QString::fromLatin1(kAppVersion));
     QCOMPARE(settings.value("exe_info/exe_name").toString(), QString("DAZIrarav.exe"));
     QCOMPARE(settings.value("version/updateVbsPath").toString(), config + "/update/update.vbs");
     QCOMPARE(settings.value("ahrsGroup/ahrsGroupPath").toString(), config + "/AhrsGroup/config.json");

@@ -4,12 +4,15 @@
 
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
+#include "core/pacing.h"
+#include "core/stationrecipe.h"
 #include "link/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <csignal>
@@ -39,6 +42,11 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString serialOf(int unit) {
     return QStringLiteral("00000000000000000000000%1").arg(unit);
 }
@@ -50,9 +58,15 @@ class TestStation : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void fourUnitsAtOnce();
+    void sixUnitsAsOnALine();
     void killedStation();
     void goldenParameters();
     void aStreamHeldUpAfterItSettledStillFillsTheWindow();
+    void aSampleThatIsNotANumberFailsItsMeasurements();
+    void aFlashKeepsTheUnitsOwnEntries();
+    void aUnitRefusesFilesOtherThanRecorded();
+    void recordsHeldByAnotherWriter_data();
+    void recordsHeldByAnotherWriter();
 
 private:
     QTemporaryDir m_dir;
@@ -109,6 +123,8 @@ void TestStation::fourUnitsAtOnce() {
             QCOMPARE(r.station, QString("bench 1"));
             QCOMPARE(r.recipeName, QString("short"));
             QCOMPARE(r.recipeHash.size(), 64);
+            QCOMPARE(r.imageHash, StationRecipe::sha256(readFile(m_dir.filePath("imu.firmware"))));
+            QVERIFY(r.goldenHash.isEmpty());
             QVERIFY(r.ended.isValid());
             QVERIFY(r.retestOf.isEmpty());
             // Every step that ran is closed, the failed one with the run's reason.
@@ -142,7 +158,7 @@ void TestStation::fourUnitsAtOnce() {
     const CliRun junit =
         runCli({"station", "report", "--format", "junit", "--db", m_dir.filePath("four.db")});
     QCOMPARE(junit.exitCode, 0);
-    QVERIFY(junit.out.contains("<testsuites tests=\"4\" failures=\"3\" errors=\"0\">"));
+    QVERIFY(junit.out.contains("<testsuites tests=\"4\" failures=\"3\" errors=\"0\" skipped=\"0\">"));
     QCOMPARE(junit.out.count("<failure "), 3);
     const CliRun html = runCli({"station", "report", "--format", "html", "--since", "2000-01-01", "--db",
                                 m_dir.filePath("four.db")});
@@ -151,12 +167,68 @@ void TestStation::fourUnitsAtOnce() {
     const CliRun later = runCli(
         {"station", "report", "--format", "csv", "--since", "2999-01-01", "--db", m_dir.filePath("four.db")});
     QVERIFY(later.out.contains("summary,runs,,0,"));
+    // A plain date is a UTC day wherever the station stands: today's runs are in from today on
+    // twelve hours west of UTC, and none from tomorrow on fourteen hours east of it.
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QByteArray zone = qgetenv("TZ");
+    for (const auto& [tz, day, runs] :
+         {std::tuple{"XXX+12", today, 4}, std::tuple{"XXX-14", today.addDays(1), 0}}) {
+        qputenv("TZ", tz);
+        const CliRun since = runCli({"station", "report", "--format", "csv", "--since",
+                                     day.toString(Qt::ISODate), "--db", m_dir.filePath("four.db")});
+        QVERIFY2(since.out.contains(QStringLiteral("summary,runs,,%1,").arg(runs)),
+                 qPrintable(tz + since.out));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 
     const CliRun history = runCli({"station", "history", serialOf(3), "--db", m_dir.filePath("four.db")});
     QCOMPARE(history.exitCode, 0);
     const QStringList lines = history.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(" FAIL FLASH_CRC ") && lines[0].endsWith(" first"), qPrintable(lines[0]));
+}
+
+void TestStation::sixUnitsAsOnALine() {
+    // A good module, a biased one, one in another module's box, two whose adapters are pulled
+    // (at the first table write, at the stream command of the self-test), and one whose stream
+    // carries NaN: every run closed with its reason.
+    QVERIFY(writeFile(m_dir.filePath("line.txt"), "8,0.5\n"));
+    QVERIFY(writeFile(m_dir.filePath("line.json"),
+                      R"({"station": "line", "parameters": {"golden": "line.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 1, "gyroBias": {"min": -0.5, "max": 0.5},
+                                       "temperature": {"min": 10, "max": 50}}})"));
+    const QList<QStringList> faults = {{},
+                                       {"--gyro-bias", "0,0.9,0"},
+                                       {},
+                                       {"--unplug-on-command", "30004"},
+                                       {"--unplug-on-command", "3"},
+                                       {"--nan-every", "97"}};
+    const QStringList expected = {"PASS",           "FAIL GYRO_BIAS", "FAIL LABEL_MISMATCH",
+                                  "FAIL LINK_LOST", "FAIL LINK_LOST", "FAIL GYRO_BIAS"};
+    std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    const QString db = m_dir.filePath("line.db");
+    QStringList args{"station", "run", m_dir.filePath("line.json"), "--db", db};
+    for (int unit = 1; unit <= 6; ++unit) {
+        sims.push_back(std::make_unique<SimulatorProcess>(
+            QStringList{"--serial", "--static", "--serial-number", serialOf(unit)} + faults[unit - 1]));
+        QVERIFY(sims.back()->start());
+        args << "--link" << sims.back()->serialPath() << "--scan" << serialOf(unit == 3 ? 4 : unit);
+    }
+    const CliRun run = runCli(args, kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    for (int unit = 1; unit <= 6; ++unit) {
+        const QString verdict = QStringLiteral("unit %1 (--serial %2) %3")
+                                    .arg(unit)
+                                    .arg(sims[size_t(unit - 1)]->serialPath(), expected[unit - 1]);
+        QVERIFY2(run.out.split('\n').contains(verdict),
+                 qPrintable(verdict + " not in:\n" + run.out + run.err));
+    }
+    const CliRun junit = runCli({"station", "report", "--format", "junit", "--db", db});
+    QVERIFY2(junit.out.contains(R"(<testsuites tests="6" failures="5" errors="0" skipped="0">)"),
+             qPrintable(junit.out));
 }
 
 void TestStation::killedStation() {
@@ -202,6 +274,9 @@ void TestStation::killedStation() {
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs[0].id, runId);
     QCOMPARE(runs[0].status, QString("interrupted"));
+    // It ended when it last said something.
+    QVERIFY(runs[0].ended.isValid());
+    QVERIFY(runs[0].ended > runs[0].started);
     QCOMPARE(runs[1].status, QString("PASS"));
     QCOMPARE(runs[1].retestOf, runId);
 }
@@ -267,6 +342,137 @@ void TestStation::aStreamHeldUpAfterItSettledStillFillsTheWindow() {
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QVERIFY2(lines.last().contains(R"("kind":"verdict")") && lines.last().contains(R"("result":"PASS")"),
              out.constData());
+}
+
+void TestStation::aSampleThatIsNotANumberFailsItsMeasurements() {
+    QVERIFY(writeFile(m_dir.filePath("nan.json"), recipe(1, false)));
+    SimulatorProcess sim({"--serial", "--static", "--nan-every", "97", "--serial-number", serialOf(9)});
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath("nan.db");
+    const CliRun run =
+        runCli({"station", "run", m_dir.filePath("nan.json"), "--link", sim.serialPath(), "--db", db},
+               kStationTimeoutMs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("unit 1 (--serial %1) FAIL GYRO_BIAS\n").arg(sim.serialPath())),
+             qPrintable(run.out + run.err));
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec("SELECT name, value, passed FROM measurements ORDER BY name"));
+    QStringList rows;
+    while (q.next()) {
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(q.value(0).toString(), q.value(1).isNull() ? "NULL" : "number",
+                         q.value(2).toString());
+    }
+    // Only the axis that carried the NaN is spoilt: it is failed and holds no number.
+    QVERIFY2(rows.contains("gyroBiasX NULL 0") && rows.contains("gyroNoiseX NULL 0") &&
+                 rows.contains("gyroBiasY number 1") && rows.contains("gyroNoiseY number 1"),
+             qPrintable(rows.join('\n')));
+}
+
+void TestStation::aFlashKeepsTheUnitsOwnEntries() {
+    // The module holds its own bias on entry 9; its new firmware starts from factory values.
+    SimulatorProcess sim({"--serial", "--static", "--reset-table-on-upgrade"});
+    QVERIFY(sim.start());
+    QVERIFY(writeFile(m_dir.filePath("own.txt"), "9,0.25\n"));
+    QCOMPARE(runCli({"params", "apply", m_dir.filePath("own.txt"), "--serial", sim.serialPath()}).exitCode,
+             0);
+    QVERIFY(writeFile(m_dir.filePath("golden8.txt"), "8,0.5\n"));
+    QVERIFY(writeFile(
+        m_dir.filePath("flashgolden.json"),
+        R"({"station": "b", "firmware": {"image": "imu.firmware", "version": 1030, "flash": "always"},
+                          "parameters": {"golden": "golden8.txt", "tolerance": 1e-6},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    const CliRun run = runCli({"station", "run", m_dir.filePath("flashgolden.json"), "--link",
+                               sim.serialPath(), "--db", m_dir.filePath("flashgolden.db")},
+                              kStationTimeoutMs);
+    QVERIFY2(run.exitCode == 0 && run.out.contains("configure PASS"), qPrintable(run.out + run.err));
+    const CliRun table = runCli({"table", "read", "--serial", sim.serialPath()});
+    QVERIFY2(table.out.contains("\n8,0.50000\n9,0.25000\n"), qPrintable(table.out));
+}
+
+void TestStation::aUnitRefusesFilesOtherThanRecorded() {
+    QVERIFY(writeFile(m_dir.filePath("golden9.txt"), "9,0.5\n"));
+    QVERIFY(
+        writeFile(m_dir.filePath("edited.json"), R"({"station": "b", "parameters": {"golden": "golden9.txt"},
+                          "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})"));
+    const QString recipeHash = StationRecipe::sha256(readFile(m_dir.filePath("edited.json")));
+    const QString goldenHash = StationRecipe::sha256(readFile(m_dir.filePath("golden9.txt")));
+    SimulatorProcess sim({"--serial", "--static"});
+    QVERIFY(sim.start());
+    // The golden file was edited after the station recorded it; then the recipe.
+    for (const QString& hashes : {QStringList{recipeHash, QString(64, 'a'), QString()}.join(','),
+                                  QStringList{QString(64, 'b'), goldenHash, QString()}.join(',')}) {
+        const CliRun unit = runCli({"station", "unit", m_dir.filePath("edited.json"), "--serial",
+                                    sim.serialPath(), "--sha256", hashes},
+                                   kStationTimeoutMs);
+        QCOMPARE(unit.exitCode, 1);
+        const QStringList lines = unit.out.trimmed().split('\n');
+        QVERIFY2(lines.last().contains(R"("reason":"RECIPE_CHANGED")"), qPrintable(unit.out + unit.err));
+    }
+}
+
+void TestStation::recordsHeldByAnotherWriter_data() {
+    QTest::addColumn<int>("heldSeconds");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("exitCode");
+    // The station waits a minute for its records; the pacing shortens both times alike. Given up,
+    // the run is not a pass in the records either (failed, or left running for the next start
+    // to close).
+    QTest::newRow("held 25 s") << 25 << "PASS" << 0;
+    QTest::newRow("held 90 s") << 90 << "FAIL NOT_RECORDED" << 1;
+}
+
+void TestStation::recordsHeldByAnotherWriter() {
+    QFETCH(int, heldSeconds);
+    QFETCH(QString, shown);
+    QFETCH(int, exitCode);
+    QVERIFY(writeFile(m_dir.filePath("held.json"), recipe(1, false)));
+    SimulatorProcess sim({"--serial", "--static", "--serial-number", serialOf(8)});
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath(QStringLiteral("held%1.db").arg(heldSeconds));
+    QProcess station;
+    station.start(cliPath(),
+                  {"station", "run", m_dir.filePath("held.json"), "--link", sim.serialPath(), "--db", db});
+    QVERIFY(station.waitForStarted());
+    {
+        // Another writer (a backup copy, a report tool) takes the file once the run is in it.
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(db);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!QFileInfo::exists(db) || !holder.open())
+                    return false;
+                QSqlQuery q(holder);
+                return q.exec("PRAGMA busy_timeout=5000") &&
+                       q.exec("SELECT COUNT(*) FROM runs WHERE status = 'running'") && q.next() &&
+                       q.value(0).toInt() == 1;
+            },
+            kStationTimeoutMs));
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec("BEGIN IMMEDIATE"), qPrintable(hold.lastError().text()));
+        QTest::qWait(int(heldSeconds * 1000 * Pacing::fromEnvironment().factor()));
+        QVERIFY(hold.exec("ROLLBACK"));
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    // A station that gave up may have ended while the file was still held.
+    QVERIFY(station.state() == QProcess::NotRunning || station.waitForFinished(kStationTimeoutMs));
+    const QString out = QString::fromUtf8(station.readAllStandardOutput());
+    QCOMPARE(station.exitCode(), exitCode);
+    QVERIFY2(out.split('\n').contains(QStringLiteral("unit 1 (--serial %1) %2").arg(sim.serialPath(), shown)),
+             qPrintable(out));
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec("SELECT status, reason FROM runs") && q.next());
+    const QString status = q.value(0).toString() + ' ' + q.value(1).toString();
+    QVERIFY2(exitCode == 0 ? status == "PASS " : !status.startsWith("PASS"), qPrintable(status));
+    QVERIFY(!q.next());
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -24,6 +25,7 @@ class TestStationSync : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void serverDownThenBack();
+    void aStalledServerHoldsUpNoUnit();
 };
 
 void TestStationSync::serverDownThenBack() {
@@ -76,6 +78,59 @@ void TestStationSync::serverDownThenBack() {
     QCOMPARE(count(shared, "SELECT COUNT(*) FROM steps"), count(local, "SELECT COUNT(*) FROM steps"));
     QCOMPARE(count(shared, "SELECT COUNT(*) FROM measurements"), 3);
     QCOMPARE(count(local, "SELECT COUNT(*) FROM runs WHERE synced = 0"), 0);
+}
+
+void TestStationSync::aStalledServerHoldsUpNoUnit() {
+    if (!PostgresServer::available())
+        QSKIP("Debian's postgresql package is not installed");
+    PostgresServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile recipe(dir.filePath("r.json"));
+    QVERIFY(recipe.open(QIODevice::WriteOnly));
+    recipe.write(
+        R"({"station": "line A", "selfTest": {"seconds": 4, "temperature": {"min": 10, "max": 50}}})");
+    recipe.close();
+    // Unit 1 fails at once (its label is another module's) and its run goes up; then the server
+    // hangs, and unit 2 still ends and is recorded here.
+    SimulatorProcess quick({"--serial", "--static"});
+    SimulatorProcess slow({"--serial", "--static"});
+    QVERIFY(quick.start());
+    QVERIFY(slow.start());
+    const QString db = dir.filePath("station.db");
+    QProcess station;
+    station.start(cliPath(), {"station", "run", recipe.fileName(), "--link", quick.serialPath(), "--scan",
+                              "other", "--link", slow.serialPath(), "--db", db, "--sync", server.url()});
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            out += station.readAllStandardOutput();
+            return out.contains("FAIL LABEL_MISMATCH\n") || station.state() == QProcess::NotRunning;
+        },
+        kStationTimeoutMs));
+    StationStore shared;
+    QString why;
+    QVERIFY2(shared.openRemote(server.url(), &why), qPrintable(why));
+    QVERIFY(
+        QTest::qWaitFor([&] { return count(shared, "SELECT COUNT(*) FROM runs") == 1; }, kStationTimeoutMs));
+    const QList<qint64> stalled = server.processIds();
+    for (const qint64 pid : stalled)
+        ::kill(pid_t(pid), SIGSTOP);
+    const bool ended = station.waitForFinished(kStationTimeoutMs);
+    for (const qint64 pid : stalled)
+        ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(ended);
+    out += station.readAllStandardOutput();
+    const QString err = QString::fromUtf8(station.readAllStandardError());
+    QVERIFY2(out.contains(QStringLiteral("unit 2 (--serial %1) PASS\n").arg(slow.serialPath()).toUtf8()),
+             out.constData());
+    QVERIFY2(err.contains("runs stay queued for the shared database"), qPrintable(err));
+    StationStore local;
+    QVERIFY(local.openLocal(db, &why));
+    QCOMPARE(count(local, "SELECT COUNT(*) FROM runs WHERE synced = 0 AND status = 'PASS'"), 1);
+    // The shared database knows the unit of the run it holds.
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM units"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStationSync)

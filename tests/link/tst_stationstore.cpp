@@ -2,11 +2,14 @@
 // at the serial number's earlier run, runs left running are closed as interrupted, and a run
 // is copied to another database once however often it is pushed.
 
+#include "link/stationreport.h"
 #include "link/stationstore.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void reportsAndRetests();
     void interruptedRuns();
     void pushOnce();
+    void reportsCarryNoControlCharacters();
+    void aMeasurementThatIsNotANumber();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -139,6 +144,40 @@ void TestStationStore::pushOnce() {
     QCOMPARE(count(shared, "SELECT COUNT(*) FROM measurements"), 1);
     QCOMPARE(shared.run(id).status, QString("PASS"));
     QVERIFY(shared.run(unfinished).id.isEmpty());
+}
+
+void TestStationStore::reportsCarryNoControlCharacters() {
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(m_dir->filePath("c.db"), &why));
+    // A link name and a serial number as a faulty scanner or module might give them.
+    const QString id = store.beginRun(newRun(QStringLiteral("--serial /dev/pts/9\x01\x1b[31m")));
+    recordRun(store, id, QStringLiteral("SN\x07<b>1</b>\x0b"), false);
+    for (const StationReport::Format format : {StationReport::Format::Junit, StationReport::Format::Html}) {
+        const QString report = StationReport::write(store, {}, format);
+        for (const QChar c : report)
+            QVERIFY2(c == '\n' || c.category() != QChar::Other_Control,
+                     qPrintable(QString::number(c.unicode())));
+        QVERIFY(report.contains("SN&lt;b&gt;1&lt;/b&gt;"));
+    }
+}
+
+void TestStationStore::aMeasurementThatIsNotANumber() {
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(m_dir->filePath("n.db"), &why));
+    const QString id = store.beginRun(newRun("a"));
+    // Through its line, as the station reads a unit's reports.
+    const StationEvent sent = StationEvent::measured({"gyroBiasX", std::numeric_limits<double>::quiet_NaN(),
+                                                      StationLimit{-0.5, 0.5}, "deg/s", "GYRO_BIAS"});
+    const std::optional<StationEvent> read = StationEvent::fromLine(sent.toLine());
+    QVERIFY(read);
+    QVERIFY(!read->measurementPassed);
+    QVERIFY(store.record(id, *read, sent.toLine()));
+    QSqlQuery q(store.database());
+    QVERIFY(q.exec("SELECT value, passed FROM measurements") && q.next());
+    QVERIFY(q.value(0).isNull());
+    QCOMPARE(q.value(1).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStationStore)

@@ -101,7 +101,10 @@ void TestAllParameterWidget::init() {
 void TestAllParameterWidget::formAtRest() {
     Page page;
     QTableWidget* table = page.table();
-    QCOMPARE(table->rowCount(), 200);
+    // The table's own rows, numbered as the files and messages number them.
+    QCOMPARE(table->rowCount(), 127);
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QString("0"));
+    QCOMPARE(table->verticalHeaderItem(126)->text(), QString("126"));
     QCOMPARE(table->columnCount(), 3);
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("参数名        "));
     QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("参数     "));
@@ -112,7 +115,6 @@ void TestAllParameterWidget::formAtRest() {
     QCOMPARE(table->item(36, 0)->text(), QString("rev_param"));
     QCOMPARE(table->item(126, 0)->text(), QString("rev_param"));
     QCOMPARE(table->item(126, 2)->text(), QString());
-    QVERIFY(!table->item(127, 0));
     QCOMPARE(page.status(), QString("状态：N/A"));
     QCOMPARE(page.widget.findChild<QLabel*>("label_20")->text(), QString("用户参数表"));
     QCOMPARE(page.widget.findChild<QPushButton*>("get_normal_param")->text(), QString("刷新参数"));
@@ -136,7 +138,6 @@ void TestAllParameterWidget::refreshFillsTheTable() {
     QCOMPARE(page.value(21), QString("50.00000"));
     for (int row = 0; row < 126; ++row)
         QCOMPARE(page.value(row), QString::number(double(link.simulator().parameters().value(row)), 'f', 5));
-    QVERIFY(!page.table()->item(127, 1));
 }
 
 void TestAllParameterWidget::eventsOnlyOnItsOwnPage() {
@@ -391,11 +392,12 @@ void TestAllParameterWidget::goldenFileComparedAndTickedRowsWritten() {
     PromptRecorder prompts;
     QTemporaryDir dir;
     // Three differences (baud rate, the calibration's top temperature, output rate) and float
-    // noise on a bias; the rest of the table is not in the file.
+    // noise on a bias; the rest of the table is not in the file. The file's values show as it
+    // wrote them.
     prompts.chosenPath = dir.filePath("golden.txt");
     QFile golden(prompts.chosenPath);
     QVERIFY(golden.open(QIODevice::WriteOnly));
-    golden.write("BAUD_RATE:230400\nGYRO_BIAS_X:0.0120000001\nmax_calib_temp:90.5\nIMU_ODR:200\n");
+    golden.write("BAUD_RATE:230400\nGYRO_BIAS_X:0.0120000001\nmax_calib_temp:90.50\nIMU_ODR:200\n");
     golden.close();
 
     page.click("btn_compare_file");
@@ -410,6 +412,7 @@ void TestAllParameterWidget::goldenFileComparedAndTickedRowsWritten() {
     }
     QCOMPARE(ticked, (QList<int>{3, 13, 21}));
     QCOMPARE(table->item(8, 3)->text(), QString("0.0120000001"));
+    QCOMPARE(table->item(13, 3)->text(), QString("90.50"));
     QCOMPARE(table->item(0, 3)->text(), QString("文件中无"));
     QCOMPARE(page.value(3), QString("115200.00000"));
 
@@ -458,9 +461,11 @@ void TestAllParameterWidget::backupComparedWithTheFirmwaresOwnRowsUnticked() {
 
     page.widget.compareWithBackup(path);
     QTableWidget* table = page.table();
-    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("3 项不同"));
-    // The version belongs to the new firmware: marked, but not ticked for the restore.
+    QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("2 项不同"));
+    // The version belongs to the new firmware: shown as the other firmware's, never to be written.
     QCOMPARE(table->item(0, 3)->checkState(), Qt::Unchecked);
+    QVERIFY(!(table->item(0, 3)->flags() & Qt::ItemIsUserCheckable));
+    QVERIFY(table->item(0, 3)->text().contains("另一固件所存"));
     QCOMPARE(table->item(3, 3)->checkState(), Qt::Checked);
     QCOMPARE(table->item(16, 3)->checkState(), Qt::Checked);
     QCOMPARE(table->item(16, 3)->text(), QString("1.5"));

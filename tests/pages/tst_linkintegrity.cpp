@@ -1,9 +1,10 @@
 // The link's integrity figures and a recording's sidecar over a real link to the module
 // simulator that loses and corrupts frames at known rates: the figures match what the
-// simulator's sent log says became of every frame, and the sidecar carries them.
+// simulator's sent log says became of every frame, and the sidecar carries the recording's own.
 
 #include "core/appstate.h"
 #include "core/appversion.h"
+#include "core/imuseries.h"
 #include "core/protocolids.h"
 #include "core/recordingsidecar.h"
 #include "link/senddatahandlemanager.h"
@@ -110,10 +111,22 @@ void TstLinkIntegrity::figuresMatchTheSentLogAndGoIntoTheSidecar() {
     QVERIFY(!sidecar.firmwareVersion.isEmpty());
     QVERIFY(!sidecar.host.isEmpty());
     QVERIFY(sidecar.utcStart <= sidecar.utcEnd);
-    // The figures at the end of the recording: taken while the stream still ran.
+    // The figures describe the recording, from its first frame to its last, not the link since it
+    // opened: its records are the recording's frames, give or take a frame cut at either end.
+    ImuSeries series;
+    QString error;
+    QVERIFY2(ImuSeries::readRecording(recording, &series, &error), qPrintable(error));
     const double recorded = sidecar.linkIntegrity.value("records").toDouble();
-    QVERIFY(recorded > 1500 && recorded <= double(figures.records));
-    QVERIFY(sidecar.linkIntegrity.contains("missingSamples") && sidecar.linkIntegrity.contains("crcErrors"));
+    QVERIFY2(std::abs(recorded - double(series.size())) <= 2,
+             qPrintable(QString("sidecar %1 records, recording %2").arg(recorded).arg(series.size())));
+    QVERIFY(recorded < double(figures.records));
+    const SentCounts sentWhileRecording = countSent(sentLog, series.timeUs().front(), series.timeUs().back());
+    const double missing = sidecar.linkIntegrity.value("missingSamples").toDouble();
+    QVERIFY2(std::abs(missing - double(sentWhileRecording.corrupted + sentWhileRecording.lost)) <= 2,
+             qPrintable(QString("sidecar %1 missing, sent log %2")
+                            .arg(missing)
+                            .arg(sentWhileRecording.corrupted + sentWhileRecording.lost)));
+    QVERIFY(sidecar.linkIntegrity.contains("crcErrors"));
 }
 
 QTEST_MAIN(TstLinkIntegrity)

@@ -49,15 +49,22 @@ void TstNoiseAnalysisWidget::drawsAndExportsTheAnalysis() {
     QCOMPARE(done.first().first().toBool(), true);
     for (int first : {0, 3}) {
         auto* plot = page->findChild<QCustomPlot*>(first == 0 ? "plotAllanGyro" : "plotAllanAcc");
-        // Per axis: the curve, the flat B line, and the N and K lines where they were found.
+        // Per axis: the curve, and the N, B and K lines where the recording determines them.
         int expected = 0;
-        for (int axis = first; axis < first + 3; ++axis)
-            expected += 2 + (page->report().fit(axis).N > 0) + (page->report().fit(axis).K > 0);
+        for (int axis = first; axis < first + 3; ++axis) {
+            const NoiseFit& fit = page->report().fit(axis);
+            expected += 1 + fit.nDetermined + fit.bDetermined + fit.kDetermined;
+        }
         QCOMPARE(plot->graphCount(), expected);
         QCOMPARE(plot->graph(0)->dataCount(), int(page->report().curve(first).size()));
+        // The legend sits beside the axes, never over the curves' long-τ end.
+        QVERIFY(plot->legend->visible());
+        QVERIFY(!plot->axisRect()->rect().intersects(plot->legend->outerRect()));
     }
     const QString figures = page->findChild<QLabel*>("labelAnalysisFigures")->text();
     QVERIFY2(figures.contains("gyro_x: N=") && figures.contains("acc_z: N="), qPrintable(figures));
+    // 100 s of white noise shows no floor and no +½ slope: said so, not drawn, not 0.
+    QVERIFY2(figures.contains("K=未确定") && figures.contains("警告："), qPrintable(figures));
     QVERIFY(page->findChild<QLabel*>("labelAnalysisFile")->text().contains("20000"));
 
     const QString out = dir.filePath("out");

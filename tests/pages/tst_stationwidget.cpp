@@ -1,10 +1,13 @@
 // The production station page through the real station engine: module simulators on
 // pseudo-terminals, each unit run by dazirarav-cli in a process of its own, records in SQLite.
+// What the operator reads: failures with the value that broke its limit, transcripts as rows,
+// the setup kept from one start to the next.
 
 #include "app/displaywidgetsmanager.h"
 #include "app/openserialwidget.h"
 #include "app/pcanwidget.h"
 #include "core/appstate.h"
+#include "core/settingmanager.h"
 #include "link/serialportmanager.h"
 #include "link/stationreport.h"
 #include "link/stationstore.h"
@@ -18,7 +21,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void recipeErrorsNameTheFieldAndKeepStartOff();
     void fourUnitsOnePassThreeFailAndTheRecordsAgree();
     void stoppingOneTileLeavesTheOthersRunning();
+    void setupIsKeptAndUnlabelledTilesAreNamed();
     void disconnectAsksWhileAStationRuns_data();
     void disconnectAsksWhileAStationRuns();
 
@@ -80,6 +83,10 @@ void TestStationWidget::init() {
     TestEnvironment::resetProcessState();
     TestEnvironment::shortenPacing();
     QFile::remove(m_environment.configDir() + "/station.db");
+    // Each test starts from an empty station, whatever the last one left.
+    SettingManager::instance().setStationRecipe({});
+    SettingManager::instance().setStationLinks({});
+    SettingManager::instance().setStationOperator({});
     m_modules.clear();
     m_ports.clear();
 }
@@ -166,7 +173,7 @@ void TestStationWidget::recipeErrorsNameTheFieldAndKeepStartOff() {
     // A sound recipe shows what it asks for and lets the run start.
     page->showRecipe(writeRecipe(kRecipe));
     QVERIFY(text(page.get(), "label_recipe_error").isEmpty());
-    QVERIFY(text(page.get(), "label_recipe_limits").contains("-0.5 … 0.5"));
+    QVERIFY(text(page.get(), "label_recipe_limits").contains("±0.5"));
     QVERIFY(start->isEnabled());
 }
 
@@ -181,11 +188,13 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     page->showRecipe(writeRecipe(kRecipe));
     addTiles(*page);
     QCOMPARE(tiles(*page).size(), 4);
-    // Scanned in tile order; the third box carries another module's label, the fourth none.
+    // Scanned in tile order; the third box carries a label that is not this module's (and reads
+    // as markup), the fourth none.
+    const QString markup = R"(<span style="font-size:40pt; color:green">PASS</span>)";
     scan(*page, serialOf(1));
     scan(*page, serialOf(2));
-    scan(*page, serialOf(99));
-    QCOMPARE(page->form().tiles()[2].label, serialOf(99));
+    scan(*page, markup);
+    QCOMPARE(page->form().tiles()[2].label, markup);
     QVERIFY(page->form().tiles()[3].label.isEmpty());
 
     click(page.get(), "btn_station_start");
@@ -205,13 +214,19 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
         QVERIFY2(tile.verdict == expected[i].verdict, qPrintable(context + ": " + tile.verdict));
         QVERIFY2(tile.reason == expected[i].reason, qPrintable(context + ": " + tile.reason));
         QCOMPARE(text(views[i], "label_tile_verdict"), QString(expected[i].verdict));
-        QCOMPARE(text(views[i], "label_tile_reason"),
-                 *expected[i].reason ? StationForm::reasonText(expected[i].reason) : QString());
         QVERIFY(text(views[i], "label_tile_serial").contains(serialOf(i + 1)));
     }
     QCOMPARE(views[0]->findChild<QProgressBar*>()->value(), 100);
-    QCOMPARE(text(views[1], "label_tile_reason"), QString("陀螺零偏超限"));
+    QCOMPARE(text(views[0], "label_tile_reason"), QString());
+    // A failed limit names the value and the limit; other failures their reason.
+    QCOMPARE(text(views[1], "label_tile_reason"), QString("陀螺零偏超限：X 2 °/s（限 ±0.5）"));
     QCOMPARE(text(views[2], "label_tile_reason"), QString("条码与模块序列号不符"));
+    QCOMPARE(text(views[3], "label_tile_reason"), QString("温度超限：60 °C（限 10 … 40）"));
+    // Tiles name the part of the link that tells them apart.
+    QCOMPARE(text(views[0], "label_tile_link"), m_ports[0].mid(5));
+    // Shown as the text it is, one line like any label, not a big green PASS.
+    QCOMPARE(views[2]->findChild<QLabel*>("label_tile_label")->sizeHint().height(),
+             views[0]->findChild<QLabel*>("label_tile_label")->sizeHint().height());
 
     // The figures and the last units are the records' own.
     StationStore records;
@@ -226,7 +241,9 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QCOMPARE(text(page.get(), "label_yield"), QString("直通率：25.0%"));
     auto* table = page->findChild<QTableWidget*>("tableWidget_last_units");
     QCOMPARE(table->rowCount(), runs.size());
-    std::reverse(runs.begin(), runs.end());
+    // Newest end first, as the time column shows the end.
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const StationRun& a, const StationRun& b) { return a.ended > b.ended; });
     for (int row = 0; row < runs.size(); ++row) {
         QCOMPARE(table->item(row, 0)->text(), runs[row].serialNumber);
         QCOMPARE(table->item(row, 1)->text(), runs[row].status);
@@ -234,12 +251,28 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
                  runs[row].reason.isEmpty() ? QString() : StationForm::reasonText(runs[row].reason));
     }
 
-    // A click opens the unit's transcript.
-    const QRect cell = table->visualItemRect(table->item(1, 0));
+    // A click opens the unit's transcript: one row per line of the records, in words.
+    const int failedRow = int(std::find_if(runs.cbegin(), runs.cend(),
+                                           [](const StationRun& r) { return r.reason == "GYRO_BIAS"; }) -
+                              runs.cbegin());
+    const QRect cell = table->visualItemRect(table->item(failedRow, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     auto* dialog = page->findChild<QDialog*>("StationTranscriptDialog");
     QVERIFY(dialog);
-    QCOMPARE(dialog->findChild<QPlainTextEdit*>()->toPlainText(), records.transcript(runs[1].id).join('\n'));
+    auto* transcript = dialog->findChild<QTableWidget*>("tableWidget_transcript");
+    QCOMPARE(transcript->rowCount(), records.transcript(runs[failedRow].id).size());
+    QStringList shown;
+    for (int row = 0; row < transcript->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < transcript->columnCount(); ++column)
+            cells << transcript->item(row, column)->text();
+        shown << cells.join('|');
+    }
+    const QString all = shown.join('\n');
+    QVERIFY2(!all.contains("\"kind\""), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("识别模块||序列号 %1").arg(serialOf(2))), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("自检|超限|陀螺零偏 X 2 °/s（限 ±0.5）")), qPrintable(all));
+    QVERIFY2(shown.last().contains(QStringLiteral("结论|FAIL|陀螺零偏超限")), qPrintable(shown.last()));
 
     // The report written is the records' report.
     for (const QString format : {"csv", "junit", "html"}) {
@@ -247,6 +280,7 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
         formats->setCurrentIndex(formats->findData(format));
         prompts.chosenPath = m_dir.filePath("report." + format);
         click(page.get(), "btn_export_report");
+        QCOMPARE(prompts.messages.last().text, QStringLiteral("报告已导出：%1").arg(prompts.chosenPath));
         QFile file(prompts.chosenPath);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(format));
         QCOMPARE(QString::fromUtf8(file.readAll()),
@@ -274,7 +308,10 @@ void TestStationWidget::stoppingOneTileLeavesTheOthersRunning() {
     const QStringList verdicts{page->form().tiles()[0].verdict, page->form().tiles()[1].verdict,
                                page->form().tiles()[2].verdict};
     QCOMPARE(verdicts, (QStringList{"PASS", "stopped", "FAIL"}));
-    QCOMPARE(text(views[1], "label_tile_reason"), QString("已停止"));
+    // Said once, and the bar stays where the unit was stopped.
+    QCOMPARE(text(views[1], "label_tile_verdict"), QString("已停止"));
+    QCOMPARE(text(views[1], "label_tile_reason"), QString());
+    QVERIFY(views[1]->findChild<QProgressBar*>()->value() < 100);
     StationStore records;
     QString why;
     QVERIFY2(records.openLocal(m_environment.configDir() + "/station.db", &why), qPrintable(why));
@@ -283,6 +320,56 @@ void TestStationWidget::stoppingOneTileLeavesTheOthersRunning() {
     QCOMPARE(stopped.reason, QString("STOPPED"));
     QVERIFY(stopped.ended.isValid());
     QCOMPARE(records.run(page->form().tiles()[2].runId).reason, QString("TEMPERATURE"));
+}
+
+void TestStationWidget::setupIsKeptAndUnlabelledTilesAreNamed() {
+    QFile golden(m_dir.filePath("golden.txt"));
+    QVERIFY(golden.open(QIODevice::WriteOnly));
+    golden.write("IMU_ODR:100\n");
+    golden.close();
+    QFile image(m_dir.filePath("imu.firmware"));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(32, '\0'));
+    image.close();
+    const QString recipe = writeRecipe(R"({"station": "s", "labels": "required",
+        "firmware": {"image": "imu.firmware", "version": 1031, "flash": "never"},
+        "parameters": {"golden": "golden.txt", "tolerance": 0.001},
+        "selfTest": {"gyroBias": {"min": -0.5, "max": 0.5}}})");
+    const QStringList links{"serial:/dev/ttyUSB7", "can:0x52"};
+    {
+        std::unique_ptr<StationWidget> page = openPage();
+        QVERIFY(page);
+        page->showRecipe(recipe);
+        for (const QString& link : links)
+            QVERIFY(page->form().addTile(link));
+        auto* operatorName = page->findChild<QLineEdit*>("lineEdit_operator");
+        operatorName->setText(QStringLiteral("李四"));
+        QTest::keyClick(operatorName, Qt::Key_Return);
+    }
+
+    // The next start finds the station as it was left.
+    PromptRecorder prompts;
+    std::unique_ptr<StationWidget> page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->form().recipePath(), recipe);
+    QStringList restored;
+    for (const StationTile& tile : page->form().tiles())
+        restored << tile.link;
+    QCOMPARE(restored, links);
+    QCOMPARE(page->findChild<QLineEdit*>("lineEdit_operator")->text(), QStringLiteral("李四"));
+    QCOMPARE(text(tiles(*page).value(1), "label_tile_link"), QString("CAN 0x52"));
+    // The summary says what the recipe flashes, checks and writes.
+    QCOMPARE(text(page.get(), "label_recipe_firmware"),
+             QStringLiteral("固件版本：1031（imu.firmware，不烧写）；检查版本 1031"));
+    QCOMPARE(text(page.get(), "label_recipe_parameters"),
+             QStringLiteral("标准参数：golden.txt（容差 0.001）"));
+
+    // The recipe wants every module scanned: a start without labels names the tiles.
+    scan(*page, serialOf(1));
+    click(page.get(), "btn_station_start");
+    QVERIFY(!page->form().isRunning());
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].text, QStringLiteral("配方要求每个模块扫码，以下工位尚无条码：CAN 0x52"));
 }
 
 void TestStationWidget::disconnectAsksWhileAStationRuns_data() {

@@ -1,9 +1,11 @@
 // The software update dialog against a real FTP server on 127.0.0.1: which offers count as
-// newer, the change list, the downloads into "setup" and when the installer starts, cancelling
-// by every way of closing, refused names and digests, signatures, the question before an
-// unsigned installer, launches held back by an upgrade or a recording, the launcher script, and
-// a dead server beside a live one. The launch goes to a recorder: no installer runs and the
-// test process is not ended.
+// newer, the change list, the downloads into a private temporary directory and when the
+// installer the offer names starts, cancelling (and aborting the download) by every way of
+// closing, refused names and digests, downloads larger than signed or stalled, signatures and
+// the refusal of unsigned offers without a key, the question before an unsigned installer,
+// launches held back by an upgrade or a recording, an installer changed before its start, the
+// launcher script, a dead server beside a live one and a higher version from a second server.
+// The launch goes to a recorder: no installer runs and the test process is not ended.
 
 #include "core/appstate.h"
 #include "core/settingmanager.h"
@@ -87,6 +89,21 @@ QByteArray payload(int size, char fill) {
 const QString kUnsignedQuestion = QStringLiteral("此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡"
                                                  "改。运行它可能让恶意程序在本机运行。仍要运行安装程序吗？");
 
+// Answers as PromptRecorder does, and changes the installer a question names while it is open.
+class TamperingPrompts : public PromptRecorder {
+public:
+    QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) override {
+        if (icon == QMessageBox::Question) {
+            QFile installer(text.section('\n', -1));
+            if (installer.open(QIODevice::Append))
+                installer.write("!");
+        }
+        return PromptRecorder::showMessage(parent, icon, title, text, buttons, defaultButton);
+    }
+};
+
 } // namespace
 
 class TestUpgradeDialog : public QObject {
@@ -105,9 +122,15 @@ private Q_SLOTS:
     void closingCancelsTheDownload();
     void refusedDownload_data();
     void refusedDownload();
+    void boundedDownload_data();
+    void boundedDownload();
     void launcherScriptNeverFromTheServer();
+    void unwritableLauncherScriptFails();
+    void installerChangedBeforeItsStart();
     void deadServerBesideLiveOne();
+    void higherVersionFromASecondServer();
     void noServerConfigured();
+    void noKeyRefusesEveryOffer();
     void signedOffer_data();
     void signedOffer();
     void unsignedInstallerAsksFirst_data();
@@ -117,8 +140,11 @@ private Q_SLOTS:
     void failedStartIsReported();
 
 private:
-    // A version file offering 1.2.0 with the given files (server names under kServerDir).
+    // A version file offering 1.2.0 with the given files (server names under kServerDir), the
+    // first of them the installer.
     QJsonObject offer(const QStringList& names, int totalSize) const;
+    // A server that holds downloads of 64 KiB or more for holdMs before their first byte.
+    FtpServer& heldServer(int holdMs);
     void publish(const QJsonObject& versionFile);
     UpgradeDialog* openDialog();
     QTextBrowser* changeList() const {
@@ -128,12 +154,23 @@ private:
     void click(const char* button) {
         QTest::mouseClick(m_dialog->findChild<QPushButton*>(button), Qt::LeftButton);
     }
-    QString setupDir() const { return m_workDir.path() + "/setup"; }
-    QStringList setupFiles() const { return QDir(setupDir()).entryList(QDir::Files); }
+    // The private directories downloads went into (the temporary directory is the test's own).
+    QStringList downloadDirs() const {
+        return QDir(tempDir()).entryList({"DAZIrarav-update-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QString tempDir() const { return m_workDir.path() + "/tmp"; }
+    // The installer the recorder was asked to start.
+    QString startedInstaller() const { return m_launcher.starts().value(0).value(1); }
+    QString launcherScript() const {
+        return QDir::toNativeSeparators(SettingManager::instance().updateVbsFile());
+    }
+    // The installer at path holds bytes, in a private download directory.
+    void verifyDownloaded(const QString& path, const QString& name, const QByteArray& bytes);
 
     TestEnvironment m_env;
     FtpServer m_server;
-    std::unique_ptr<FtpServer> m_heldServer; // for the closing tests, made by the first
+    std::unique_ptr<FtpServer> m_heldServer; // made by the first test that needs it
+    int m_heldMs = 0;
     QTemporaryDir m_workDir;
     RecordingLauncher m_launcher;
     std::unique_ptr<PromptRecorder> m_prompts;
@@ -143,19 +180,49 @@ private:
 void TestUpgradeDialog::initTestCase() {
     QVERIFY2(m_server.isRunning(), qPrintable(m_server.startError()));
     QVERIFY(m_workDir.isValid());
-    // Downloads go to "setup" under the current directory.
+    // Nothing is downloaded into the current directory: it is where an older version wrote.
     QVERIFY(QDir::setCurrent(m_workDir.path()));
+    // Downloads go under the temporary directory; this one is the test's own.
+    qputenv("TMPDIR", QFile::encodeName(tempDir()));
+    // A transfer that stalls ends after 1.5 s instead of 30 s.
+    TestEnvironment::shortenPacing();
 }
 
 void TestUpgradeDialog::init() {
     TestEnvironment::resetProcessState();
     SettingManager::instance().setUpdateServers({m_server.address()});
     SettingManager::instance().setUpdatePublicKey(QString());
-    QDir(setupDir()).removeRecursively();
+    // The offers here are unsigned unless a test signs them: a test bench takes them, asking.
+    SettingManager::instance().setUpdateAllowUnsigned(true);
+    QDir(tempDir()).removeRecursively();
+    QVERIFY(QDir().mkpath(tempDir()));
     m_launcher.clear();
     m_prompts = std::make_unique<PromptRecorder>();
-    // The offers here are unsigned unless a test signs them: agree to run them.
     m_prompts->questionAnswer = QMessageBox::Yes;
+}
+
+FtpServer& TestUpgradeDialog::heldServer(int holdMs) {
+    if (!m_heldServer || m_heldMs != holdMs) {
+        FtpServer::Options held;
+        held.holdMs = holdMs;
+        m_heldServer.reset(); // one at a time
+        m_heldServer = std::make_unique<FtpServer>(held);
+        m_heldMs = holdMs;
+    }
+    return *m_heldServer;
+}
+
+void TestUpgradeDialog::verifyDownloaded(const QString& path, const QString& name, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    QCOMPARE(info.fileName(), name);
+    QCOMPARE(info.absolutePath(), tempDir() + "/" + downloadDirs().value(0));
+    QCOMPARE(QFileInfo(info.absolutePath()).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+             QFileDevice::Permissions());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QVERIFY(!QFileInfo::exists(m_workDir.path() + "/setup"));
 }
 
 void TestUpgradeDialog::cleanup() {
@@ -168,7 +235,7 @@ QJsonObject TestUpgradeDialog::offer(const QStringList& names, int totalSize) co
     for (const QString& name : names)
         paths << (name.isEmpty() ? name : kServerDir + name);
     return QJsonObject{{"version", QJsonArray{1, 2, 0}}, {"update_time", "2024-05-01 10:00:00"},
-                       {"exe_name", "DAZIrarav.exe"},    {"new_file_path", jsonArray(paths)},
+                       {"exe_name", names.value(0)},     {"new_file_path", jsonArray(paths)},
                        {"total_size", totalSize},        {"update_content", jsonArray({"first change"})},
                        {"is_update_vbs", "0"},           {"update_vbs_content", ""}};
 }
@@ -215,10 +282,11 @@ void TestUpgradeDialog::newerOffer() {
 
 void TestUpgradeDialog::changeLines() {
     QJsonObject versionFile = offer({"setup.bin"}, 10);
-    versionFile["update_content"] = jsonArray({"a", "", "b"});
+    // The server's text is shown as it reads, never as markup.
+    versionFile["update_content"] = jsonArray({"a", "", "<b>b</b>"});
     publish(versionFile);
     openDialog();
-    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:a\n2:b"), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:a\n2:<b>b</b>"), kTimeoutMs);
 }
 
 void TestUpgradeDialog::oneFile_data() {
@@ -238,20 +306,17 @@ void TestUpgradeDialog::oneFile() {
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
 
-    const QString file = setupDir() + "/setup-1.2.0.bin";
     if (launched) {
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
-        QCOMPARE(m_launcher.starts(),
-                 (QList<QStringList>{{SettingManager::instance().updateVbsPath(), file}}));
+        QCOMPARE(m_launcher.starts(), (QList<QStringList>{{launcherScript(), startedInstaller()}}));
+        verifyDownloaded(startedInstaller(), "setup-1.2.0.bin", bytes);
         QTRY_COMPARE_WITH_TIMEOUT(progressBar()->value(), 100, kTimeoutMs);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("下载不完整"), kTimeoutMs);
         QVERIFY(m_launcher.starts().isEmpty());
         QCOMPARE(m_launcher.ends(), 0);
+        QVERIFY(downloadDirs().isEmpty()); // a failed download keeps nothing
     }
-    QFile written(file);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), bytes);
 }
 
 void TestUpgradeDialog::severalFiles() {
@@ -262,22 +327,25 @@ void TestUpgradeDialog::severalFiles() {
         QVERIFY(m_server.putFile(kServerDir + names[i], contents[i]));
         total += contents[i].size();
     }
-    publish(offer(names, total));
+    // The installer is the file the offer names, not the last one to arrive.
+    QJsonObject versionFile = offer(names, total);
+    versionFile["exe_name"] = "part-b.bin";
+    publish(versionFile);
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
 
-    // Every file is written before the start, and the start names one of them: the last to finish.
-    QCOMPARE(setupFiles(), names);
+    // Every file is written before the start, beside the installer.
+    QCOMPARE(m_launcher.starts().size(), 1);
+    verifyDownloaded(startedInstaller(), "part-b.bin", contents[1]);
+    const QDir downloads = QFileInfo(startedInstaller()).absoluteDir();
+    QCOMPARE(downloads.entryList(QDir::Files), names);
     for (int i = 0; i < names.size(); ++i) {
-        QFile written(setupDir() + "/" + names[i]);
+        QFile written(downloads.filePath(names[i]));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), contents[i]);
     }
-    QCOMPARE(m_launcher.starts().size(), 1);
-    QVERIFY(names.contains(QFileInfo(m_launcher.starts().first().value(1)).fileName()));
-    QCOMPARE(QFileInfo(m_launcher.starts().first().value(1)).absolutePath(), setupDir());
 }
 
 void TestUpgradeDialog::closingCancelsTheDownload_data() {
@@ -289,19 +357,15 @@ void TestUpgradeDialog::closingCancelsTheDownload_data() {
 
 void TestUpgradeDialog::closingCancelsTheDownload() {
     QFETCH(QString, how);
-    // A server that holds the 128 KiB download for half a second, so the closing that follows
+    // A server that holds the 128 KiB download for a second, so the closing that follows
     // "升级" at once reaches the worker while it runs. (Qt's FTP transfer reports its progress
     // when a file is complete, so the bar cannot show that it started.) The rows share it.
-    if (!m_heldServer) {
-        FtpServer::Options held;
-        held.holdMs = 500;
-        m_heldServer = std::make_unique<FtpServer>(held);
-    }
-    QVERIFY2(m_heldServer->isRunning(), qPrintable(m_heldServer->startError()));
-    SettingManager::instance().setUpdateServers({m_heldServer->address()});
+    FtpServer& server = heldServer(1000);
+    QVERIFY2(server.isRunning(), qPrintable(server.startError()));
+    SettingManager::instance().setUpdateServers({server.address()});
     const QByteArray bytes = payload(128 * 1024, 'z');
-    QVERIFY(m_heldServer->putFile(QString(kServerDir) + "big.bin", bytes));
-    QVERIFY(m_heldServer->putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
+    QVERIFY(server.putFile(QString(kServerDir) + "big.bin", bytes));
+    QVERIFY(server.putVersionFile(QJsonDocument(offer({"big.bin"}, bytes.size())).toJson()));
 
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
@@ -314,10 +378,11 @@ void TestUpgradeDialog::closingCancelsTheDownload() {
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
 
-    // The download runs on and its file is written; the dialog's end waits for the worker.
-    const QString file = setupDir() + "/big.bin";
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), qint64(bytes.size()), kTimeoutMs);
-    QTest::qWait(200); // the worker's last word, if it had one, reaches the dialog
+    // The download is aborted and its directory removed at once; past the server's hold nothing
+    // more arrives, and the dialog's end waits for the worker.
+    QTRY_VERIFY_WITH_TIMEOUT(downloadDirs().isEmpty(), kTimeoutMs);
+    QTest::qWait(1200);
+    QVERIFY(downloadDirs().isEmpty());
     m_dialog.reset();
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);
@@ -343,7 +408,7 @@ void TestUpgradeDialog::refusedDownload() {
     QFETCH(bool, launched);
     const QByteArray bytes = payload(150, 'x');
     QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
-    QJsonObject versionFile = offer({}, bytes.size());
+    QJsonObject versionFile = offer({"setup.bin"}, bytes.size());
     versionFile["new_file_path"] = jsonArray({serverPath});
     if (!digest.isEmpty())
         versionFile["sha256"] = jsonArray({digest});
@@ -354,14 +419,46 @@ void TestUpgradeDialog::refusedDownload() {
 
     if (launched) {
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
-        QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+        verifyDownloaded(startedInstaller(), "setup.bin", bytes);
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("校验失败"), kTimeoutMs);
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);
-    QVERIFY(setupFiles().isEmpty());
+    QVERIFY(downloadDirs().isEmpty());
     QVERIFY(!QFileInfo::exists(m_workDir.path() + "/evil"));
+    QVERIFY(!QFileInfo::exists(tempDir() + "/evil"));
+}
+
+void TestUpgradeDialog::boundedDownload_data() {
+    QTest::addColumn<int>("served"); // bytes on the server
+    QTest::addColumn<int>("holdMs"); // before the first byte
+    QTest::addColumn<QString>("text");
+    QTest::newRow("larger than signed") << 3 * 1024 * 1024 << 0 << "下载超出签名的大小";
+    QTest::newRow("stalled") << 1024 << 60000 << "下载停滞，已中止";
+    QTest::newRow("other installer named") << 1024 << 0 << "更新中没有安装程序：other.exe";
+}
+
+void TestUpgradeDialog::boundedDownload() {
+    QFETCH(int, served);
+    QFETCH(int, holdMs);
+    QFETCH(QString, text);
+    // The held server holds files of 64 KiB or more: the stalled one is that large.
+    FtpServer& server = holdMs > 0 ? heldServer(holdMs) : m_server;
+    QVERIFY2(server.isRunning(), qPrintable(server.startError()));
+    SettingManager::instance().setUpdateServers({server.address()});
+    QVERIFY(server.putLargeFile(QString(kServerDir) + "setup.bin", holdMs > 0 ? 128 * 1024 : served));
+    QJsonObject versionFile = offer({"setup.bin"}, 1024);
+    versionFile["file_size"] = QJsonArray{1024};
+    if (text.contains("other.exe"))
+        versionFile["exe_name"] = "other.exe";
+    QVERIFY(server.putVersionFile(QJsonDocument(versionFile).toJson()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
+    QVERIFY(m_launcher.starts().isEmpty());
+    QVERIFY(downloadDirs().isEmpty());
 }
 
 void TestUpgradeDialog::launcherScriptNeverFromTheServer() {
@@ -391,6 +488,41 @@ void TestUpgradeDialog::launcherScriptNeverFromTheServer() {
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), programOwn);
+    QCOMPARE(m_launcher.starts().value(0).value(0), launcherScript());
+}
+
+void TestUpgradeDialog::unwritableLauncherScriptFails() {
+    // The script's place is taken by a directory: no script, no start, and no other path is tried.
+    const QString scriptFile = SettingManager::instance().updateVbsFile();
+    QVERIFY(QFile::remove(scriptFile));
+    QVERIFY(QDir().mkpath(scriptFile));
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("启动脚本无法写入：" + launcherScript()), kTimeoutMs);
+    QVERIFY(m_launcher.starts().isEmpty());
+    QCOMPARE(m_launcher.ends(), 0);
+    QVERIFY(QDir(scriptFile).removeRecursively());
+    QVERIFY(SettingManager::instance().writeUpdateScript());
+}
+
+void TestUpgradeDialog::installerChangedBeforeItsStart() {
+    // While the question about the unsigned installer is open, the file changes.
+    m_prompts.reset();
+    m_prompts = std::make_unique<TamperingPrompts>();
+    m_prompts->questionAnswer = QMessageBox::Yes;
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("校验失败"), kTimeoutMs);
+    QVERIFY(m_launcher.starts().isEmpty());
+    QCOMPARE(m_launcher.ends(), 0);
 }
 
 void TestUpgradeDialog::deadServerBesideLiveOne() {
@@ -403,7 +535,26 @@ void TestUpgradeDialog::deadServerBesideLiveOne() {
     // The download goes to the server that answered.
     click("button_upgrade");
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
-    QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+    verifyDownloaded(startedInstaller(), "setup.bin", bytes);
+}
+
+void TestUpgradeDialog::higherVersionFromASecondServer() {
+    FtpServer& second = heldServer(1000);
+    QVERIFY2(second.isRunning(), qPrintable(second.startError()));
+    SettingManager::instance().setUpdateServers({m_server.address(), second.address()});
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", payload(150, 'x')));
+    publish(offer({"setup.bin"}, 150));
+    QJsonObject higher = offer({"setup.bin"}, 300);
+    higher["version"] = QJsonArray{1, 3};
+    higher["update_content"] = jsonArray({"higher change"});
+    QVERIFY(second.putFile(QString(kServerDir) + "setup.bin", payload(300, 'y')));
+    QVERIFY(second.putVersionFile(QJsonDocument(higher).toJson()));
+    openDialog();
+    // Shown once, whichever answered first: the higher version's lines alone.
+    QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:higher change"), kTimeoutMs);
+    click("button_upgrade");
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
+    verifyDownloaded(startedInstaller(), "setup.bin", payload(300, 'y'));
 }
 
 void TestUpgradeDialog::noServerConfigured() {
@@ -414,9 +565,26 @@ void TestUpgradeDialog::noServerConfigured() {
     publish(offer({"setup.bin"}, 10));
     openDialog();
     QCOMPARE(changeList()->toPlainText(), text);
+    // Nothing to upgrade from until a server is set.
+    QVERIFY(!m_dialog->findChild<QPushButton*>("button_upgrade")->isEnabled());
+}
+
+void TestUpgradeDialog::noKeyRefusesEveryOffer() {
+    // A fresh configuration: no key, unsigned offers not allowed. Nothing is asked of the server.
+    const QString text =
+        "未配置更新签名公钥，不安装未签名的更新：请在 config/config.ini 的 [update] 组中设置 "
+        "publicKey（发布者的公钥）";
+    SettingManager::instance().setUpdateAllowUnsigned(false);
+    const QByteArray bytes = payload(150, 'x');
+    QVERIFY(m_server.putFile(QString(kServerDir) + "setup.bin", bytes));
+    publish(offer({"setup.bin"}, bytes.size()));
+    openDialog();
+    QCOMPARE(changeList()->toPlainText(), text);
     click("button_upgrade");
     QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
-    QVERIFY(!m_prompts->shown("暂无更新"));
+    QVERIFY(!m_dialog->isModal()); // no offer was shown
+    QVERIFY(downloadDirs().isEmpty());
+    QVERIFY(m_launcher.starts().isEmpty());
 }
 
 void TestUpgradeDialog::signedOffer_data() {
@@ -455,14 +623,14 @@ void TestUpgradeDialog::signedOffer() {
         QVERIFY(changeList()->toPlainText().isEmpty());
         click("button_upgrade");
         QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("暂无更新"), kTimeoutMs);
-        QVERIFY(setupFiles().isEmpty()); // nothing was downloaded
+        QVERIFY(downloadDirs().isEmpty()); // nothing was downloaded
         QVERIFY(m_launcher.starts().isEmpty());
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(changeList()->toPlainText(), QString("1:first change"), kTimeoutMs);
     click("button_upgrade");
     QTRY_COMPARE_WITH_TIMEOUT(m_launcher.ends(), 1, kTimeoutMs);
-    QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+    verifyDownloaded(startedInstaller(), "setup.bin", bytes);
     // A signed offer runs without the question an unsigned one needs.
     QVERIFY(m_prompts->messages.isEmpty());
 }
@@ -484,12 +652,13 @@ void TestUpgradeDialog::unsignedInstallerAsksFirst() {
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
-    const QString question = kUnsignedQuestion + "\n" + setupDir() + "/setup.bin";
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(question), kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
     QCOMPARE(m_prompts->messages.last().title, QString("警告"));
+    const QString question = m_prompts->messages.last().text;
+    QVERIFY2(question.startsWith(kUnsignedQuestion + "\n"), qPrintable(question));
     QCOMPARE(m_launcher.ends(), launched ? 1 : 0);
     QCOMPARE(m_launcher.starts().size(), launched ? 1 : 0);
-    QCOMPARE(setupFiles(), QStringList{"setup.bin"}); // kept either way
+    verifyDownloaded(question.section('\n', -1), "setup.bin", bytes); // kept either way
 }
 
 void TestUpgradeDialog::launchHeldBack_data() {
@@ -501,6 +670,10 @@ void TestUpgradeDialog::launchHeldBack_data() {
                                     << "正在记录数据";
     QTest::newRow("assistant recording") << "assistant"
                                          << "正在记录数据";
+    QTest::newRow("station testing units") << "station"
+                                           << "产线测试正在进行";
+    QTest::newRow("table write") << "table"
+                                 << "参数表请求正在进行";
 }
 
 void TestUpgradeDialog::launchHeldBack() {
@@ -511,17 +684,23 @@ void TestUpgradeDialog::launchHeldBack() {
     publish(offer({"setup.bin"}, bytes.size()));
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
-    std::atomic<bool>& busy = flag == "upgrade" ? g_upgradeRunning
-                              : flag == "ahrs"  ? g_ahrsRecording
-                                                : g_assistantRecording;
+    const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
+                                                  {"ahrs", &g_ahrsRecording},
+                                                  {"assistant", &g_assistantRecording},
+                                                  {"station", &g_stationRunning},
+                                                  {"table", &requestBusy}};
+    std::atomic<bool>& busy = *flags.value(flag);
     busy = true;
     click("button_upgrade");
-    const QString text = reason + "，安装程序暂不启动。下载的文件已保存：" + setupDir() + "/setup.bin";
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown(text), kTimeoutMs);
+    const QString text = reason + "，安装程序暂不启动。下载的文件已保存：";
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
     busy = false;
+    QVERIFY2(m_prompts->messages.last().text.startsWith(text), qPrintable(m_prompts->messages.last().text));
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);
-    QCOMPARE(setupFiles(), QStringList{"setup.bin"});
+    // The download is kept where the message says, after the dialog has gone.
+    m_dialog.reset();
+    verifyDownloaded(m_prompts->messages.last().text.mid(text.size()), "setup.bin", bytes);
 }
 
 void TestUpgradeDialog::failedStartIsReported() {
@@ -532,8 +711,8 @@ void TestUpgradeDialog::failedStartIsReported() {
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
     click("button_upgrade");
-    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("安装程序未能启动：" + setupDir() + "/setup.bin"), kTimeoutMs);
-    QCOMPARE(m_launcher.starts().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher.starts().size(), 1, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->shown("安装程序未能启动：" + startedInstaller()), kTimeoutMs);
     QCOMPARE(m_launcher.ends(), 0);
 }
 

@@ -90,6 +90,13 @@ bool FtpServer::putFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+bool FtpServer::putLargeFile(const QString& path, qint64 size) {
+    if (!putFile(path, QByteArray()))
+        return false;
+    QFile file(m_root.path() + "/" + path);
+    return file.resize(size);
+}
+
 bool FtpServer::putVersionFile(const QByteArray& json, const QByteArray& signatureFile) {
     const QString path = QStringLiteral("Filter/updata_software/IMU/inner-version.json");
     if (signatureFile.isNull()) {

@@ -36,6 +36,8 @@ public:
 
     // Puts a file at path (from the served root, "/" separated), creating its directories.
     bool putFile(const QString& path, const QByteArray& bytes);
+    // A file of size zero bytes that takes no disk space (a sparse file).
+    bool putLargeFile(const QString& path, qint64 size);
     // Puts the version file the update asks for, and its signature file beside it; a null
     // signatureFile leaves none there.
     bool putVersionFile(const QByteArray& json, const QByteArray& signatureFile = QByteArray());

@@ -82,3 +82,22 @@ bool PostgresServer::stop() {
 QString PostgresServer::url() const {
     return QStringLiteral("postgresql://postgres@localhost/postgres?host=%1").arg(m_dir.path());
 }
+
+QList<qint64> PostgresServer::processIds() const {
+    QFile pidFile(m_data + "/postmaster.pid");
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    QList<qint64> ids{postmaster};
+    // Its children, by the parent in each process's status.
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile status("/proc/" + entry + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed().toLongLong() == postmaster)
+                ids << entry.toLongLong();
+        }
+    }
+    return ids;
+}

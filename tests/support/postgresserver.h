@@ -5,6 +5,7 @@
 // root, so under root it runs as the "postgres" user the package creates. Stopped with this
 // object; stop() and start() in between take it down and bring it back with its data.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ public:
 
     // postgresql://postgres@localhost/postgres?host=<socket directory>
     QString url() const;
+    // Every process of the running server (the postmaster and its children): to stall it with
+    // SIGSTOP, as a server that hangs.
+    QList<qint64> processIds() const;
 
 private:
     bool run(const QString& program, const QStringList& arguments);

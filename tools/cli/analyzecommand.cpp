@@ -42,7 +42,7 @@ bool parseArgs(const QStringList& args, AnalyzeArgs* parsed) {
     return !parsed->file.isEmpty() && !parsed->outDir.isEmpty();
 }
 
-// Prints what the figures stand on: samples, time base, gaps and the file's size.
+// Prints what the figures stand on: samples, time base, gaps, module restarts and the file's size.
 void printBasis(const ImuSeries& series, double tau0, const QString& file, QTextStream& out) {
     out << cliTr("%1: %2 bytes, %3 samples over %4 s, sample period %5 s, %6 gaps")
                .arg(file)
@@ -50,8 +50,10 @@ void printBasis(const ImuSeries& series, double tau0, const QString& file, QText
                .arg(series.size())
                .arg(series.durationSeconds(), 0, 'f', 1)
                .arg(tau0, 0, 'g', 6)
-               .arg(series.gapCount())
-        << '\n';
+               .arg(series.gapCount());
+    if (series.segmentCount() > 1)
+        out << cliTr(", %1 segments (the module restarted)").arg(series.segmentCount());
+    out << '\n';
 }
 
 int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -87,7 +89,9 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
         for (const QString& line : report.summaryLines())
             out << line << '\n';
         out << a.outDir << "/allan.csv\n" << a.outDir << "/imu.yaml\n";
-        return ExitOk;
+        for (const QString& line : report.warnings())
+            err << cliTr("警告：") << line << '\n';
+        return report.allFitted() ? ExitOk : ExitFailed;
     }
     const size_t segment = a.segment ? a.segment : WelchPsd::defaultSegment(series.size());
     if (segment > series.size()) {

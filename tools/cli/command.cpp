@@ -67,9 +67,10 @@ QString synopsis(const CliCommand& command, const QString& lead) {
 
 const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
-        &frameCommand,     &checkCommand,  &versionCommand, &paramsCommand,         &tableCommand,
-        &streamCommand,    &decodeCommand, &analyzeCommand, &updateCommand,         &upgradeCommand,
-        &fwEncryptCommand, &fwCrcCommand,  &fwInfoCommand,  &adapterBitrateCommand, &stationCommand};
+        &frameCommand,  &checkCommand,          &versionCommand,   &paramsCommand,
+        &tableCommand,  &streamCommand,         &decodeCommand,    &analyzeCommand,
+        &updateCommand, &upgradeCommand,        &fwEncryptCommand, &fwCrcCommand,
+        &fwInfoCommand, &adapterBitrateCommand, &stationCommand,   &calibrateCommand};
     return table;
 }
 

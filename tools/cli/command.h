@@ -32,6 +32,7 @@ extern const CliCommand fwCrcCommand;
 extern const CliCommand fwInfoCommand;
 extern const CliCommand adapterBitrateCommand;
 extern const CliCommand stationCommand;
+extern const CliCommand calibrateCommand;
 
 const QVector<const CliCommand*>& commandTable();
 

@@ -120,6 +120,18 @@ void printRows(const ParameterDiff& diff, const QList<quint32>& rows, QTextStrea
     }
 }
 
+// The version words of a file saved under another firmware: shown, never written.
+void printFirmwareOwn(const ParameterDiff& diff, QTextStream& err) {
+    for (quint32 index : diff.firmwareOwn()) {
+        const ParameterDiff::Row& row = diff.rows()[int(index)];
+        err << cliTr("%1,%2: 文件中为 %3（另一固件所存），模块为 %4，不写入")
+                   .arg(index)
+                   .arg(parameternames::fileNames().value(int(index)), valueText(row.fileValue),
+                        valueText(row.moduleValue))
+            << '\n';
+    }
+}
+
 // The module against a golden file: exit 0 equal, 1 different, 2 on any error.
 int diffParams(LinkSession& session, const GoldenTable& golden, double tolerance, QTextStream& out,
                QTextStream& err) {
@@ -132,6 +144,7 @@ int diffParams(LinkSession& session, const GoldenTable& golden, double tolerance
         return ExitUsage;
     }
     printRows(result.before, result.before.differing(), out);
+    printFirmwareOwn(result.before, err);
     return result.before.isEqual() ? ExitOk : ExitFailed;
 }
 
@@ -144,6 +157,7 @@ int applyParams(LinkSession& session, const GoldenTable& golden, double toleranc
     const GoldenApply::Result result = GoldenApply(client, tolerance).apply(golden);
     // What changed: the rows written, with the module's value before and the file's.
     printRows(result.before, result.written, out);
+    printFirmwareOwn(result.before, err);
     if (!result.error.isEmpty()) {
         err << result.error << '\n';
         return ExitFailed;
@@ -185,6 +199,8 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             err << error << '\n';
             return ExitUsage;
         }
+        for (const QString& note : golden->notes())
+            err << args[1] << ": " << note << '\n';
         LinkSession session(options);
         return action == "diff" ? diffParams(session, *golden, tolerance, out, err)
                                 : applyParams(session, *golden, tolerance, out, err);
@@ -211,7 +227,8 @@ int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 const CliCommand paramsCommand = {
     "params",
-    "read LINK | import [--strict] FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply FILE "
+    "read LINK | import [--strict] FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply "
+    "FILE "
     "LINK [--tolerance R]",
     "read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, "
     "filter); set a name:value file's parameters and store them (--strict: refuse a file with any line not "

@@ -74,6 +74,7 @@ int runUnit(QStringList args, QTextStream& out, QTextStream& err) {
     LinkOptions options;
     bool ok = true;
     const QString label = takeOne(args, "--scan", &ok);
+    const QString recorded = takeOne(args, "--sha256", &ok);
     // The station keeps the other end of standard input: when it is gone (killed), so is the
     // unit, instead of holding the module's port with nobody to record its run.
     if (args.removeAll("--watch-stdin") > 0) {
@@ -90,6 +91,20 @@ int runUnit(QStringList args, QTextStream& out, QTextStream& err) {
     StationRecipe recipe;
     if (!loadRecipe(args[0], &recipe, err))
         return ExitUsage;
+    // The station recorded these files with the run: a file edited since is not what it recorded.
+    const QStringList names{"recipe", "golden file", "image"};
+    const QStringList held{recipe.hash, recipe.goldenHash, recipe.imageHash};
+    const QStringList hashes = recorded.split(',');
+    for (int i = 0; i < held.size() && !recorded.isEmpty(); ++i) {
+        if (hashes.value(i) != held[i]) {
+            out << StationEvent::note(
+                       QStringLiteral("the %1 changed after the station read it").arg(names.value(i)))
+                       .toLine()
+                << '\n'
+                << StationEvent::verdict(false, QStringLiteral("RECIPE_CHANGED")).toLine() << '\n';
+            return ExitFailed;
+        }
+    }
     StationUnit unit(recipe, options, label, out);
     return unit.run() ? ExitOk : ExitFailed;
 }
@@ -118,9 +133,16 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     StationRecipe recipe;
     if (!loadRecipe(args[0], &recipe, err))
         return ExitUsage;
-    QVector<StationUnitSpec> units;
+    if (recipe.labelsRequired && labels.size() < links.size()) {
+        err << cliTr("the recipe requires a label for every unit: %1 --link, %2 --scan")
+                   .arg(links.size())
+                   .arg(labels.size())
+            << '\n';
+        return ExitUsage;
+    }
+    QVector<StationUnitLink> units;
     for (int i = 0; i < links.size(); ++i) {
-        StationUnitSpec spec;
+        StationUnitLink spec;
         if (!spec.setLink(links[i], plugin)) {
             err << cliTr("--link wants serial:PORT, can:CHANNEL or a serial port: \"%1\"").arg(links[i])
                 << '\n';
@@ -169,8 +191,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
         done = true;
     });
     // Earlier runs still queued go up first.
-    if (!syncUrl.isEmpty() && !engine.syncPending(&why))
-        err << cliTr("runs stay queued for the shared database: %1").arg(why) << '\n';
+    engine.requestSync();
     std::signal(SIGINT, onStationStop);
     std::signal(SIGTERM, onStationStop);
     engine.start(args[0], recipe, units, operatorName);
@@ -181,6 +202,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+    engine.finishSync();
     out << cliTr("%1 passed, %2 failed").arg(passed).arg(failed) << '\n';
     return failed == 0 ? ExitOk : ExitFailed;
 }
@@ -192,9 +214,12 @@ int runReport(QStringList args, QTextStream& out, QTextStream& err) {
     const QString database = takeOne(args, "--db", &ok, defaultDatabase());
     QDateTime since;
     if (!sinceText.isEmpty()) {
-        since = QDateTime::fromString(sinceText, Qt::ISODate);
-        if (!since.isValid())
-            since = QDate::fromString(sinceText, Qt::ISODate).startOfDay(Qt::UTC);
+        // A plain date is a UTC day, and a time without an offset a UTC time, as the records keep
+        // them; Qt would read both as local.
+        const QDate day = QDate::fromString(sinceText, Qt::ISODate);
+        since = day.isValid() ? day.startOfDay(Qt::UTC) : QDateTime::fromString(sinceText, Qt::ISODate);
+        if (since.isValid() && since.timeSpec() == Qt::LocalTime)
+            since.setTimeSpec(Qt::UTC);
         if (!since.isValid()) {
             err << cliTr("--since wants a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z)") << '\n';
             return ExitUsage;
@@ -236,26 +261,32 @@ int runHistory(QStringList args, QTextStream& out, QTextStream& err) {
     return ExitOk;
 }
 
+// station sync URL [--db PATH], or, beside a running station, --beside-station with the address
+// in the environment: then the records are not the sync's to lock or close.
 int runSync(QStringList args, QTextStream& out, QTextStream& err) {
     bool ok = true;
     const QString database = takeOne(args, "--db", &ok, defaultDatabase());
-    if (!ok || args.size() != 1) {
+    const bool besideStation = args.removeAll("--beside-station") > 0;
+    if (!ok || args.size() != (besideStation ? 0 : 1)) {
         err << usageLine(stationCommand) << '\n';
         return ExitUsage;
     }
+    const QString url = besideStation ? qEnvironmentVariable(StationEngine::kSyncUrlVariable) : args.value(0);
+    // Alone, the records are opened as a station opens them (locked, cut-off runs closed).
     StationEngine engine;
+    StationStore besideStore;
+    StationStore& store = besideStation ? besideStore : engine.records();
     QString why;
-    if (!engine.openRecords(database, &why)) {
+    if (!(besideStation ? besideStore.openLocal(database, &why) : engine.openRecords(database, &why))) {
         err << why << '\n';
         return ExitFailed;
     }
-    engine.setSyncUrl(args[0]);
-    const int queued = engine.records().unsyncedRuns().size();
-    if (!engine.syncPending(&why)) {
-        err << cliTr("runs stay queued for the shared database: %1").arg(why) << '\n';
+    int copied = 0;
+    if (!store.pushPending(url, &copied, &why)) {
+        err << (besideStation ? why : cliTr("runs stay queued for the shared database: %1").arg(why)) << '\n';
         return ExitFailed;
     }
-    out << cliTr("%1 run(s) copied").arg(queued) << '\n';
+    out << cliTr("%1 run(s) copied").arg(copied) << '\n';
     return ExitOk;
 }
 
@@ -282,7 +313,8 @@ const CliCommand stationCommand = {
     "station",
     "run RECIPE --link L [--link L ...] [--scan SN ...] [--operator NAME] [--db PATH] [--sync URL] "
     "[--plugin NAME] [--unit-timeout S] | report [--since DATE] --format csv|junit|html [--db PATH] | "
-    "history SN [--db PATH] | sync URL [--db PATH] | unit RECIPE LINK [--scan SN] [--watch-stdin]",
+    "history SN [--db PATH] | sync URL [--db PATH] | unit RECIPE LINK [--scan SN] [--watch-stdin] [--sha256 "
+    "RECIPE,GOLDEN,IMAGE]",
     "production station: flash, configure and self-test every module on its link at once, each run recorded; "
     "reports, a module's history, copying runs to a shared PostgreSQL database",
     runStationCommand};

@@ -1,6 +1,5 @@
 #include "stationunit.h"
 
-#include "tableread.h"
 #include "upgraderun.h"
 
 #include "core/boardcode.h"
@@ -17,7 +16,8 @@
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"
 
-#include <QElapsedTimer>
+#include <QFile>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -26,7 +26,6 @@ constexpr int kVersionTimeoutMs = 5000;
 // The stream settles after the mode command before the self-test counts it.
 constexpr int kStreamSettleMs = 300;
 constexpr int kStreamStartMs = 5000;
-constexpr int kLinkCheckMs = 250;
 const QString kIdentify = QStringLiteral("identify");
 const QString kBackup = QStringLiteral("backup");
 const QString kFlash = QStringLiteral("flash");
@@ -63,7 +62,22 @@ bool StationUnit::fail(const QString& step, const QString& reason, const QString
     return false;
 }
 
+bool StationUnit::stopped() {
+    return LinkSession::interrupted() || m_watch.lost();
+}
+
+bool StationUnit::waitFor(LinkSession& session, const std::function<bool()>& done, int timeoutMs) {
+    return session.waitUntil([&] { return done() || m_watch.lost(); }, timeoutMs) && done();
+}
+
+bool StationUnit::failOrLost(const QString& step, const QString& reason, const QString& text) {
+    if (m_watch.confirmLost())
+        return fail(step, QStringLiteral("LINK_LOST"), m_watch.why() + ": " + text);
+    return fail(step, reason, text);
+}
+
 QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) {
+    m_watch.watch(nullptr);
     session.reset(); // the old link closes before the new one opens the same port
     session = std::make_unique<LinkSession>(m_link);
     m_haveVersion = false;
@@ -81,7 +95,13 @@ QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) 
         *why = reason.trimmed();
         return QStringLiteral("LINK_OPEN");
     }
-    if (!session->waitUntil([this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+    m_watch.watch(session.get());
+    if (!waitFor(
+            *session, [this] { return m_haveVersion; }, kVersionTimeoutMs)) {
+        if (m_watch.confirmLost()) {
+            *why = m_watch.why();
+            return QStringLiteral("LINK_LOST");
+        }
         *why = QStringLiteral("no version message within 5 s");
         return QStringLiteral("NO_VERSION");
     }
@@ -115,11 +135,9 @@ bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
 bool StationUnit::backup() {
     begin(kBackup);
     QString why;
-    QTextStream errors(&why);
-    if (!readParameterTable(&m_table, errors)) {
-        errors.flush();
-        return fail(kBackup, "BACKUP_FAILED", why.trimmed());
-    }
+    ParamTableClient client([this] { return stopped(); });
+    if (!client.read(&m_table, &why))
+        return failOrLost(kBackup, "BACKUP_FAILED", why);
     // The whole table goes into the transcript, so the module can be put back as it came.
     QStringList entries;
     for (auto it = m_table.cbegin(); it != m_table.cend(); ++it)
@@ -161,18 +179,13 @@ bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
     }
     // A pulled adapter cancels the run at once instead of letting the engine wait out its resends.
     bool linkLost = false;
-    QElapsedTimer sinceCheck;
-    sinceCheck.start();
     const UpgradeOutcome outcome = runUpgradeRequest(
         request,
         [this](quint32 percent, const QString& text) {
             report(StationEvent::note(QStringLiteral("flash: %1 %2").arg(percent).arg(text)));
         },
         [&] {
-            if (!linkLost && sinceCheck.elapsed() >= kLinkCheckMs) {
-                sinceCheck.restart();
-                linkLost = session->deviceGone();
-            }
+            linkLost = m_watch.deviceGone();
             return linkLost || LinkSession::interrupted();
         });
     // The engine leaves the link to be opened again, as the connection panels do after a run.
@@ -191,6 +204,7 @@ bool StationUnit::flash(std::unique_ptr<LinkSession>& session) {
     if (!reached.isEmpty())
         return fail(kFlash, reached == QLatin1String("LINK_OPEN") ? QStringLiteral("LINK_LOST") : reached,
                     why);
+    m_flashed = true;
     pass(kFlash, outcome.text);
     return true;
 }
@@ -210,27 +224,64 @@ static QStringList rowTexts(const ParameterDiff& diff, const QList<quint32>& row
 
 bool StationUnit::configure() {
     begin(kConfigure);
-    if (m_recipe.goldenFile.isEmpty()) {
+    if (m_recipe.goldenFile.isEmpty() && !m_flashed) {
         report(StationEvent::stepEvent(kConfigure, "SKIP", {}, QStringLiteral("no golden parameters")));
         return true;
     }
-    QString why;
-    const std::optional<GoldenTable> golden = GoldenTable::read(m_recipe.goldenFile, &why);
-    if (!golden)
-        return fail(kConfigure, "GOLDEN_FILE", why);
+    std::optional<GoldenTable> target = readGolden();
+    if (!target)
+        return false;
+    // A flash may have put the table back to the firmware's defaults: everything the golden file
+    // does not name goes back as the backup of this run holds it (the unit's own calibration).
+    if (m_flashed) {
+        target->addMissing(GoldenTable::fromValues(m_table));
+        report(StationEvent::note(QStringLiteral("configure: entries the golden file does not name come "
+                                                 "from this run's backup")));
+    }
     // Only what differs is written; everything else the module holds stays as it was.
-    ParamTableClient client(LinkSession::interrupted);
-    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*golden);
+    ParamTableClient client([this] { return stopped(); });
+    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*target);
     for (const QString& row : rowTexts(result.before, result.written))
         report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
+    for (const QString& row : rowTexts(result.before, result.before.firmwareOwn()))
+        report(StationEvent::note(
+            QStringLiteral("configure: another firmware's version word, not written: %1").arg(row)));
     if (!result.error.isEmpty())
-        return fail(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
+        return failOrLost(kConfigure, result.before.isEqual() ? "CONFIG_READ" : "CONFIG_WRITE", result.error);
     if (!result.ok || !result.after.isEqual())
         return fail(kConfigure, "CONFIG_VERIFY", rowTexts(result.after, result.after.differing()).join("; "));
     pass(kConfigure, result.written.isEmpty()
-                         ? QStringLiteral("%1 golden entries held already").arg(golden->entries().size())
+                         ? QStringLiteral("%1 golden entries held already").arg(target->entries().size())
                          : QStringLiteral("%1 entries written and read back").arg(result.written.size()));
     return true;
+}
+
+std::optional<GoldenTable> StationUnit::readGolden() {
+    if (m_recipe.goldenFile.isEmpty())
+        return GoldenTable();
+    QFile file(m_recipe.goldenFile);
+    QString reason = QStringLiteral("GOLDEN_FILE");
+    QString why;
+    std::optional<GoldenTable> golden;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+    } else {
+        const QByteArray bytes = file.readAll();
+        // What is applied is provably the file recorded with the run.
+        if (StationRecipe::sha256(bytes) == m_recipe.goldenHash) {
+            golden = GoldenTable::parse(bytes, &why);
+        } else {
+            reason = QStringLiteral("RECIPE_CHANGED");
+            why = QStringLiteral("the golden file changed after the station read it");
+        }
+    }
+    if (!golden) {
+        fail(kConfigure, reason, why);
+        return std::nullopt;
+    }
+    for (const QString& note : golden->notes())
+        report(StationEvent::note(QStringLiteral("golden file: %1").arg(note)));
+    return golden;
 }
 
 bool StationUnit::selfTest(LinkSession& session) {
@@ -267,15 +318,22 @@ bool StationUnit::selfTest(LinkSession& session) {
                          if (id == PageMessage::AhrsRecord)
                              streaming = true;
                      });
-    session.waitUntil([&streaming] { return streaming; }, kStreamStartMs);
-    session.waitUntil([] { return false; }, kStreamSettleMs);
+    waitFor(
+        session, [&streaming] { return streaming; }, kStreamStartMs);
+    waitFor(
+        session, [] { return false; }, kStreamSettleMs);
     counting = true;
     // The window opens with the first record counted: a machine so loaded that the stream
     // stalls after it settled does not leave an empty window.
     if (streaming)
-        session.waitUntil([&analysis] { return analysis.count() > 0; }, kStreamStartMs);
-    session.waitUntil([] { return false; }, int(m_recipe.selfTestSeconds * 1000));
+        waitFor(
+            session, [&analysis] { return analysis.count() > 0; }, kStreamStartMs);
+    waitFor(
+        session, [] { return false; }, int(m_recipe.selfTestSeconds * 1000));
     counting = false;
+    if (m_watch.confirmLost())
+        return fail(kSelfTest, "LINK_LOST",
+                    QStringLiteral("%1 after %2 records").arg(m_watch.why()).arg(analysis.count()));
     if (analysis.count() < 2)
         return fail(kSelfTest, "NO_STREAM",
                     QStringLiteral("%1 records in %2 s").arg(analysis.count()).arg(m_recipe.selfTestSeconds));
@@ -286,7 +344,8 @@ bool StationUnit::selfTest(LinkSession& session) {
         if (!m.passed()) {
             if (firstReason.isEmpty())
                 firstReason = m.reason;
-            failures << QStringLiteral("%1 = %2").arg(m.name).arg(m.value);
+            failures << (std::isfinite(m.value) ? QStringLiteral("%1 = %2").arg(m.name).arg(m.value)
+                                                : QStringLiteral("%1 is not a number").arg(m.name));
         }
     };
     for (const StationMeasurement& m : analysis.measurements(m_recipe))

@@ -6,7 +6,9 @@
 // (StationEvent), for the station to record.
 
 #include "linksession.h"
+#include "linkwatch.h"
 
+#include "core/goldentable.h"
 #include "core/payloadrecords.h"
 #include "core/stationevent.h"
 #include "core/stationrecipe.h"
@@ -14,6 +16,7 @@
 #include <QMap>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 class StationUnit {
 public:
@@ -35,10 +38,19 @@ private:
     // May close the session and open a new one on the rebooted module.
     bool flash(std::unique_ptr<LinkSession>& session);
     bool configure();
+    // The recipe's golden file as recorded with the run (an empty table when it names none);
+    // the step failed when it cannot be had.
+    std::optional<GoldenTable> readGolden();
     bool selfTest(LinkSession& session);
     // Opens a new link to the module and waits for its version. Empty when reached, else the
     // reason code (LINK_OPEN, NO_VERSION) with the details in why.
     QString reach(std::unique_ptr<LinkSession>& session, QString* why);
+    // The unit must stop waiting: Ctrl-C, or its link is gone.
+    bool stopped();
+    // Waits on the session until done() holds, the time is up or the link is gone.
+    bool waitFor(LinkSession& session, const std::function<bool()>& done, int timeoutMs);
+    // A step that failed while its link went away fails LINK_LOST instead of its own reason.
+    bool failOrLost(const QString& step, const QString& reason, const QString& text);
 
     const StationRecipe& m_recipe;
     LinkOptions m_link;
@@ -47,4 +59,6 @@ private:
     VersionPayload m_version;
     bool m_haveVersion = false;
     QMap<quint32, float> m_table; // as read before anything was changed
+    LinkWatch m_watch;
+    bool m_flashed = false; // the firmware was written in this run: the table may be its defaults
 };

@@ -5,83 +5,55 @@
 #include "core/updateoffer.h"
 #include "core/updateserver.h"
 #include "core/updatesignature.h"
+#include "link/updateclient.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
-#include <memory>
+#include <QTemporaryDir>
 #include <optional>
-#include <vector>
 
 namespace {
-
-// Long enough for a slow server and a file of some megabytes; a dead server fails at once.
-constexpr int kTransferTimeoutMs = 60000;
 
 struct UpdateArguments {
     QString fetchDir;
     QList<UpdateServer> servers;
     // --public-key, when given; else the setting.
     std::optional<QString> publicKey;
+    std::optional<QString> caFile;
+    bool allowUnsigned = false;
 };
-
-// What one request brought: the body, or nothing when it failed or ran out of time.
-struct Transfer {
-    bool ok = false;
-    QByteArray body;
-};
-
-// Runs the requests side by side and waits until all have ended or the time-out passed.
-std::vector<Transfer> fetchAll(QNetworkAccessManager& network, const QList<QUrl>& addresses) {
-    std::vector<Transfer> transfers(size_t(addresses.size()));
-    QEventLoop loop;
-    int running = addresses.size();
-    std::vector<std::unique_ptr<QNetworkReply>> replies;
-    for (int i = 0; i < addresses.size(); ++i) {
-        QNetworkReply* reply = network.get(QNetworkRequest(addresses[i]));
-        replies.emplace_back(reply);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
-            transfers[size_t(i)].ok = reply->error() == QNetworkReply::NoError;
-            transfers[size_t(i)].body = reply->readAll();
-            if (--running == 0)
-                loop.quit();
-        });
-    }
-    if (running > 0) {
-        QTimer::singleShot(kTransferTimeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    for (auto& reply : replies) {
-        reply->disconnect(&loop);
-        reply->abort();
-    }
-    return transfers;
-}
 
 bool takeArguments(const QString& action, const QStringList& args, UpdateArguments& parsed,
                    QTextStream& err) {
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--public-key")) {
-            if (i + 1 >= args.size())
-                return false;
-            parsed.publicKey = args[++i];
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--allow-unsigned")) {
+            parsed.allowUnsigned = true;
             continue;
         }
-        if (args[i] != QLatin1String("--server")) {
-            rest << args[i];
+        if (arg != QLatin1String("--public-key") && arg != QLatin1String("--ca-file") &&
+            arg != QLatin1String("--server")) {
+            rest << arg;
             continue;
         }
-        const UpdateServer server = UpdateServer::parse(args.value(++i));
-        if (!server.isValid()) {
-            err << cliTr("--server needs HOST or HOST:PORT") << '\n';
+        if (i + 1 >= args.size())
             return false;
+        const QString value = args[++i];
+        if (arg == QLatin1String("--public-key")) {
+            parsed.publicKey = value;
+        } else if (arg == QLatin1String("--ca-file")) {
+            parsed.caFile = value;
+        } else {
+            const UpdateServer server = UpdateServer::parse(value);
+            if (!server.isValid()) {
+                err << cliTr("--server needs HOST[:PORT] or https://HOST[:PORT]") << '\n';
+                return false;
+            }
+            parsed.servers << server;
         }
-        parsed.servers << server;
     }
     if (rest.size() != (action == QLatin1String("fetch") ? 1 : 0))
         return false;
@@ -102,48 +74,83 @@ QString versionText(const QList<int>& version) {
     return parts.isEmpty() ? QStringLiteral("0") : parts.join('.');
 }
 
-// Downloads the offer's files from server; writes them into dir only when every one arrived
-// and passed its checks.
-int fetchOffer(QNetworkAccessManager& network, const UpdateServer& server, const UpdateAccount& account,
-               const UpdateOffer& offer, const QString& dir, QTextStream& out, QTextStream& err) {
-    QStringList names;
-    QList<QUrl> addresses;
-    for (const QString& path : offer.files) {
-        const QString name = downloadFileName(path);
-        if (name.isEmpty()) {
-            err << cliTr("refused download name: %1").arg(path) << '\n';
-            return ExitFailed;
-        }
-        names << name;
-        addresses << server.address(path, account);
+// The line that says why a download failed.
+QString downloadFault(UpdateClient::Fault fault, const QString& file, const QString& detail) {
+    switch (fault) {
+    case UpdateClient::Fault::BadName:
+        return cliTr("refused download name: %1").arg(file);
+    case UpdateClient::Fault::NetworkError:
+        return cliTr("%1: download failed (%2)").arg(file, detail);
+    case UpdateClient::Fault::WriteFailed:
+        return cliTr("%1: cannot write").arg(file);
+    default:
+        break;
     }
-    const std::vector<Transfer> files = fetchAll(network, addresses);
-    qint64 received = 0;
-    for (int i = 0; i < names.size(); ++i) {
-        if (!files[size_t(i)].ok) {
-            err << cliTr("%1: download failed").arg(names[i]) << '\n';
-            return ExitFailed;
+    return (file.isEmpty() ? QString() : file + ": ") + UpdateClient::faultText(fault) +
+           (detail.isEmpty() ? QString() : " (" + detail + ")");
+}
+
+// Moves the downloads from staging into dir, replacing files of the same names; on a failure
+// every file of dir is put back as it was.
+bool moveInto(const QString& staging, const QStringList& names, const QString& dir) {
+    const QString previous = staging + "/.previous";
+    QStringList moved;
+    const auto rollBack = [&] {
+        for (const QString& name : moved) {
+            QFile::remove(dir + "/" + name);
+            QFile::rename(previous + "/" + name, dir + "/" + name);
         }
-        if (!offer.digestMatches(i, files[size_t(i)].body)) {
-            err << names[i] << ": " << cliTr("校验失败") << '\n';
-            return ExitFailed;
-        }
-        received += files[size_t(i)].body.size();
+        return false;
+    };
+    if (!QDir().mkpath(previous))
+        return false;
+    for (const QString& name : names) {
+        const QString target = dir + "/" + name;
+        if (QFileInfo(target).isDir() ||
+            (QFileInfo::exists(target) && !QFile::rename(target, previous + "/" + name)))
+            return rollBack();
+        moved << name;
+        if (!QFile::rename(staging + "/" + name, target))
+            return rollBack();
     }
-    if (received != offer.totalSize) {
-        err << cliTr("下载不完整") << ' ' << cliTr("(%1 of %2 bytes)").arg(received).arg(offer.totalSize)
-            << '\n';
+    return true;
+}
+
+// Downloads the offer's files from server into a folder of its own inside dir and moves them
+// into dir only when every one arrived and passed its checks.
+int fetchOffer(UpdateClient& client, const UpdateServer& server, const UpdateOffer& offer, const QString& dir,
+               QTextStream& out, QTextStream& err) {
+    QTemporaryDir staging(dir + "/.dazirarav-update-XXXXXX");
+    if (!staging.isValid()) {
+        err << cliTr("%1: cannot write").arg(dir) << '\n';
         return ExitFailed;
     }
-    for (int i = 0; i < names.size(); ++i) {
-        QFile file(dir + "/" + names[i]);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(files[size_t(i)].body) != files[size_t(i)].body.size()) {
-            err << cliTr("%1: cannot write").arg(file.fileName()) << '\n';
-            return ExitFailed;
-        }
-        out << QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) << '\n';
+    UpdateClient::Fault fault = UpdateClient::Fault::None;
+    QString file, detail;
+    QEventLoop loop;
+    QObject::connect(&client, &UpdateClient::downloadFinished, &loop,
+                     [&](UpdateClient::Fault f, const QString& name, const QString& text) {
+                         fault = f;
+                         file = name;
+                         detail = text;
+                         loop.quit();
+                     });
+    client.download(server, offer, staging.path());
+    if (client.downloadRunning())
+        loop.exec();
+    if (fault != UpdateClient::Fault::None) {
+        err << downloadFault(fault, file, detail) << '\n';
+        return ExitFailed;
     }
+    QStringList names;
+    for (const QString& path : offer.files)
+        names << downloadFileName(path);
+    if (!moveInto(staging.path(), names, dir)) {
+        err << cliTr("%1: cannot write").arg(dir) << '\n';
+        return ExitFailed;
+    }
+    for (const QString& name : names)
+        out << QDir::toNativeSeparators(QFileInfo(dir + "/" + name).absoluteFilePath()) << '\n';
     return ExitOk;
 }
 
@@ -212,50 +219,46 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << usageLine(updateCommand) << '\n';
         return ExitUsage;
     }
-    const SettingManager& settings = SettingManager::instance();
-    if (parsed.servers.isEmpty())
-        parsed.servers = UpdateServer::parseList(settings.updateServers());
-    if (parsed.servers.isEmpty()) {
+    UpdateSettings settings = UpdateSettings::fromSettings(SettingManager::instance());
+    if (!parsed.servers.isEmpty())
+        settings.servers = parsed.servers;
+    settings.publicKey = parsed.publicKey.value_or(settings.publicKey);
+    settings.caFile = parsed.caFile.value_or(settings.caFile);
+    // Unsigned offers only when this run asks for them: the setting is the window's.
+    settings.allowUnsigned = parsed.allowUnsigned;
+    if (settings.servers.isEmpty()) {
         err << cliTr("no update server configured (update/servers in config.ini, or --server)") << '\n';
         return ExitFailed;
     }
-    const UpdateAccount account{settings.updateUser(), settings.updatePassword()};
-    const QString keyText = parsed.publicKey.value_or(settings.updatePublicKey());
-    const QByteArray publicKey = UpdateSignature::publicKeyFromBase64(keyText);
-    if (!keyText.isEmpty() && publicKey.isEmpty()) {
-        err << cliTr("the public key is not the base64 of 32 bytes") << '\n';
-        return parsed.publicKey ? ExitUsage : ExitFailed;
+    const QString problem = settings.problem();
+    if (!problem.isEmpty()) {
+        err << problem << '\n';
+        if (settings.publicKey.isEmpty())
+            err << cliTr("(or --public-key BASE64; --allow-unsigned takes unsigned offers on a test bench)")
+                << '\n';
+        const bool badKeyArgument =
+            parsed.publicKey && UpdateSignature::publicKeyFromBase64(*parsed.publicKey).isEmpty();
+        return badKeyArgument ? ExitUsage : ExitFailed;
     }
 
-    QNetworkAccessManager network;
-    QList<QUrl> addresses;
-    for (const UpdateServer& server : parsed.servers)
-        addresses << server.versionFileAddress(account);
-    const std::vector<Transfer> answers = fetchAll(network, addresses);
-    // The first server in the list that answered: the local-network one before the public one.
-    int answering = -1;
-    for (int i = 0; i < parsed.servers.size(); ++i) {
-        if (!answers[size_t(i)].ok)
-            err << cliTr("%1: no answer").arg(parsed.servers[i].text()) << '\n';
-        else if (answering < 0)
-            answering = i;
-    }
-    if (answering < 0) {
-        err << cliTr("no update server answered") << '\n';
+    UpdateClient client(settings);
+    QObject::connect(&client, &UpdateClient::serverFailed,
+                     [&err](const UpdateServer& server, const QString& error) {
+                         err << cliTr("%1: no answer (%2)").arg(server.text(), error) << '\n';
+                     });
+    QObject::connect(&client, &UpdateClient::offerRefused,
+                     [&err](const UpdateServer& server, const QString& reason, bool) {
+                         err << server.text() << ": " << reason << '\n';
+                     });
+    QEventLoop checking;
+    QObject::connect(&client, &UpdateClient::checkFinished, &checking, &QEventLoop::quit);
+    client.check();
+    checking.exec();
+    if (!client.hasOffer()) {
+        err << cliTr("no update server offered a valid update") << '\n';
         return ExitFailed;
     }
-    const QByteArray body = answers[size_t(answering)].body;
-    UpdateOffer offer = UpdateOffer::fromJson(body);
-    if (!publicKey.isEmpty()) {
-        const std::vector<Transfer> signature =
-            fetchAll(network, {parsed.servers[answering].signatureFileAddress(account)});
-        if (!UpdateOffer::signatureValid(body, signature[0].ok ? signature[0].body : QByteArray(),
-                                         publicKey)) {
-            err << cliTr("签名无效") << '\n';
-            return ExitFailed;
-        }
-        offer.authenticated = true;
-    }
+    const UpdateOffer& offer = client.bestOffer();
     out << cliTr("offered version: %1").arg(versionText(offer.version)) << '\n';
     if (!offer.isNewerThan(QString::fromLatin1(kAppVersion))) {
         out << cliTr("no newer version than %1").arg(QString::fromLatin1(kAppVersion)) << '\n';
@@ -266,17 +269,17 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (action == QLatin1String("check"))
         return ExitOk;
     if (!offer.authenticated)
-        err << cliTr("warning: the offer is unsigned (no public key set): nothing vouches for its files")
+        err << cliTr("warning: the offer is unsigned (--allow-unsigned): nothing vouches for its files")
             << '\n';
-    return fetchOffer(network, parsed.servers[answering], account, offer, parsed.fetchDir, out, err);
+    return fetchOffer(client, client.bestServer(), offer, parsed.fetchDir, out, err);
 }
 
 } // namespace
 
 const CliCommand updateCommand = {
     "update",
-    "check|fetch DIR [--server HOST[:PORT]]... [--public-key BASE64] | keygen PRIVATE PUBLIC | sign PRIVATE "
-    "FILE",
+    "check|fetch DIR [--server HOST[:PORT]|https://HOST[:PORT]]... [--public-key BASE64] [--ca-file FILE] "
+    "[--allow-unsigned] | keygen PRIVATE PUBLIC | sign PRIVATE FILE",
     "ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR; "
     "keygen makes a signing key pair; sign writes FILE.sig",
     runUpdate};

@@ -57,6 +57,8 @@ int main(int argc, char* argv[]) {
     }
     QObject::connect(&simulator, &ModuleSimulator::serialUnplugged, &app,
                      [] { std::fputs("module-sim: pseudo-terminal closed (unplugged)\n", stderr); });
+    QObject::connect(&simulator, &ModuleSimulator::canUnplugged, &app,
+                     [] { std::fputs("module-sim: left the CAN bus (unplugged)\n", stderr); });
 
     QString error;
     if (options.serial) {

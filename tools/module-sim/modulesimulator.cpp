@@ -1,5 +1,7 @@
 #include "modulesimulator.h"
 
+#include "core/calibrationentries.h"
+
 #include "candataencoder.h"
 #include "core/bootloaderpatterns.h"
 #include "core/frames.h"
@@ -8,6 +10,7 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -45,7 +48,7 @@ void copyText(char* field, size_t size, const char* text) {
 
 ModuleSimulator::ModuleSimulator(const SimOptions& options, QObject* parent)
     : QObject(parent), m_options(options),
-      m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz, options.canHostId,
+      m_defaults(options.firmwareVersion, options.hardwareVersion, options.rateHz,
                  options.stream != SimOptions::Stream::Off),
       m_table(m_defaults), m_faults(options.dropProbability, options.corruptProbability),
       m_stream(options.stream), m_can(options.canInterface, options.canHostId), m_bootloader(options),
@@ -160,6 +163,16 @@ void ModuleSimulator::unplugSerial() {
     }
 }
 
+void ModuleSimulator::unplugCan() {
+    m_can.close();
+    m_canStarted = false;
+    Q_EMIT canUnplugged();
+    if (!m_pty.isOpen()) {
+        stop();
+        Q_EMIT finished();
+    }
+}
+
 void ModuleSimulator::enterBootloader(Link link) {
     // The application stops streaming while its bootloader runs.
     m_streamTimer.stop();
@@ -236,6 +249,13 @@ void ModuleSimulator::findTextCommands(const QByteArray& bytes) {
 
 void ModuleSimulator::handleCommand(Link link, quint16 id, const quint8* payload, quint32 length) {
     Q_EMIT commandReceived(id);
+    if (int(id) == m_options.unplugOnCommand) {
+        // Queued: the bytes that carried the command are still being read from this link.
+        QMetaObject::invokeMethod(
+            this, link == Link::Serial ? &ModuleSimulator::unplugSerial : &ModuleSimulator::unplugCan,
+            Qt::QueuedConnection);
+        return;
+    }
     const CommandWords words = commandWords(payload, length);
     const quint32 index = words.w[2];
     switch (id) {
@@ -315,6 +335,8 @@ void ModuleSimulator::setStreamMode(int mode) {
     switch (mode) {
     case StreamMode::Ahrs:
         m_stream = SimOptions::Stream::Ahrs;
+        // The operator starts turning the module over once the host asks for its stream.
+        m_facesStartSample = m_nextSample;
         break;
     case StreamMode::Array:
         m_stream = SimOptions::Stream::Array;
@@ -454,8 +476,13 @@ void ModuleSimulator::sendSample(quint64 sample) {
     const int rate = m_options.rateHz;
     switch (m_stream) {
     case SimOptions::Stream::Ahrs: {
-        const AhrsData record =
-            m_options.staticMode ? motion::atRest(sample, rate, m_options) : motion::ahrs(sample, rate);
+        const quint64 facesStart = m_options.positionSeconds > 0 ? qMin(sample, m_facesStartSample) : 0;
+        AhrsData record = m_options.atRest() ? motion::atRest(sample - facesStart, rate, m_options)
+                                             : motion::ahrs(sample, rate);
+        record.time_us = motion::timeStampUs(sample, rate);
+        record = calibrated(record);
+        if (m_options.nanEvery > 0 && (sample + 1) % quint64(m_options.nanEvery) == 0)
+            record.gyroX = std::numeric_limits<float>::quiet_NaN();
         // On CAN the measurement travels as data messages instead of frames.
         if (m_pty.isOpen())
             sendStreamFrame(frames::buildDeviceFrame(DeviceMessage::AhrsData, bytesOf(record)), false);
@@ -478,6 +505,27 @@ void ModuleSimulator::sendSample(quint64 sample) {
     case SimOptions::Stream::Off:
         break;
     }
+}
+
+AhrsData ModuleSimulator::calibrated(AhrsData d) const {
+    // The slowly turning module's sensor errors are what its start-up entries cancel, so its stream
+    // is the motion itself until the entries change; at rest they are the options'.
+    const bool atRest = m_options.atRest();
+    const ParameterTable& applied = m_options.ignoreCalibration ? m_defaults : m_table;
+    const auto correct = [&](float& value, double sensorError, int entry) {
+        const double error = atRest ? sensorError : double(m_defaults.value(entry));
+        value = float(double(value) + (error - double(applied.value(entry))));
+    };
+    float* gyro[3] = {&d.gyroX, &d.gyroY, &d.gyroZ};
+    float* acc[3] = {&d.accX, &d.accY, &d.accZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        correct(*gyro[axis], m_options.gyroBias[size_t(axis)], CalibrationEntry::kGyroBiasX + axis);
+        correct(*acc[axis], m_options.accBias[size_t(axis)], CalibrationEntry::kAccelBiasX + axis);
+    }
+    // The bench plate's tilt is in the attitude already.
+    correct(d.roll, 0, CalibrationEntry::kMountRoll);
+    correct(d.pitch, 0, CalibrationEntry::kMountPitch);
+    return d;
 }
 
 void ModuleSimulator::publishCalibration() {

@@ -35,6 +35,8 @@ public:
     void stop();
     // Closes the pseudo-terminal as a pulled adapter does (also --unplug-after).
     void unplugSerial();
+    // Leaves the CAN bus as a module whose adapter was pulled: it says nothing more there.
+    void unplugCan();
 
     bool isCanConnected() const { return m_can.isConnected(); }
     const ParameterTable& parameters() const { return m_table; }
@@ -50,8 +52,10 @@ Q_SIGNALS:
     // A text command arrived on the serial side ("AT+PDRRESET\r\n"), before it is handled.
     void textCommandReceived(const QByteArray& text);
     void canConnected(const QString& interfaceName);
-    // The pseudo-terminal was closed by --unplug-after.
+    // The pseudo-terminal was closed by --unplug-after or --unplug-on-command.
     void serialUnplugged();
+    // The CAN bus was left by --unplug-on-command.
+    void canUnplugged();
     // The serial side left the application for its bootloader (true) or came back (false).
     void bootloaderActive(bool active);
     // No transport is left open.
@@ -79,6 +83,8 @@ private:
     void sendStreamCanMessages(QVector<TPCANMsg> messages);
     void onStreamTick();
     void sendSample(quint64 sample);
+    // What the module streams: its sensor's reading less the calibration entries it applies.
+    AhrsData calibrated(AhrsData record) const;
     void publishCalibration();
     void findTextCommands(const QByteArray& bytes);
     // The bootloader runs its dialogue on the link it was entered from.
@@ -111,6 +117,7 @@ private:
     QElapsedTimer m_streamClock;
     quint64 m_nextSample = 0;
     quint64 m_trackStartSample = 0; // the pedestrian track restarts here
+    quint64 m_facesStartSample = 0; // --positions: the first face is shown from here
     QByteArray m_textTail;          // serial bytes that may begin a text command
     QTimer m_calibTimer;
     QTimer m_unplugTimer;

@@ -61,16 +61,55 @@ double gaussian(quint64 sample, quint64 channel) {
     return std::sqrt(-2.0 * std::log(uniform(key))) * std::cos(2 * kPi * uniform(key + 1));
 }
 
+// The attitude along the faces: each held for positionSeconds, then a turn of kTurnSeconds to the
+// next, the list repeating.
+Attitude onFaces(double t, const SimOptions& o) {
+    constexpr double kTurnSeconds = 0.3;
+    const double period = o.positionSeconds + kTurnSeconds;
+    const qint64 step = qint64(std::floor(t / period));
+    const double into = t - double(step) * period;
+    const int count = int(o.faces.size());
+    double roll = 0, pitch = 0, nextRoll = 0, nextPitch = 0;
+    faceAttitude(o.faces[int(step % count)], &roll, &pitch);
+    if (into < o.positionSeconds)
+        return {roll, pitch, 0, 0, 0, 0};
+    faceAttitude(o.faces[int((step + 1) % count)], &nextRoll, &nextPitch);
+    const double part = (into - o.positionSeconds) / kTurnSeconds;
+    return {roll + part * (nextRoll - roll),  pitch + part * (nextPitch - pitch), 0,
+            (nextRoll - roll) / kTurnSeconds, (nextPitch - pitch) / kTurnSeconds, 0};
+}
+
 } // namespace
 
+bool faceAttitude(const QString& face, double* roll, double* pitch) {
+    static const struct {
+        const char* name;
+        double roll, pitch;
+    } faces[] = {{"+Z", 0, 0}, {"-Z", 180, 0}, {"+X", 0, -90}, {"-X", 0, 90}, {"+Y", 90, 0}, {"-Y", -90, 0}};
+    for (const auto& f : faces) {
+        if (face == QLatin1String(f.name)) {
+            *roll = f.roll;
+            *pitch = f.pitch;
+            return true;
+        }
+    }
+    return false;
+}
+
 AhrsData atRest(quint64 sample, int rateHz, const SimOptions& o) {
+    const Attitude a = o.positionSeconds > 0 ? onFaces(seconds(sample, rateHz), o)
+                                             : Attitude{o.mount[0], o.mount[1], 0, 0, 0, 0};
     AhrsData d;
     d.time_us = timeStampUs(sample, rateHz);
+    d.roll = float(a.roll);
+    d.pitch = float(a.pitch);
+    gravity(a.roll, a.pitch, d.accX, d.accY, d.accZ);
+    const double rates[3] = {a.rollRate, a.pitchRate, a.yawRate};
     float* gyro[3] = {&d.gyroX, &d.gyroY, &d.gyroZ};
     float* acc[3] = {&d.accX, &d.accY, &d.accZ};
     for (size_t axis = 0; axis < 3; ++axis) {
-        *gyro[axis] = float(o.gyroBias[axis] + o.gyroNoise[axis] * gaussian(sample, axis));
-        *acc[axis] = float((axis == 2 ? 1.0 : 0.0) + o.accNoise[axis] * gaussian(sample, 3 + axis));
+        *gyro[axis] = float(rates[axis] + o.gyroNoise[axis] * gaussian(sample, axis));
+        *acc[axis] = float(*acc[axis] + o.accNoise[axis] * gaussian(sample, 3 + axis));
     }
     d.Temperature = float(o.temperature);
     return d;

@@ -15,9 +15,14 @@ quint32 timeStampUs(quint64 sample, int rateHz);
 // Attitude in degrees, rates in deg/s, acceleration in g, temperature in °C.
 AhrsData ahrs(quint64 sample, int rateHz);
 
-// The module at rest and level, with the static mode's gyro bias, noise and temperature; the
-// noise is a pseudo-random function of the sample number and axis, so runs repeat exactly.
+// The module at rest with the static mode's noise and temperature, on the bench plate (--mount) or
+// on its faces in turn (--positions); the sensor's biases are not in it. The noise is a
+// pseudo-random function of the sample number and axis, so runs repeat exactly.
 AhrsData atRest(quint64 sample, int rateHz, const SimOptions& options);
+
+// Roll and pitch (deg) of the module lying with this face up ("+Z", "-Z", "+X", "-X", "+Y", "-Y");
+// false for anything else.
+bool faceAttitude(const QString& face, double* roll, double* pitch);
 
 // 33 units mounted side by side, each with its own small bias and temperature.
 AhrsArrayData array(quint64 sample, int rateHz);

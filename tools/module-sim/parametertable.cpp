@@ -15,7 +15,7 @@ quint32 bitsOf(float value) {
 
 } // namespace
 
-ParameterTable::ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz, quint32 canId,
+ParameterTable::ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz,
                                bool streamAtStart) {
     const struct {
         int index;
@@ -45,7 +45,6 @@ ParameterTable::ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion,
         {29, 1},                             // CAN_ENABLE
         {30, 104},                           // I2C_ADDR (0x68)
         {31, 0x22},                          // FLTER_CTRL: third accelerometer and gyro filter
-        {34, float(canId)},                  // CAN_ID
     };
     m_bits.fill(bitsOf(0.0f));
     for (const auto& entry : defaults)

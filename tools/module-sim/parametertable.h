@@ -11,10 +11,9 @@ public:
     static constexpr int kEntries = 127;
     static constexpr int kCrcIndex = 126;
 
-    // Plausible defaults for a module with these versions, output rate, CAN id and
-    // start-up stream state (1 stream, 100 command mode); entry 126 is their CRC.
-    ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz, quint32 canId,
-                   bool streamAtStart);
+    // Plausible defaults for a module with these versions, output rate and start-up stream
+    // state (1 stream, 100 command mode); entry 126 is their CRC.
+    ParameterTable(quint32 firmwareVersion, quint32 hardwareVersion, int rateHz, bool streamAtStart);
 
     static bool isIndex(quint32 index) { return index < quint32(kEntries); }
 

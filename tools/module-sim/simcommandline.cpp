@@ -1,6 +1,7 @@
 #include "simcommandline.h"
 
 #include "core/firmwarekey.h"
+#include "motionmodel.h"
 
 #include <QRegularExpression>
 
@@ -76,13 +77,36 @@ SimCommandLine::SimCommandLine() {
          "Close the pseudo-terminal when the bootloader has received <N> program blocks, as an adapter "
          "pulled mid-flash.",
          "N"},
+        {"unplug-on-command",
+         "Leave the link (close the pseudo-terminal, leave the CAN bus) when command <ID> arrives on it, "
+         "before answering it, as an adapter pulled at that step.",
+         "ID"},
+        {"nan-every", "Stream every <N>th sample with a gyro X that is not a number, as a faulty sensor.",
+         "N"},
         {"static", "Stream a module at rest on a level bench (gravity on z, no rotation) instead of the slow "
                    "rotation; see --gyro-bias, --gyro-noise, --acc-noise and --temperature."},
-        {"gyro-bias", "With --static: gyro bias per axis in deg/s, X,Y,Z (default 0,0,0).", "X,Y,Z"},
+        {"gyro-bias",
+         "With --static or --positions: the gyro's own bias per axis in deg/s, X,Y,Z (default 0,0,0); the "
+         "stream shows it less the GYRO_BIAS entries (8-10), as it shows the accelerometer less ACCEL_BIAS "
+         "(34-36) and roll and pitch less INSTALL_ERR_ALPHA and BEAT (16, 17).",
+         "X,Y,Z"},
         {"gyro-noise", "With --static: gyro noise (standard deviation) per axis in deg/s, X,Y,Z.", "X,Y,Z"},
         {"acc-noise", "With --static: accelerometer noise (standard deviation) per axis in g, X,Y,Z.",
          "X,Y,Z"},
         {"temperature", "With --static: the temperature reported, in °C (default 25).", "C"},
+        {"acc-bias", "With --static or --positions: accelerometer bias per axis in g, X,Y,Z (default 0,0,0).",
+         "X,Y,Z"},
+        {"mount", "With --static: the bench plate tilts the module by ROLL,PITCH degrees (default 0,0).",
+         "ROLL,PITCH"},
+        {"positions",
+         "At rest on each face in turn (see --faces), <SECS> seconds each with a short turn between them, "
+         "with the static mode's biases and noise.",
+         "SECS"},
+        {"faces", "With --positions: the faces shown in turn, the face up, e.g. +Z,-Z,+X,-X,+Y,-Y (default).",
+         "LIST"},
+        {"ignore-calibration",
+         "Keep applying the start-up calibration entries (gyro bias 8-10, mounting 16-17, accelerometer bias "
+         "34-36) whatever is written, as a firmware that does not take them."},
         {"bootloader",
          "Bootloader the enter-bootloader command (0x78 with the unlock pattern) or the legacy reset frames "
          "start: v2 (default; framed dialogue) or v1 (raw dialogue at 256000 baud after "
@@ -190,9 +214,32 @@ bool SimCommandLine::parse(const QStringList& arguments) {
         o.unplugAfterSeconds = number("unplug-after", 0.001, 1e6);
     if (m_parser.isSet("unplug-after-blocks"))
         o.unplugAfterBlocks = int(whole("unplug-after-blocks", 1, 100000000));
+    if (m_parser.isSet("unplug-on-command"))
+        o.unplugOnCommand = int(whole("unplug-on-command", 0, 65535));
+    if (m_parser.isSet("nan-every"))
+        o.nanEvery = int(whole("nan-every", 1, 100000000));
     o.staticMode = m_parser.isSet("static");
     if (m_parser.isSet("temperature"))
         o.temperature = number("temperature", -100, 200);
+    if (m_parser.isSet("positions"))
+        o.positionSeconds = number("positions", 0.01, 3600);
+    o.ignoreCalibration = m_parser.isSet("ignore-calibration");
+    if (m_parser.isSet("faces")) {
+        o.faces = m_parser.value("faces").split(',');
+        double roll = 0, pitch = 0;
+        for (const QString& face : o.faces) {
+            if (!motion::faceAttitude(face, &roll, &pitch))
+                return fail("--faces wants faces +Z, -Z, +X, -X, +Y or -Y, comma-separated");
+        }
+    }
+    if (m_parser.isSet("mount")) {
+        const QStringList parts = m_parser.value("mount").split(',');
+        bool valid = parts.size() == 2;
+        for (int i = 0; valid && i < 2; ++i)
+            o.mount[size_t(i)] = parts[i].toDouble(&valid);
+        if (!valid || qAbs(o.mount[0]) > 90 || qAbs(o.mount[1]) > 90)
+            return fail("--mount wants two angles ROLL,PITCH in degrees, each from -90 to 90");
+    }
     const auto triple = [&](const char* name, std::array<double, 3>& target) {
         if (!m_parser.isSet(name))
             return true;
@@ -205,11 +252,17 @@ bool SimCommandLine::parse(const QStringList& arguments) {
         return fail(QStringLiteral("--%1 wants three numbers X,Y,Z").arg(name));
     };
     if (!triple("gyro-bias", o.gyroBias) || !triple("gyro-noise", o.gyroNoise) ||
-        !triple("acc-noise", o.accNoise))
+        !triple("acc-noise", o.accNoise) || !triple("acc-bias", o.accBias))
         return false;
-    if (!o.staticMode && (m_parser.isSet("gyro-bias") || m_parser.isSet("gyro-noise") ||
-                          m_parser.isSet("acc-noise") || m_parser.isSet("temperature")))
-        return fail("--gyro-bias, --gyro-noise, --acc-noise and --temperature need --static");
+    if (!o.atRest() &&
+        (m_parser.isSet("gyro-bias") || m_parser.isSet("gyro-noise") || m_parser.isSet("acc-noise") ||
+         m_parser.isSet("temperature") || m_parser.isSet("acc-bias")))
+        return fail("--gyro-bias, --gyro-noise, --acc-noise, --acc-bias and --temperature need --static or "
+                    "--positions");
+    if (m_parser.isSet("mount") && !o.staticMode)
+        return fail("--mount needs --static");
+    if (m_parser.isSet("faces") && o.positionSeconds <= 0)
+        return fail("--faces needs --positions");
     o.bootloaderAtStart = m_parser.isSet("bootloader-at-start");
     o.flashSize = quint32(whole("flash-size", 16, 0x1000000));
     o.withheldBlockAcks = int(whole("withhold-block-acks", 0, 1000000));

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // Everything the simulated module can be told, the same as its command line.
@@ -33,6 +34,17 @@ struct SimOptions {
     std::array<double, 3> gyroNoise = {0, 0, 0};
     std::array<double, 3> accNoise = {0, 0, 0};
     double temperature = 25;
+    // The sensor's own errors at rest, which the calibration entries of the table are there to
+    // cancel: accelerometer bias (g) and the roll and pitch (deg) of a bench plate that is not level.
+    std::array<double, 3> accBias = {0, 0, 0};
+    std::array<double, 2> mount = {0, 0};
+    // At rest on each of these faces in turn (the face pointing up, "+Z" to "-Y"), this many seconds
+    // each, with a short turn between them; 0: no faces.
+    double positionSeconds = 0;
+    QStringList faces = {"+Z", "-Z", "+X", "-X", "+Y", "-Y"};
+    // A firmware that keeps applying its start-up calibration entries whatever is written.
+    bool ignoreCalibration = false;
+    bool atRest() const { return staticMode || positionSeconds > 0; }
 
     // Identity reported by the version message.
     quint32 firmwareVersion = 1030;
@@ -55,6 +67,8 @@ struct SimOptions {
     bool resetTableOnUpgrade = false; // the table returns to its defaults after a bootloader run
     double unplugAfterSeconds = 0;    // 0: never
     int unplugAfterBlocks = 0;        // close the pseudo-terminal after this many program blocks; 0: never
+    int unplugOnCommand = -1; // leave the link this command arrives on, before answering it; -1: never
+    int nanEvery = 0;         // every Nth streamed sample's gyro X is NaN; 0: never
 
     // Bootloaders, entered by the enter-bootloader command with its unlock pattern, by the
     // legacy reset frames, or at start.

@@ -6,15 +6,17 @@
 #include "core/log.h"
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
-#include "core/updateserver.h"
+#include "core/updateoffer.h"
 #include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
 #include <utility>
@@ -47,8 +49,13 @@ UpgradeDialog::UpgradeDialog(QWidget* parent) : CustomDialog(parent) {
     connect(worker, &WorkerThreadUpdate::SignalShowWin, this, &UpgradeDialog::slot_show_win);
     connect(worker, &WorkerThreadUpdate::SignalUpdateFailed, this, &UpgradeDialog::slot_update_failed);
     connect(worker, &WorkerThreadUpdate::SignalDownloaded, this, &UpgradeDialog::slot_downloaded);
-    if (UpdateServer::parseList(SettingManager::instance().updateServers()).isEmpty())
-        m_textBrowser->append(WorkerThreadUpdate::noServerText());
+    const UpdateSettings settings = UpdateSettings::fromSettings(SettingManager::instance());
+    const QString problem = settings.problem();
+    if (!problem.isEmpty())
+        m_textBrowser->append(problem);
+    // Without a server there is nothing to upgrade from: the text says where to set one.
+    if (settings.servers.isEmpty())
+        findChild<QPushButton*>("button_upgrade")->setEnabled(false);
     m_thread->start(QThread::InheritPriority);
 }
 
@@ -123,8 +130,16 @@ void UpgradeDialog::slot_show_win(QStringList content_list) {
         setModal(true);
     }
     show();
-    for (const QString& line : content_list)
-        m_textBrowser->append(line);
+    // A higher version from another server replaces the lines of the one shown. The server's
+    // change list is text, never markup: each line goes in as it reads.
+    m_textBrowser->clear();
+    QTextCursor end(m_textBrowser->document());
+    end.movePosition(QTextCursor::End);
+    for (const QString& line : content_list) {
+        if (!m_textBrowser->document()->isEmpty())
+            end.insertBlock();
+        end.insertText(line);
+    }
 }
 
 void UpgradeDialog::slot_update_failed(QString text) {
@@ -134,12 +149,17 @@ void UpgradeDialog::slot_update_failed(QString text) {
 QString UpgradeDialog::launchBlocker() {
     if (g_upgradeRunning)
         return tr("固件升级正在进行");
+    // Ending the program now would cut every unit off mid-step, or leave a table half written.
+    if (g_stationRunning)
+        return tr("产线测试正在进行");
+    if (requestBusy)
+        return tr("参数表请求正在进行");
     if (g_ahrsRecording || g_imu33Recording || g_peopleNavRecording || g_assistantRecording)
         return tr("正在记录数据");
     return QString();
 }
 
-void UpgradeDialog::slot_downloaded(QString installer, bool authenticated) {
+void UpgradeDialog::slot_downloaded(QString installer, QString sha256, bool authenticated) {
     // A download that finished while the dialog was being closed is kept, never started.
     if (m_cancelled)
         return;
@@ -155,12 +175,22 @@ void UpgradeDialog::slot_downloaded(QString installer, bool authenticated) {
                                   "运行它可能让恶意程序在本机运行。仍要运行安装程序吗？\n%1")
                                    .arg(installer)))
         return;
+    // The launcher is the script the program has just written, never a path from config.ini.
     SettingManager& settings = SettingManager::instance();
+    const QString script = QDir::toNativeSeparators(settings.updateVbsFile());
     if (!settings.writeUpdateScript()) {
-        LOG_WARN() << "the launcher script could not be written:" << settings.updateVbsFile();
+        LOG_WARN() << "the launcher script could not be written:" << script;
+        UserPrompts::information(this, tr("提示"), tr("启动脚本无法写入：%1").arg(script));
+        return;
+    }
+    // The file may have changed while the questions were open: it is checked as it starts.
+    if (fileSha256Hex(installer) != sha256.toLatin1()) {
+        LOG_WARN() << "the installer changed after its download:" << installer;
+        UserPrompts::information(this, tr("提示"), tr("校验失败"));
+        return;
     }
     InstallerLauncher& launcher = InstallerLauncher::current();
-    if (!launcher.start(settings.updateVbsPath(), installer)) {
+    if (!launcher.start(script, installer)) {
         LOG_WARN() << "the installer did not start:" << installer;
         UserPrompts::information(this, tr("提示"), tr("安装程序未能启动：%1").arg(installer));
         return;

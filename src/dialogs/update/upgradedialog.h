@@ -12,7 +12,8 @@ class QThread;
 // The software update dialog: its worker asks the update servers as soon as the dialog exists,
 // and the dialog turns modal with the change list when a newer version is offered. Once the
 // download is checked the dialog starts the installer, unless a firmware upgrade runs or a page
-// records, and for an unsigned offer only when the user agrees. Every way of closing it cancels.
+// records, and for an unsigned offer (allowed by update/allowUnsigned only) only when the user
+// agrees each time. Every way of closing it cancels, and aborts a running download.
 class UpgradeDialog : public CustomDialog {
     Q_OBJECT
 public:
@@ -31,8 +32,9 @@ public Q_SLOTS:
     void slot_show_win(QStringList content_list);
     // The download ended without starting the installer.
     void slot_update_failed(QString text);
-    // The checked download is complete: start the installer and end the program.
-    void slot_downloaded(QString installer, bool authenticated);
+    // The checked download is complete: check the installer once more, start it and end the
+    // program.
+    void slot_downloaded(QString installer, QString sha256, bool authenticated);
 
 protected:
     // Closing by "取消", the window button or Esc cancels the update.

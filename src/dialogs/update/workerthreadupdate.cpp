@@ -4,106 +4,72 @@
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/settingmanager.h"
-#include "core/updatesignature.h"
 
 #include <QDir>
-#include <QFile>
-#include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
-namespace {
+WorkerThreadUpdate::WorkerThreadUpdate(QObject* parent)
+    : QObject(parent), m_settings(UpdateSettings::fromSettings(SettingManager::instance())) {}
 
-// Which server a version request went to, kept on the reply (as text: never the address).
-constexpr char kServerProperty[] = "updateServer";
-// Which offered file a download fetches.
-constexpr char kFileIndexProperty[] = "updateFileIndex";
+WorkerThreadUpdate::~WorkerThreadUpdate() = default;
 
-} // namespace
-
-WorkerThreadUpdate::WorkerThreadUpdate(QObject* parent) : QObject(parent) {
-    const SettingManager& settings = SettingManager::instance();
-    m_servers = UpdateServer::parseList(settings.updateServers());
-    m_account = UpdateAccount{settings.updateUser(), settings.updatePassword()};
-    m_keyConfigured = !settings.updatePublicKey().isEmpty();
-    m_publicKey = UpdateSignature::publicKeyFromBase64(settings.updatePublicKey());
-}
-
-QString WorkerThreadUpdate::noServerText() {
-    return tr("未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers"
-              "（服务器地址，多个用逗号分隔）");
-}
-
-UpdateServer WorkerThreadUpdate::downloadServer() const {
-    return m_answeringServer.isValid() ? m_answeringServer : m_servers.value(0);
+UpdateClient& WorkerThreadUpdate::client() {
+    if (!m_client) {
+        m_client = std::make_unique<UpdateClient>(m_settings);
+        connect(m_client.get(), &UpdateClient::serverFailed, this,
+                [](const UpdateServer& server, const QString& error) {
+                    LOG_INFO() << "update server did not answer:" << server.text() << error;
+                });
+        connect(m_client.get(), &UpdateClient::offerRefused, this,
+                [this](const UpdateServer&, const QString& reason, bool claimsNewer) {
+                    if (claimsNewer && m_refusal.isEmpty())
+                        m_refusal = reason;
+                });
+        connect(m_client.get(), &UpdateClient::bestOfferChanged, this, &WorkerThreadUpdate::showBestOffer);
+        connect(m_client.get(), &UpdateClient::checkFinished, this, &WorkerThreadUpdate::reportRefusal);
+        connect(m_client.get(), &UpdateClient::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (total > 0)
+                Q_EMIT SignalChangeProgress(int(received * 100.0 / total));
+        });
+        connect(m_client.get(), &UpdateClient::downloadFinished, this, &WorkerThreadUpdate::downloadFinished);
+    }
+    return *m_client;
 }
 
 void WorkerThreadUpdate::slot_check_upgrade() {
-    if (m_servers.isEmpty()) {
-        LOG_INFO() << "no update server configured (update/servers): no update check";
+    const QString problem = m_settings.problem();
+    if (!problem.isEmpty()) {
+        LOG_INFO() << "no update check:" << problem;
         return;
     }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    // Every server at once; the first request goes to the server that answered before, if any.
-    for (int i = 0; i < m_servers.size(); ++i) {
-        const UpdateServer server = i == 0 && m_answeringServer.isValid() ? m_answeringServer : m_servers[i];
-        QNetworkReply* reply = m_network->get(QNetworkRequest(server.versionFileAddress(m_account)));
-        reply->setProperty(kServerProperty, server.text());
-        connect(reply, &QNetworkReply::finished, this, &WorkerThreadUpdate::slot_check_upgrade_reply);
-    }
+    m_refusal.clear();
+    client().check();
 }
 
-void WorkerThreadUpdate::slot_check_upgrade_reply() {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
+void WorkerThreadUpdate::showBestOffer() {
+    // Running downloads keep the offer they came from.
+    const UpdateOffer& best = client().bestOffer();
+    if (m_downloading || !best.isNewerThan(QString::fromLatin1(kAppVersion)) ||
+        (!m_offer.files.isEmpty() && !UpdateOffer::isNewer(best.version, m_offer.version)))
         return;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        return; // a server that cannot be reached is not worth a message
-    const UpdateServer server = UpdateServer::parse(reply->property(kServerProperty).toString());
-    const QByteArray body = reply->readAll();
-    const UpdateOffer offer = UpdateOffer::fromJson(body);
-    if (!offer.isNewerThan(QString::fromLatin1(kAppVersion)))
-        return;
-    if (!m_keyConfigured) {
-        takeOffer(server, offer);
-        return;
-    }
-    QNetworkReply* signature = m_network->get(QNetworkRequest(server.signatureFileAddress(m_account)));
-    connect(signature, &QNetworkReply::finished, this,
-            [this, signature, server, body, offer] { checkSignature(signature, server, body, offer); });
+    m_offer = best;
+    m_offerServer = client().bestServer();
+    Q_EMIT SignalShowWin(m_offer.numberedChanges());
 }
 
-void WorkerThreadUpdate::checkSignature(QNetworkReply* reply, const UpdateServer& server,
-                                        const QByteArray& body, UpdateOffer offer) {
-    reply->deleteLater();
-    const QByteArray signatureFile =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    if (!UpdateOffer::signatureValid(body, signatureFile, m_publicKey)) {
-        LOG_WARN() << "update offer refused, its signature is missing or wrong:" << server.text();
-        Q_EMIT SignalUpdateFailed(tr("签名无效"));
+void WorkerThreadUpdate::reportRefusal() {
+    // Told once: the check that "升级" runs again refuses for the same reason.
+    if (!m_offer.files.isEmpty() || m_refusal.isEmpty() || m_refusal == m_reportedRefusal)
         return;
-    }
-    offer.authenticated = true;
-    takeOffer(server, offer);
-}
-
-void WorkerThreadUpdate::takeOffer(const UpdateServer& server, const UpdateOffer& offer) {
-    // Running downloads (cancelled ones too) are numbered by the offer they came from.
-    if (!m_replies.isEmpty())
-        return;
-    m_answeringServer = server;
-    m_offer = offer;
-    Q_EMIT SignalShowWin(offer.numberedChanges());
+    m_reportedRefusal = m_refusal;
+    Q_EMIT SignalUpdateFailed(m_refusal);
 }
 
 void WorkerThreadUpdate::slot_start_upgrade() {
-    if (m_downloading || !m_replies.isEmpty())
+    if (m_downloading)
         return;
-    if (m_servers.isEmpty()) {
-        Q_EMIT SignalUpdateFailed(noServerText());
+    const QString problem = m_settings.problem();
+    if (!problem.isEmpty()) {
+        Q_EMIT SignalUpdateFailed(problem);
         return;
     }
     if (m_offer.files.isEmpty()) {
@@ -115,104 +81,52 @@ void WorkerThreadUpdate::slot_start_upgrade() {
             return;
         }
     }
+    QStringList names;
     for (const QString& path : m_offer.files) {
-        if (downloadFileName(path).isEmpty()) {
+        names << downloadFileName(path);
+        if (names.last().isEmpty()) {
             LOG_WARN() << "refused download name:" << path;
-            Q_EMIT SignalUpdateFailed(tr("校验失败"));
+            Q_EMIT SignalUpdateFailed(UpdateClient::faultText(UpdateClient::Fault::BadName));
             return;
         }
     }
-    {
-        QMutexLocker lock(&m_mutex);
-        m_received.clear();
-        m_currentSize = 0;
-    }
-    m_fault = DownloadFault::None;
-    m_lastFile.clear();
-    const UpdateServer server = downloadServer();
-    for (int i = 0; i < m_offer.files.size(); ++i) {
-        LOG_DEBUG() << m_offer.files[i];
-        m_downloading = true;
-        QNetworkReply* reply = m_network->get(QNetworkRequest(server.address(m_offer.files[i], m_account)));
-        reply->setProperty(kFileIndexProperty, i);
-        connect(reply, &QNetworkReply::finished, this, &WorkerThreadUpdate::slot_download_upgrade_reply);
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this, reply](qint64 received, qint64) { updateProgress(reply, received); });
-        m_replies << reply;
-    }
-}
-
-void WorkerThreadUpdate::updateProgress(QNetworkReply* reply, qint64 received) {
-    QMutexLocker lock(&m_mutex);
-    m_currentSize += received - m_received.value(reply, 0);
-    m_received[reply] = received;
-    if (m_offer.totalSize > 0)
-        Q_EMIT SignalChangeProgress(int(m_currentSize * 100.0 / m_offer.totalSize));
-}
-
-void WorkerThreadUpdate::slot_download_upgrade_reply() {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply || !m_replies.removeOne(reply))
-        return;
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        updateProgress(reply, body.size());
-        const int index = reply->property(kFileIndexProperty).toInt();
-        const QString name = downloadFileName(m_offer.files.value(index));
-        if (!m_offer.digestMatches(index, body)) {
-            LOG_WARN() << "digest mismatch, not written:" << name;
-            m_fault = DownloadFault::CheckFailed;
-        } else if (!writeDownload(name, body) && m_fault == DownloadFault::None) {
-            m_fault = DownloadFault::Incomplete;
-        }
-    } else if (m_fault == DownloadFault::None) {
-        m_fault = DownloadFault::Incomplete;
-    }
-    {
-        QMutexLocker lock(&m_mutex);
-        LOG_DEBUG() << "m_current_updata_size" << m_currentSize << "m_total_size" << m_offer.totalSize;
-    }
-    if (m_replies.isEmpty())
-        finishDownloads();
-}
-
-bool WorkerThreadUpdate::writeDownload(const QString& name, const QByteArray& body) {
-    const QString setupDir = QDir::currentPath() + "/setup";
-    if (!QDir(setupDir).exists()) {
-        if (!QDir().mkpath(setupDir)) {
-            LOG_DEBUG() << "setup dir create error";
-            return false;
-        }
-        LOG_DEBUG() << "setup dir create success";
-    }
-    QFile file(setupDir + "/" + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
-        return false;
-    m_lastFile = file.fileName();
-    return true;
-}
-
-void WorkerThreadUpdate::finishDownloads() {
-    if (!m_downloading)
-        return;            // cancelled: the files are written, nothing starts
-    m_downloading = false; // a failed download may be tried again
-    qint64 received = 0;
-    {
-        QMutexLocker lock(&m_mutex);
-        received = m_currentSize;
-    }
-    if (m_fault == DownloadFault::CheckFailed) {
-        Q_EMIT SignalUpdateFailed(tr("校验失败"));
+    // The installer started is the file the offer names, nothing else it brings.
+    if (!names.contains(m_offer.exeName)) {
+        LOG_WARN() << "the offer names no installer among its files:" << m_offer.exeName;
+        Q_EMIT SignalUpdateFailed(tr("更新中没有安装程序：%1").arg(m_offer.exeName));
         return;
     }
-    if (m_fault == DownloadFault::Incomplete || received != m_offer.totalSize) {
+    m_downloadDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/DAZIrarav-update-XXXXXX");
+    if (!m_downloadDir->isValid()) {
+        LOG_WARN() << "no download directory:" << m_downloadDir->errorString();
         Q_EMIT SignalUpdateFailed(tr("下载不完整"));
         return;
     }
-    Q_EMIT SignalDownloaded(m_lastFile, m_offer.authenticated);
+    m_downloading = true;
+    client().download(m_offerServer, m_offer, m_downloadDir->path());
+}
+
+void WorkerThreadUpdate::downloadFinished(UpdateClient::Fault fault) {
+    if (!m_downloading)
+        return;            // cancelled: nothing is kept, nothing starts
+    m_downloading = false; // a failed download may be tried again
+    if (fault != UpdateClient::Fault::None) {
+        m_downloadDir.reset();
+        Q_EMIT SignalUpdateFailed(UpdateClient::faultText(fault));
+        return;
+    }
+    // A checked download stays: the installer runs from it, or waits there for the user.
+    m_downloadDir->setAutoRemove(false);
+    int installer = 0;
+    while (downloadFileName(m_offer.files[installer]) != m_offer.exeName)
+        ++installer;
+    Q_EMIT SignalDownloaded(m_downloadDir->filePath(m_offer.exeName),
+                            QString::fromLatin1(client().downloadedSha256(installer)), m_offer.authenticated);
 }
 
 void WorkerThreadUpdate::slot_cancel_update() {
     m_downloading = false;
+    if (m_client)
+        m_client->cancel();
+    m_downloadDir.reset();
 }

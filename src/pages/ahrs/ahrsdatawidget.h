@@ -7,7 +7,7 @@
 // keeps the zoom holds; this class builds the form and draws.
 
 #include "ahrsstream.h"
-#include "core/clock.h"
+#include "core/streamclock.h"
 #include "widgets/livepagehelper.h"
 #include "widgets/liveplotform.h"
 
@@ -26,7 +26,7 @@ class QPushButton;
 class AHRSDataWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit AHRSDataWidget(QWidget* parent = nullptr, const Clock& clock = Clock::system());
+    explicit AHRSDataWidget(QWidget* parent = nullptr, const Clock& clock = StreamClock::instance());
     ~AHRSDataWidget() override;
 
     const AhrsStream& stream() const { return m_stream; }

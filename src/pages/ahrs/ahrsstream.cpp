@@ -17,20 +17,19 @@ float norm(float x, float y, float z) {
 }
 } // namespace
 
-AhrsStream::AhrsStream(const Clock& clock) : m_clock(clock), m_timeSyncValue(kNoValue) {}
+AhrsStream::AhrsStream(const Clock& clock) : m_timeline(clock), m_timeSyncValue(kNoValue) {}
 
 AhrsStream::Update AhrsStream::take(const AhrsData& record) {
     Update update;
-    const qint64 nowMs = m_clock.nowMs();
-    if (!m_started) {
-        m_started = true;
-        m_startMs = nowMs;
+    const StreamTimeline::Reading reading = m_timeline.take();
+    const double elapsedMs = reading.elapsedMs;
+    if (reading.restarted) {
         update.started = true;
+        clearCurves();
+        m_lastAppendMs = m_lastPlotRefreshMs = m_lastReadoutRefreshMs = elapsedMs;
     }
     m_record = record;
     update.lostPacketsChanged = checkLostPacket(record.time_us);
-
-    const double elapsedMs = double(nowMs - m_startMs);
     m_time = elapsedMs / 1000.0;
     m_accNorm = norm(record.accX, record.accY, record.accZ);
     m_gyroNorm = norm(record.gyroX, record.gyroY, record.gyroZ);

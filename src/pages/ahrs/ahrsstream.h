@@ -1,7 +1,7 @@
 #pragma once
 
 // The AHRS data page's stream logic, apart from any drawing. It owns:
-// - the ten curves (time in seconds since the first record, value), at most 500 points each,
+// - the ten curves (time in seconds since the stream began, value), at most 500 points each,
 //   fed through a gate that lets at most 100 points a second in, and only into the curves the
 //   plot selections show;
 // - the refresh marks: plots and read-outs fall due at their own rates, whatever the data rate;
@@ -9,8 +9,9 @@
 // Time comes from a Clock, so tests step it. AHRSDataWidget is the view: it feeds records and
 // settings in, and draws what take() reports and the accessors hold.
 
-#include "core/clock.h"
 #include "core/payloadrecords.h"
+#include "core/streamclock.h"
+#include "core/streamtimeline.h"
 
 #include <QString>
 #include <QVector>
@@ -29,13 +30,13 @@ public:
 
     // What one record asks of the view.
     struct Update {
-        bool started = false;            // the first record: time counts from here
+        bool started = false;            // the stream began (anew): time counts from here
         bool lostPacketsChanged = false; // lostPackets() has a new count
         bool refreshPlots = false;       // hand the shown curves to their graphs, scroll to time()
         bool refreshReadouts = false;    // show record(), the norms and, when on, timeSyncValue()
     };
 
-    explicit AhrsStream(const Clock& clock = Clock::system());
+    explicit AhrsStream(const Clock& clock = StreamClock::instance());
 
     Update take(const AhrsData& record);
 
@@ -48,7 +49,7 @@ public:
     bool curveShown(int curve) const;
     const Curve& curve(int curve) const { return m_curves[curve]; }
     void clearCurves();
-    // Seconds since the first record, at the last record.
+    // Seconds since the stream began, at the last record.
     double time() const { return m_time; }
 
     const AhrsData& record() const { return m_record; }
@@ -78,11 +79,9 @@ private:
     void appendPoints();
     void checkTimeSync();
 
-    const Clock& m_clock;
-    bool m_started = false;
-    qint64 m_startMs = 0;
+    StreamTimeline m_timeline;
     double m_time = 0;
-    // Milliseconds since the first record.
+    // Milliseconds since the stream began.
     double m_lastAppendMs = 0;
     double m_lastPlotRefreshMs = 0;
     double m_lastReadoutRefreshMs = 0;

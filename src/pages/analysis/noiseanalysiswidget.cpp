@@ -1,6 +1,7 @@
 #include "noiseanalysiswidget.h"
 
 #include "core/recordingsidecar.h"
+#include "core/settingmanager.h"
 #include "widgets/userprompts.h"
 
 #include <QFileInfo>
@@ -48,6 +49,11 @@ NoiseAnalysisWidget::NoiseAnalysisWidget(QWidget* parent) : QWidget(parent) {
         p->xAxis->setLabel(tr("τ (s)"));
         p->legend->setVisible(true);
         p->legend->setFont(QFont(font().family(), 8));
+        // The legend gets a column of its own right of the axes: inside, it would cover the
+        // curves' long-τ end, where the +½ slope and the minimum show.
+        p->axisRect()->insetLayout()->take(p->legend);
+        p->plotLayout()->addElement(0, 1, p->legend);
+        p->plotLayout()->setColumnStretchFactor(1, 0.001);
     }
     m_plotGyro->yAxis->setLabel(tr("陀螺 Allan 偏差 (°/s)"));
     m_plotAcc->yAxis->setLabel(tr("加速度计 Allan 偏差 (g)"));
@@ -69,10 +75,13 @@ NoiseAnalysisWidget::NoiseAnalysisWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void NoiseAnalysisWidget::chooseFile() {
-    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"), QString(),
+    const QString path = UserPrompts::current().openFileName(this, tr("打开数据文件"),
+                                                             SettingManager::instance().ahrsDataSavePath(),
                                                              tr("数据格式 (*.dat *.asc)"));
-    if (!path.isEmpty())
-        analyseFile(path);
+    if (path.isEmpty())
+        return;
+    SettingManager::instance().setAhrsDataSavePath(QFileInfo(path).absolutePath());
+    analyseFile(path);
 }
 
 void NoiseAnalysisWidget::analyseFile(const QString& path) {
@@ -93,12 +102,13 @@ void NoiseAnalysisWidget::analyseFile(const QString& path) {
             return outcome;
         }
         outcome.basis = QCoreApplication::translate("NoiseAnalysisWidget",
-                                                    "%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处")
+                                                    "%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处，%6 段")
                             .arg(path)
                             .arg(series.size())
                             .arg(series.durationSeconds(), 0, 'f', 1)
                             .arg(outcome.report.tau0(), 0, 'g', 6)
-                            .arg(series.gapCount());
+                            .arg(series.gapCount())
+                            .arg(series.segmentCount());
         RecordingSidecar sidecar;
         QString ignored;
         if (RecordingSidecar::read(path, &sidecar, &ignored))
@@ -118,7 +128,10 @@ void NoiseAnalysisWidget::showOutcome() {
     }
     m_report = outcome.report;
     m_labelFile->setText(outcome.basis);
-    m_labelFigures->setText(m_report.summaryLines().join("\n"));
+    QStringList figures = m_report.summaryLines();
+    for (const QString& warning : m_report.warnings())
+        figures << tr("警告：%1").arg(warning);
+    m_labelFigures->setText(figures.join("\n"));
     plot(m_plotGyro, ImuSeries::GyroX);
     plot(m_plotAcc, ImuSeries::AccX);
     m_buttonExport->setEnabled(true);
@@ -163,14 +176,18 @@ void NoiseAnalysisWidget::plot(QCustomPlot* p, int firstAxis) {
             line->setPen(QPen(kAxisColours[k], 1, style));
             line->setData({t0, t1}, {a, b}, true);
         };
-        if (fit.N > 0)
+        // Only what the recording determines is drawn: a line for a term it cannot tell would
+        // read as a figure.
+        if (fit.fitted && fit.nDetermined)
             addLine(QStringLiteral("N %1").arg(fit.N, 0, 'g', 3), fit.N / std::sqrt(t0),
                     fit.N / std::sqrt(t1), Qt::DashLine);
-        if (fit.K > 0)
+        if (fit.fitted && fit.kDetermined)
             addLine(QStringLiteral("K %1").arg(fit.K, 0, 'g', 3), fit.K * std::sqrt(t0 / 3),
                     fit.K * std::sqrt(t1 / 3), Qt::DotLine);
-        const double floor = fit.B * AllanDeviation::kFlatFloor;
-        addLine(QStringLiteral("B %1").arg(fit.B, 0, 'g', 3), floor, floor, Qt::DashDotLine);
+        if (fit.bDetermined) {
+            const double floor = fit.B * AllanDeviation::kFlatFloor;
+            addLine(QStringLiteral("B %1").arg(fit.B, 0, 'g', 3), floor, floor, Qt::DashDotLine);
+        }
     }
     if (high > 0) {
         p->xAxis->rescale();
@@ -180,8 +197,12 @@ void NoiseAnalysisWidget::plot(QCustomPlot* p, int firstAxis) {
 }
 
 void NoiseAnalysisWidget::chooseExportDir() {
-    const QString dir = UserPrompts::current().existingDirectory(this, tr("选择文件夹"), QDir::homePath());
-    if (!dir.isEmpty() && exportTo(dir))
+    const QString dir = UserPrompts::current().existingDirectory(this, tr("选择文件夹"),
+                                                                 SettingManager::instance().exportPath());
+    if (dir.isEmpty())
+        return;
+    SettingManager::instance().setExportPath(dir);
+    if (exportTo(dir))
         UserPrompts::information(this, tr("提示"),
                                  tr("已导出 allan.csv、allan.png、imu.yaml 到 %1").arg(dir));
 }

@@ -6,7 +6,7 @@
 // decides what enters the series and when curves and numbers are due, and over LivePageHelper,
 // which records and keeps the zoom holds; this class builds the form and draws.
 
-#include "core/clock.h"
+#include "core/streamclock.h"
 #include "imu33stream.h"
 #include "widgets/livepagehelper.h"
 #include "widgets/liveplotform.h"
@@ -25,7 +25,7 @@ class QPushButton;
 class Imu33DataWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit Imu33DataWidget(QWidget* parent = nullptr, const Clock& clock = Clock::system());
+    explicit Imu33DataWidget(QWidget* parent = nullptr, const Clock& clock = StreamClock::instance());
     ~Imu33DataWidget() override;
 
     const Imu33Stream& stream() const { return m_stream; }

@@ -8,20 +8,21 @@ namespace {
 constexpr double kSampleIntervalMs = 10; // at most 100 samples a second enter the series
 } // namespace
 
-Imu33Stream::Imu33Stream(const Clock& clock) : m_clock(clock) {}
+Imu33Stream::Imu33Stream(const Clock& clock) : m_timeline(clock) {}
 
 Imu33Stream::Update Imu33Stream::take(const AhrsArrayData& record) {
     Update update;
     m_unit = record.units[m_selectedUnit];
     m_accNorm = std::sqrt(m_unit.accX * m_unit.accX + m_unit.accY * m_unit.accY + m_unit.accZ * m_unit.accZ);
 
-    const qint64 nowMs = m_clock.nowMs();
-    if (!m_started) {
-        m_started = true;
-        m_startMs = nowMs;
+    const StreamTimeline::Reading reading = m_timeline.take();
+    const double elapsedMs = reading.elapsedMs;
+    if (reading.restarted) {
         update.started = true;
+        for (Series& series : m_series)
+            series = Series();
+        m_lastSampleMs = m_lastCurveMs = m_lastTextMs = elapsedMs;
     }
-    const double elapsedMs = double(nowMs - m_startMs);
     m_time = elapsedMs / 1000.0;
 
     if (refreshDue(elapsedMs, m_lastSampleMs, kSampleIntervalMs))

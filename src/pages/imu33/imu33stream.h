@@ -2,14 +2,15 @@
 
 // The 33-IMU data page's stream logic, apart from any drawing. It owns:
 // - the unit shown: one entry of the array record, and the norm of its acceleration;
-// - twelve series (time in seconds since the first record, value), at most 500 points each,
+// - twelve series (time in seconds since the stream began, value), at most 500 points each,
 //   fed through a gate that lets at most 100 samples a second in, and only into the series the
 //   plot selections show; series 6, 7, 8 and 11 are never fed;
 // - the refresh marks: curves and numbers fall due at their own rates, whatever the data rate.
 // Time comes from a Clock, so tests step it. Imu33DataWidget is the view.
 
-#include "core/clock.h"
 #include "core/payloadrecords.h"
+#include "core/streamclock.h"
+#include "core/streamtimeline.h"
 
 #include <QVector>
 
@@ -31,12 +32,12 @@ public:
 
     // What one record asks of the view.
     struct Update {
-        bool started = false;        // the first record: time counts from here
+        bool started = false;        // the stream began (anew): time counts from here
         bool refreshCurves = false;  // hand the shown series to their graphs, scroll to time()
         bool refreshNumbers = false; // show unit() and accNorm()
     };
 
-    explicit Imu33Stream(const Clock& clock = Clock::system());
+    explicit Imu33Stream(const Clock& clock = StreamClock::instance());
 
     Update take(const AhrsArrayData& record);
 
@@ -52,7 +53,7 @@ public:
     void setSelection(Plot plot, int index) { m_selections[plot] = index; }
     bool seriesShown(int series) const;
     const Series& series(int series) const { return m_series[series]; }
-    // Seconds since the first record, at the last record.
+    // Seconds since the stream began, at the last record.
     double time() const { return m_time; }
 
     // Slider positions: curves at max(value, 2) / 2 Hz, numbers at max(value, 1) / 10 Hz.
@@ -64,11 +65,9 @@ public:
 private:
     void addSample();
 
-    const Clock& m_clock;
-    bool m_started = false;
-    qint64 m_startMs = 0;
+    StreamTimeline m_timeline;
     double m_time = 0;
-    // Milliseconds since the first record.
+    // Milliseconds since the stream began.
     double m_lastSampleMs = 0;
     double m_lastCurveMs = 0;
     double m_lastTextMs = 0;

@@ -19,7 +19,9 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -71,10 +73,15 @@ void AllParameterWidget::buildForm() {
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    m_table = new QTableWidget(kRowCount, 3, this);
+    m_table = new QTableWidget(parameternames::kTableSize, 3, this);
     m_table->setObjectName("tableWidget");
     m_table->setGeometry(30, 50, 760, 570);
     m_table->setHorizontalHeaderLabels({tr("参数名        "), tr("参数     "), tr("注释      ")});
+    // Rows carry the entries' indices, as the export files and the messages name them.
+    QStringList indices;
+    for (int row = 0; row < parameternames::kTableSize; ++row)
+        indices << QString::number(row);
+    m_table->setVerticalHeaderLabels(indices);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(kNameColumn, 200);
@@ -99,17 +106,17 @@ void AllParameterWidget::buildForm() {
         button->setGeometry(820, spec.y, 140, 36);
     }
 
-    m_status = new QLabel(m_request.status(), this);
-    m_status->setObjectName("label_inner_param_transfer_status_2");
-    m_status->setGeometry(820, 410, 160, 120);
-    m_status->setWordWrap(true);
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
+    // The comparison's count stands right above the status, which may run over several lines.
     m_diffCount = new QLabel(this);
     m_diffCount->setObjectName("label_diff_count");
-    m_diffCount->setGeometry(820, 540, 160, 80);
-    m_diffCount->setWordWrap(true);
-    m_diffCount->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_diffCount->setGeometry(820, 410, 160, 26);
+    m_diffCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_status = new QLabel(m_request.status(), this);
+    m_status->setObjectName("label_inner_param_transfer_status_2");
+    m_status->setGeometry(820, 440, 160, 180);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void AllParameterWidget::fillNamesAndComments() {
@@ -243,10 +250,12 @@ void AllParameterWidget::slot_display_param_table_value(int id, QVariant var1, Q
 }
 
 void AllParameterWidget::on_btn_export_csv_clicked() {
-    const QString directory = UserPrompts::current().existingDirectory(this, tr("选择保存路径"), QString());
+    const QString directory = UserPrompts::current().existingDirectory(
+        this, tr("选择保存路径"), SettingManager::instance().exportPath());
     // A cancelled chooser exports nothing.
     if (directory.isEmpty())
         return;
+    SettingManager::instance().setExportPath(directory);
     const QString name = QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + tr("-参数表.csv");
     QList<QStringList> rows;
     for (int row = 0; row < parameternames::kTableSize; ++row) {
@@ -291,8 +300,11 @@ void AllParameterWidget::showDiff(const ParameterDiff& diff, const QList<quint32
         if (row.state == ParameterDiff::State::NotInFile) {
             item->setText(tr("文件中无"));
             item->setForeground(Qt::gray);
+        } else if (row.state == ParameterDiff::State::FirmwareOwn) {
+            item->setText(tr("%1（另一固件所存，不写入）").arg(double(row.fileValue), 0, 'g', 9));
+            item->setForeground(Qt::gray);
         } else {
-            item->setText(QString::number(double(row.fileValue), 'g', 9));
+            item->setText(m_golden->entry(row.index).text);
         }
         if (differs) {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -346,12 +358,15 @@ void AllParameterWidget::on_btn_compare_file_clicked() {
         tr("参数文件(*.csv *.txt);;All files(*.*)"));
     if (path.isEmpty())
         return;
+    SettingManager::instance().setParamTableConfigPath(QFileInfo(path).absolutePath());
     QString error;
     std::optional<GoldenTable> golden = GoldenTable::read(path, &error);
     if (!golden) {
         UserPrompts::warning(this, tr("警告"), tr("文件格式不正确: %1").arg(error));
         return;
     }
+    if (!golden->notes().isEmpty())
+        UserPrompts::warning(this, tr("警告"), tr("以下各行未使用:\n%1").arg(golden->notes().join('\n')));
     m_golden = std::move(golden);
     compareWithGolden([](const ParameterDiff& diff) { return diff.differing(); });
 }
@@ -416,10 +431,14 @@ void AllParameterWidget::on_btn_save_standard_clicked() {
         return;
     }
     const QString name = QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + tr("-标准参数.csv");
-    const QString path =
-        UserPrompts::current().saveFileName(this, tr("保存为标准文件"), name, tr("参数表(*.csv)"));
+    // A standard file is a golden file: it goes where those were last taken from.
+    const QString folder = SettingManager::instance().paramTableConfigPath();
+    const QString path = UserPrompts::current().saveFileName(
+        this, tr("保存为标准文件"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        tr("参数表(*.csv)"));
     if (path.isEmpty())
         return;
+    SettingManager::instance().setParamTableConfigPath(QFileInfo(path).absolutePath());
     if (parameterfile::writeFullPrecisionExport(path, m_moduleTable))
         UserPrompts::information(this, tr("提示"), tr("文件导出成功"));
     else

@@ -24,8 +24,6 @@ class QTableWidget;
 class AllParameterWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRowCount = 200;
-
     explicit AllParameterWidget(QWidget* parent = nullptr);
     ~AllParameterWidget() override;
 

@@ -1,5 +1,6 @@
 #include "stationform.h"
 
+#include "core/stationevent.h"
 #include "link/stationreport.h"
 #include "link/stationstore.h"
 
@@ -13,6 +14,15 @@ namespace {
 
 const QString kFlash = QStringLiteral("flash");
 const QString kSelfTest = QStringLiteral("selftest");
+constexpr int kTranscriptDetail = 100;
+
+// A long text (the table a backup read) as its beginning; the whole stays in the records.
+QString shortened(const QString& text) {
+    const QString line = text.section(QLatin1Char('\n'), 0, 0);
+    if (line.size() <= kTranscriptDetail && line.size() == text.size())
+        return text;
+    return line.left(kTranscriptDetail) + QStringLiteral(" …");
+}
 
 } // namespace
 
@@ -49,7 +59,7 @@ bool StationForm::loadRecipe(const QString& path) {
 }
 
 bool StationForm::addTile(const QString& link) {
-    StationUnitSpec spec;
+    StationUnitLink spec;
     if (isRunning() || !spec.setLink(link, m_canPlugin) ||
         std::any_of(m_tiles.cbegin(), m_tiles.cend(), [&](const StationTile& t) { return t.link == link; }))
         return false;
@@ -86,12 +96,23 @@ bool StationForm::canStart() const {
     return m_recipe && !m_tiles.isEmpty() && !m_recordsPath.isEmpty() && !isRunning();
 }
 
+QStringList StationForm::tilesWithoutLabel() const {
+    QStringList names;
+    if (!m_recipe || !m_recipe->labelsRequired)
+        return names;
+    for (const StationTile& tile : m_tiles) {
+        if (tile.label.isEmpty())
+            names << linkText(tile.link);
+    }
+    return names;
+}
+
 bool StationForm::start(const QString& operatorName) {
-    if (!canStart())
+    if (!canStart() || !tilesWithoutLabel().isEmpty())
         return false;
-    QVector<StationUnitSpec> units;
+    QVector<StationUnitLink> units;
     for (StationTile& tile : m_tiles) {
-        StationUnitSpec spec;
+        StationUnitLink spec;
         spec.setLink(tile.link, m_canPlugin);
         spec.scannedLabel = tile.label;
         units << spec;
@@ -157,7 +178,14 @@ void StationForm::onReport(int unit, const StationEvent& event) {
     case StationEvent::Kind::Identity:
         tile.serialNumber = event.serialNumber;
         break;
+    case StationEvent::Kind::Measurement:
+        if (!event.measurement.passed() && !tile.failedMeasurement)
+            tile.failedMeasurement = event.measurement;
+        break;
     case StationEvent::Kind::Step:
+        // A unit being stopped winds down; its bar stays where the operator stopped it.
+        if (tile.state == StationTile::State::Stopping)
+            return;
         tile.step = event.step;
         if (event.result == QLatin1String("RUN")) {
             tile.stepStartedMs = m_clock.nowMs();
@@ -172,7 +200,7 @@ void StationForm::onReport(int unit, const StationEvent& event) {
         // The flash step reports its percentage as it goes.
         static const QRegularExpression flashProgress(QStringLiteral("^flash: (\\d+)"));
         const QRegularExpressionMatch m = flashProgress.match(event.text);
-        if (m.hasMatch() && tile.step == kFlash) {
+        if (m.hasMatch() && tile.step == kFlash && tile.state == StationTile::State::Running) {
             tile.flashPercent = std::min(100, m.captured(1).toInt());
             setProgress(tile);
         }
@@ -210,7 +238,9 @@ StationStatistics StationForm::figures() {
 
 QVector<StationRun> StationForm::lastUnits() {
     QVector<StationRun> runs = m_engine.records().runsSince(m_shiftStart);
-    std::reverse(runs.begin(), runs.end());
+    // Newest end first: the list shows when each unit ended.
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const StationRun& a, const StationRun& b) { return a.ended > b.ended; });
     if (runs.size() > kLastUnits)
         runs.resize(kLastUnits);
     return runs;
@@ -234,6 +264,134 @@ bool StationForm::exportReport(const QString& path, const QString& format, QStri
         return false;
     }
     return true;
+}
+
+QVector<StationTranscriptRow> StationForm::transcriptRows(const QStringList& lines) {
+    QVector<StationTranscriptRow> rows;
+    QString step;
+    for (const QString& line : lines) {
+        const std::optional<StationEvent> event = StationEvent::fromLine(line.toUtf8());
+        StationTranscriptRow row;
+        if (!event) {
+            row.detail = line;
+            rows << row;
+            continue;
+        }
+        row.time = event->utc.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        switch (event->kind) {
+        case StationEvent::Kind::Identity:
+            row.step = stepText(QStringLiteral("identify"));
+            row.detail = tr("序列号 %1，固件版本 %2，板卡代码 %3")
+                             .arg(event->serialNumber)
+                             .arg(event->firmwareVersion)
+                             .arg(event->boardCode);
+            break;
+        case StationEvent::Kind::Step:
+            step = event->step;
+            row.step = stepText(step);
+            if (event->result == QLatin1String("RUN"))
+                row.result = tr("开始");
+            else if (event->result == QLatin1String("PASS"))
+                row.result = tr("通过");
+            else if (event->result == QLatin1String("SKIP"))
+                row.result = tr("跳过");
+            else
+                row.result = tr("失败");
+            row.failed = event->result == QLatin1String("FAIL");
+            if (event->reason.isEmpty())
+                row.detail = shortened(event->text);
+            else if (event->text.isEmpty())
+                row.detail = reasonText(event->reason);
+            else
+                row.detail =
+                    QStringLiteral("%1（%2）").arg(reasonText(event->reason), shortened(event->text));
+            break;
+        case StationEvent::Kind::Measurement:
+            row.step = stepText(step);
+            row.failed = !event->measurement.passed();
+            row.result = row.failed ? tr("超限") : tr("合格");
+            row.detail =
+                quantityText(event->measurement.name) + QLatin1Char(' ') + measuredText(event->measurement);
+            break;
+        case StationEvent::Kind::Note:
+            row.step = stepText(step);
+            row.detail = shortened(event->text);
+            break;
+        case StationEvent::Kind::Verdict:
+            row.step = tr("结论");
+            row.failed = event->result != QLatin1String("PASS");
+            row.result = event->result;
+            row.detail = event->reason.isEmpty() ? QString() : reasonText(event->reason);
+            break;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QString StationForm::quantityText(const QString& name) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"accNorm", QT_TR_NOOP("加速度模值")}, {"gyroBias", QT_TR_NOOP("陀螺零偏")},
+        {"gyroNoise", QT_TR_NOOP("陀螺噪声")}, {"accNoise", QT_TR_NOOP("加速度噪声")},
+        {"frameLoss", QT_TR_NOOP("丢帧")},     {"temperature", QT_TR_NOOP("温度")}};
+    for (const auto& [prefix, text] : words) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return tr(text);
+    }
+    return name;
+}
+
+QString StationForm::limitText(const StationLimit& limit) {
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    if (limit.low && limit.high && *limit.low == -*limit.high)
+        return QStringLiteral("±%1").arg(number(*limit.high));
+    if (limit.low && limit.high)
+        return QStringLiteral("%1 … %2").arg(number(*limit.low), number(*limit.high));
+    if (limit.low)
+        return QStringLiteral("≥ %1").arg(number(*limit.low));
+    if (limit.high)
+        return QStringLiteral("≤ %1").arg(number(*limit.high));
+    return QString();
+}
+
+QString StationForm::measuredText(const StationMeasurement& m) {
+    // The axis is the name's last letter for the per-axis figures (gyroBiasX).
+    static const QRegularExpression axisName(QStringLiteral("[a-z]([XYZ])$"));
+    const QRegularExpressionMatch axis = axisName.match(m.name);
+    QString unit = m.unit;
+    if (unit == QLatin1String("deg/s"))
+        unit = QStringLiteral("°/s");
+    else if (unit == QLatin1String("frames"))
+        unit = tr("帧");
+    QString text = QString::number(m.value, 'g', 4);
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    if (axis.hasMatch())
+        text = axis.captured(1) + QLatin1Char(' ') + text;
+    if (m.limit.isSet())
+        text += tr("（限 %1）").arg(limitText(m.limit));
+    return text;
+}
+
+QString StationForm::failureText(const StationTile& tile) {
+    const QString reason = reasonText(tile.reason);
+    if (tile.failedMeasurement && tile.failedMeasurement->reason == tile.reason)
+        return reason + tr("：") + measuredText(*tile.failedMeasurement);
+    return reason;
+}
+
+QString StationForm::linkText(const QString& link) {
+    // Tiles name links "serial:PORT" or "can:CHANNEL", the records as the unit's command line
+    // ("--serial PORT", "--can CHANNEL --plugin P").
+    static const QRegularExpression form(
+        QStringLiteral("^(?:(serial:|--serial\\s+)|(can:|--can\\s+))(\\S+)"));
+    const QRegularExpressionMatch m = form.match(link.trimmed());
+    if (!m.hasMatch())
+        return link;
+    if (!m.captured(2).isEmpty())
+        return QStringLiteral("CAN ") + m.captured(3);
+    const QString port = m.captured(3);
+    return port.startsWith(QLatin1String("/dev/")) ? port.mid(5) : port;
 }
 
 QString StationForm::stepText(const QString& step) {

@@ -6,6 +6,7 @@
 // the station engine; the page only shows it.
 
 #include "core/clock.h"
+#include "core/stationmeasurement.h"
 #include "core/stationrecipe.h"
 #include "core/stationstatistics.h"
 #include "link/stationengine.h"
@@ -30,6 +31,16 @@ struct StationTile {
     QString runId;
     qint64 stepStartedMs = 0; // on the form's clock
     int flashPercent = 0;
+    std::optional<StationMeasurement> failedMeasurement; // the first value outside its limit
+};
+
+// One line of a run's transcript as the operator reads it.
+struct StationTranscriptRow {
+    QString time;   // local "HH:mm:ss.zzz"
+    QString step;   // in words
+    QString result; // in words
+    QString detail; // the reason, a measured value with its limit, or a note
+    bool failed = false;
 };
 
 class StationForm : public QObject {
@@ -68,6 +79,8 @@ public:
     int scan(const QString& text);
 
     bool canStart() const;
+    // The tiles (as linkText names them) still without a label when the recipe requires one.
+    QStringList tilesWithoutLabel() const;
     bool start(const QString& operatorName);
     void stop(int tile);
     void stopAll();
@@ -80,12 +93,23 @@ public:
     StationStatistics figures();
     QVector<StationRun> lastUnits();
     QStringList transcript(const QString& runId);
+    // The transcript's lines (the records' JSON lines) as rows to read.
+    static QVector<StationTranscriptRow> transcriptRows(const QStringList& lines);
     // Writes the report of the shift ("csv", "junit" or "html"); false with the reason.
     bool exportReport(const QString& path, const QString& format, QString* error);
 
     // A reason code in the operator's words.
     static QString reasonText(const QString& code);
     static QString stepText(const QString& step);
+    // What a measurement measures ("陀螺零偏" for gyroBiasX), and its value against its limit
+    // ("X 0.81 °/s（限 ±0.5）").
+    static QString quantityText(const QString& name);
+    static QString measuredText(const StationMeasurement& measurement);
+    static QString limitText(const StationLimit& limit);
+    // Why a unit failed: the reason, and the value that broke its limit when there was one.
+    static QString failureText(const StationTile& tile);
+    // The part of a link that tells tiles apart: "pts/4", "ttyUSB0", "COM3", "CAN 0x51".
+    static QString linkText(const QString& link);
 
 Q_SIGNALS:
     void tileChanged(int tile);

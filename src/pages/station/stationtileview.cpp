@@ -46,6 +46,14 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     m_reason->setAlignment(Qt::AlignCenter);
     m_reason->setWordWrap(true);
 
+    // Texts are sized from the tile (below); a label never asks for more height than the tile
+    // gives, so four tiles fit the page at any window size. Link names, scanned labels, serial
+    // numbers and reasons come from outside: never markup.
+    for (QLabel* label : {m_link, m_label, m_serial, m_step, m_verdict, m_reason}) {
+        label->setMinimumHeight(1);
+        label->setTextFormat(Qt::PlainText);
+    }
+
     auto* top = new QHBoxLayout;
     top->addWidget(m_link, 1);
     top->addWidget(m_stop);
@@ -64,7 +72,8 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
 
 void StationTileView::display(const StationTile& tile, bool running) {
     using State = StationTile::State;
-    m_link->setText(tile.link);
+    m_link->setText(StationForm::linkText(tile.link));
+    m_link->setToolTip(tile.link);
     m_label->setText(tile.label.isEmpty() ? QString() : tr("条码：%1").arg(tile.label));
     m_serial->setText(
         tr("序列号：%1").arg(tile.serialNumber.isEmpty() ? QStringLiteral("—") : tile.serialNumber));
@@ -94,12 +103,12 @@ void StationTileView::display(const StationTile& tile, bool running) {
     case State::Failed:
         verdict = QStringLiteral("FAIL");
         colour = QStringLiteral("#d02020");
-        reason = StationForm::reasonText(tile.reason);
+        reason = StationForm::failureText(tile);
         break;
     case State::Stopped:
+        // The verdict says it all; the reason would only repeat it.
         verdict = tr("已停止");
         colour = QStringLiteral("#9a9a9a");
-        reason = StationForm::reasonText(tile.reason);
         break;
     }
     m_verdict->setText(verdict);
@@ -115,14 +124,17 @@ void StationTileView::display(const StationTile& tile, bool running) {
 
 void StationTileView::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    // Sized from the tile, so a quarter of a 1920 x 1080 screen still reads from two metres.
+    // Sized from the tile, so a quarter of a 1920 x 1080 screen still reads from two metres;
+    // the texts together take about two thirds of its height, the rest is spacing.
     const int h = height();
-    setPixelSize(m_link, h / 18);
-    setPixelSize(m_label, std::min(h / 18, width() / 30));
+    const int w = width();
+    setPixelSize(m_link, std::min(h / 20, w / 16));
+    setPixelSize(m_label, std::min(h / 22, w / 30));
     // A 24-digit serial number stays on one line of the tile.
-    setPixelSize(m_serial, std::min(h / 14, width() / 26), true);
-    setPixelSize(m_step, h / 12, true);
-    setPixelSize(m_verdict, h / 4, true);
-    setPixelSize(m_reason, h / 10, true);
-    m_progress->setMinimumHeight(h / 14);
+    setPixelSize(m_serial, std::min(h / 18, w / 26), true);
+    setPixelSize(m_step, std::min(h / 14, w / 10), true);
+    setPixelSize(m_verdict, std::min(h / 5, w / 4), true);
+    // A failure names its value and limit: up to two lines.
+    setPixelSize(m_reason, std::min(h / 16, w / 20), true);
+    m_progress->setFixedHeight(std::max(8, h / 16));
 }

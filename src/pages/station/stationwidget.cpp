@@ -19,8 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -35,18 +35,6 @@ template <class W> W* make(QWidget* parent, const char* name) {
     auto* widget = new W(parent);
     widget->setObjectName(name);
     return widget;
-}
-
-QString number(double v) {
-    return QString::number(v, 'g', 6);
-}
-
-QString limitText(const StationLimit& limit) {
-    if (limit.low && limit.high)
-        return QStringLiteral("%1 … %2").arg(number(*limit.low), number(*limit.high));
-    if (limit.low)
-        return QStringLiteral("≥ %1").arg(number(*limit.low));
-    return QStringLiteral("≤ %1").arg(number(*limit.high));
 }
 
 QString portNameOf(const QString& description) {
@@ -85,6 +73,9 @@ StationWidget::StationWidget(QWidget* parent) : QWidget(parent), m_form(std::mak
     }
     m_scaler->record();
     showRunning(false);
+    restoreSetup();
+    connect(m_form.get(), &StationForm::tilesChanged, this, &StationWidget::rememberSetup);
+    connect(m_operator, &QLineEdit::editingFinished, this, &StationWidget::rememberSetup);
 }
 
 StationWidget::~StationWidget() {
@@ -107,6 +98,7 @@ void StationWidget::buildForm() {
     m_recipeName = make<QLabel>(recipe, "label_recipe_name");
     m_recipeName->setText(tr("未选择配方"));
     m_recipeFirmware = make<QLabel>(recipe, "label_recipe_firmware");
+    m_recipeParameters = make<QLabel>(recipe, "label_recipe_parameters");
     m_recipeLimits = make<QLabel>(recipe, "label_recipe_limits");
     m_recipeLimits->setWordWrap(true);
     m_recipeError = make<QLabel>(recipe, "label_recipe_error");
@@ -115,10 +107,11 @@ void StationWidget::buildForm() {
     recipeRow->addWidget(open, 0, 0);
     recipeRow->addWidget(m_recipeName, 0, 1);
     recipeRow->addWidget(m_recipeFirmware, 0, 2);
-    recipeRow->addWidget(m_recipeLimits, 1, 0, 1, 3);
-    recipeRow->addWidget(m_recipeError, 2, 0, 1, 3);
-    recipeRow->setColumnStretch(1, 1);
-    recipeRow->setColumnStretch(2, 1);
+    recipeRow->addWidget(m_recipeParameters, 0, 3);
+    recipeRow->addWidget(m_recipeLimits, 1, 0, 1, 4);
+    recipeRow->addWidget(m_recipeError, 2, 0, 1, 4);
+    for (int column = 1; column <= 3; ++column)
+        recipeRow->setColumnStretch(column, 1);
     page->addWidget(recipe);
 
     auto* controls = new QHBoxLayout;
@@ -180,12 +173,16 @@ void StationWidget::buildForm() {
     m_lastUnits->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lastUnits->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lastUnits->verticalHeader()->hide();
+    // The serial number takes what the other columns leave (cut in the middle, both ends
+    // tell modules apart), so every column fits without scrolling.
     m_lastUnits->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_lastUnits->horizontalHeader()->setStretchLastSection(true);
+    m_lastUnits->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_lastUnits->setTextElideMode(Qt::ElideMiddle);
+    m_lastUnits->setWordWrap(false);
+    m_lastUnits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lastUnits->setToolTip(tr("单击查看该模块的测试记录"));
     shiftColumn->addWidget(m_lastUnits, 1);
-    // Wide enough for the serial number, verdict, reason and time of each unit.
-    shift->setMinimumWidth(460);
+    shift->setMinimumWidth(360);
     body->addWidget(shift, 1);
     page->addLayout(body, 1);
 }
@@ -223,36 +220,52 @@ void StationWidget::fillLinks(const QList<TPCANHandle>& channels) {
 
 void StationWidget::on_btn_recipe_open_clicked() {
     const QString path = UserPrompts::current().openFileName(
-        this, tr("选择配方"), QFileInfo(m_form->recipePath()).path(), tr("配方 (*.json)"));
-    if (!path.isEmpty())
-        showRecipe(path);
+        this, tr("选择配方"), SettingManager::instance().recipePath(), tr("配方 (*.json)"));
+    if (path.isEmpty())
+        return;
+    SettingManager::instance().setRecipePath(QFileInfo(path).absolutePath());
+    showRecipe(path);
 }
 
 void StationWidget::showRecipe(const QString& path) {
     const bool ok = m_form->loadRecipe(path);
+    SettingManager::instance().setStationRecipe(path);
     m_recipeName->setText(tr("配方：%1").arg(QFileInfo(path).fileName()));
     m_recipeError->setText(m_form->recipeErrors().join('\n'));
     m_recipeError->setVisible(!ok);
     if (!ok) {
         m_recipeFirmware->clear();
+        m_recipeParameters->clear();
         m_recipeLimits->clear();
     } else {
         const StationRecipe& r = *m_form->recipe();
-        m_recipeFirmware->setText(
-            r.firmwareImage.isEmpty()
-                ? tr("固件：不烧写")
-                : tr("固件版本：%1（%2）").arg(r.firmwareVersion).arg(QFileInfo(r.firmwareImage).fileName()));
-        QStringList limits{tr("自检 %1 秒").arg(number(r.selfTestSeconds))};
+        static const char* const kFlash[] = {QT_TR_NOOP("版本不同时烧写"), QT_TR_NOOP("总是烧写"),
+                                             QT_TR_NOOP("不烧写")};
+        QString firmware = r.firmwareImage.isEmpty()
+                               ? tr("固件：不烧写")
+                               : tr("固件版本：%1（%2，%3）")
+                                     .arg(r.firmwareVersion)
+                                     .arg(QFileInfo(r.firmwareImage).fileName(), tr(kFlash[int(r.flash)]));
+        if (r.expectedVersion)
+            firmware += tr("；检查版本 %1").arg(*r.expectedVersion);
+        m_recipeFirmware->setText(firmware);
+        m_recipeParameters->setText(r.goldenFile.isEmpty() ? tr("参数：不写入")
+                                                           : tr("标准参数：%1（容差 %2）")
+                                                                 .arg(QFileInfo(r.goldenFile).fileName())
+                                                                 .arg(r.tolerance, 0, 'g', 6));
+        QStringList limits{tr("自检 %1 秒").arg(r.selfTestSeconds, 0, 'g', 6)};
         const std::pair<const StationLimit*, QString> named[] = {
             {&r.accNorm, tr("加速度模值 %1 g")},   {&r.gyroBias, tr("陀螺零偏 %1 °/s")},
             {&r.gyroNoise, tr("陀螺噪声 %1 °/s")}, {&r.accNoise, tr("加速度噪声 %1 g")},
             {&r.frameLoss, tr("丢帧 %1")},         {&r.temperature, tr("温度 %1 °C")}};
         for (const auto& [limit, text] : named) {
             if (limit->isSet())
-                limits << text.arg(limitText(*limit));
+                limits << text.arg(StationForm::limitText(*limit));
         }
         if (!r.expectedBoardCode.isEmpty())
             limits << tr("板卡代码 %1").arg(r.expectedBoardCode);
+        if (r.labelsRequired)
+            limits << tr("须扫码");
         m_recipeLimits->setText(limits.join(QStringLiteral("；")));
     }
     showRunning(m_form->isRunning());
@@ -305,6 +318,14 @@ void StationWidget::on_lineEdit_scan_returnPressed() {
 // ---- Run ----
 
 void StationWidget::on_btn_station_start_clicked() {
+    const QStringList unlabelled = m_form->tilesWithoutLabel();
+    if (!unlabelled.isEmpty()) {
+        UserPrompts::information(
+            this, tr("提示"),
+            tr("配方要求每个模块扫码，以下工位尚无条码：%1").arg(unlabelled.join(QStringLiteral("、"))));
+        return;
+    }
+    rememberSetup();
     if (!m_form->start(m_operator->text().trimmed()))
         UserPrompts::warning(this, tr("警告"), tr("无法开始测试"));
 }
@@ -339,9 +360,12 @@ void StationWidget::showFigures() {
     if (m_form->recordsPath().isEmpty())
         return;
     const StationStatistics s = m_form->figures();
-    m_tested->setText(tr("已测：%1").arg(s.runs()));
+    // Units stopped by the operator were not tested: they are counted apart.
+    const int tested = s.runs() - s.stopped();
+    m_tested->setText(s.stopped() == 0 ? tr("已测：%1").arg(tested)
+                                       : tr("已测：%1（停止 %2）").arg(tested).arg(s.stopped()));
     m_passed->setText(tr("合格：%1").arg(s.passed()));
-    m_failed->setText(tr("不合格：%1").arg(s.runs() - s.passed()));
+    m_failed->setText(tr("不合格：%1").arg(s.failed() + s.interrupted()));
     m_yield->setText(tr("直通率：%1")
                          .arg(s.firstPassYield()
                                   ? QStringLiteral("%1%").arg(*s.firstPassYield() * 100, 0, 'f', 1)
@@ -353,8 +377,8 @@ void StationWidget::showFigures() {
         const StationRun& r = runs[row];
         // PASS and FAIL read the same in every language; a stopped run is said in words.
         const QString status = r.status == QLatin1String("stopped") ? tr("已停止") : r.status;
-        const QStringList cells{r.serialNumber.isEmpty() ? r.link : r.serialNumber, status,
-                                r.reason.isEmpty() ? QString() : StationForm::reasonText(r.reason),
+        const QStringList cells{r.serialNumber.isEmpty() ? StationForm::linkText(r.link) : r.serialNumber,
+                                status, r.reason.isEmpty() ? QString() : StationForm::reasonText(r.reason),
                                 r.ended.toLocalTime().toString("HH:mm:ss")};
         for (int column = 0; column < cells.size(); ++column)
             m_lastUnits->setItem(row, column, new QTableWidgetItem(cells[column]));
@@ -367,15 +391,56 @@ void StationWidget::showFigures() {
 void StationWidget::on_tableWidget_last_units_cellClicked(int row, int) {
     if (row < 0 || row >= m_lastUnitIds.size())
         return;
+    const QString runId = m_lastUnitIds[row];
+    const QStringList lines = m_form->transcript(runId);
     auto* dialog = new QDialog(this);
     dialog->setObjectName("StationTranscriptDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(tr("测试记录 %1").arg(m_lastUnits->item(row, 0)->text()));
-    auto* text = make<QPlainTextEdit>(dialog, "plainTextEdit_transcript");
-    text->setReadOnly(true);
-    text->setPlainText(m_form->transcript(m_lastUnitIds[row]).join('\n'));
+    auto* table = make<QTableWidget>(dialog, "tableWidget_transcript");
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels({tr("时间"), tr("步骤"), tr("结果"), tr("说明")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const QVector<StationTranscriptRow> rows = StationForm::transcriptRows(lines);
+    table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const StationTranscriptRow& shown = rows[r];
+        const QStringList cells{shown.time, shown.step, shown.result, shown.detail};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (shown.failed)
+                item->setForeground(QColor("#d02020"));
+            table->setItem(r, column, item);
+        }
+        table->item(r, 3)->setToolTip(shown.detail);
+    }
+    // The records keep every line as it was written; the export hands them over whole.
+    auto* exportRaw = make<QPushButton>(dialog, "btn_transcript_export");
+    exportRaw->setText(tr("导出原始记录"));
+    connect(exportRaw, &QPushButton::clicked, dialog, [this, dialog, lines, runId] {
+        const QString folder = SettingManager::instance().exportPath();
+        const QString name = QStringLiteral("transcript-%1.jsonl").arg(runId);
+        const QString path = UserPrompts::current().saveFileName(
+            dialog, tr("导出原始记录"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+            QStringLiteral("(*.jsonl)"));
+        if (path.isEmpty())
+            return;
+        SettingManager::instance().setExportPath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(lines.join('\n').toUtf8() + '\n') < 0 ||
+            !file.commit()) {
+            UserPrompts::warning(dialog, tr("警告"), tr("无法写入%1：%2").arg(path, file.errorString()));
+            return;
+        }
+        UserPrompts::information(dialog, tr("提示"), tr("已导出：%1").arg(path));
+    });
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(text);
+    layout->addWidget(table);
+    layout->addWidget(exportRaw, 0, Qt::AlignRight);
     dialog->resize(900, 600);
     dialog->show();
 }
@@ -383,12 +448,39 @@ void StationWidget::on_tableWidget_last_units_cellClicked(int row, int) {
 void StationWidget::on_btn_export_report_clicked() {
     const QString format = m_reportFormat->currentData().toString();
     const QString suffix = format == QLatin1String("junit") ? QStringLiteral("xml") : format;
-    const QString path = UserPrompts::current().saveFileName(this, tr("导出报告"),
-                                                             QStringLiteral("station-report.%1").arg(suffix),
-                                                             QStringLiteral("(*.%1)").arg(suffix));
+    const QString name = QStringLiteral("station-report.%1").arg(suffix);
+    const QString folder = SettingManager::instance().exportPath();
+    const QString path = UserPrompts::current().saveFileName(
+        this, tr("导出报告"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        QStringLiteral("(*.%1)").arg(suffix));
     if (path.isEmpty())
         return;
+    SettingManager::instance().setExportPath(QFileInfo(path).absolutePath());
     QString why;
-    if (!m_form->exportReport(path, format, &why))
+    if (!m_form->exportReport(path, format, &why)) {
         UserPrompts::warning(this, tr("警告"), why);
+        return;
+    }
+    UserPrompts::information(this, tr("提示"), tr("报告已导出：%1").arg(path));
+}
+
+// ---- Setup ----
+
+void StationWidget::restoreSetup() {
+    const SettingManager& settings = SettingManager::instance();
+    if (!settings.stationRecipe().isEmpty())
+        showRecipe(settings.stationRecipe());
+    // A link that is gone (an adapter unplugged) comes back as a tile all the same: the unit
+    // then fails with LINK_OPEN and says so.
+    for (const QString& link : settings.stationLinks())
+        m_form->addTile(link);
+    m_operator->setText(settings.stationOperator());
+}
+
+void StationWidget::rememberSetup() {
+    QStringList links;
+    for (const StationTile& tile : m_form->tiles())
+        links << tile.link;
+    SettingManager::instance().setStationLinks(links);
+    SettingManager::instance().setStationOperator(m_operator->text().trimmed());
 }

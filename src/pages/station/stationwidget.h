@@ -54,10 +54,14 @@ private:
     void showFigures();
     void showRunning(bool running);
     void tick();
+    // The recipe, tiles and operator as the operator left them, kept across restarts.
+    void restoreSetup();
+    void rememberSetup();
 
     std::unique_ptr<StationForm> m_form;
     QLabel* m_recipeName = nullptr;
     QLabel* m_recipeFirmware = nullptr;
+    QLabel* m_recipeParameters = nullptr;
     QLabel* m_recipeLimits = nullptr;
     QLabel* m_recipeError = nullptr;
     QLabel* m_recordsError = nullptr;
