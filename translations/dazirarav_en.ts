@@ -297,6 +297,119 @@
         <source>写入勾选项</source>
         <translation>Write ticked</translation>
     </message>
+    <message>
+        <source>%1（另一固件所存，不写入）</source>
+        <translation>%1 (saved by another firmware, not written)</translation>
+    </message>
+    <message>
+        <source>以下各行未使用:
+%1</source>
+        <translation>These lines were not used:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationWidget</name>
+    <message>
+        <source>陀螺零偏（静置）</source>
+        <translation>Gyro bias (at rest)</translation>
+    </message>
+    <message>
+        <source>加速度计六面</source>
+        <translation>Accelerometer, six faces</translation>
+    </message>
+    <message>
+        <source>安装水平</source>
+        <translation>Mounting level</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>开始标定</source>
+        <translation>Start calibration</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>选择标定项目，将模块放稳后点击“开始标定”</source>
+        <translation>Choose what to calibrate, set the module down steadily, then click &quot;Start calibration&quot;</translation>
+    </message>
+    <message>
+        <source>写入模块并验证</source>
+        <translation>Write to the module and verify</translation>
+    </message>
+    <message>
+        <source>标定项目：</source>
+        <translation>Calibration:</translation>
+    </message>
+    <message>
+        <source>静置时间：</source>
+        <translation>Time at rest:</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>未成功连接设备</source>
+        <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>正在写入并验证…</source>
+        <translation>Writing and verifying…</translation>
+    </message>
+    <message>
+        <source>静止</source>
+        <translation>At rest</translation>
+    </message>
+    <message>
+        <source>运动</source>
+        <translation>Moving</translation>
+    </message>
+    <message>
+        <source>标度因数 %1  %2  %3</source>
+        <translation>Scale factors %1  %2  %3</translation>
+    </message>
+    <message>
+        <source>拟合残差 %1 g</source>
+        <translation>Fit residual %1 g</translation>
+    </message>
+    <message>
+        <source>测量完成，可以写入模块</source>
+        <translation>Measured; ready to write to the module</translation>
+    </message>
+    <message>
+        <source>标定失败：%1</source>
+        <translation>Calibration failed: %1</translation>
+    </message>
+    <message>
+        <source>%1：期望 %2，实测 %3，容限 %4 %5</source>
+        <translation>%1: expected %2, measured %3, tolerance %4 %5</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>未通过</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>标定记录未能保存：%1</source>
+        <translation>The calibration record was not saved: %1</translation>
+    </message>
+    <message>
+        <source>标定记录：%1</source>
+        <translation>Calibration record: %1</translation>
+    </message>
 </context>
 <context>
     <name>CanBootTransport</name>
@@ -460,6 +573,10 @@
     <message>
         <source>固件信息</source>
         <translation>Firmware information</translation>
+    </message>
+    <message>
+        <source>标定</source>
+        <translation>Calibration</translation>
     </message>
 </context>
 <context>
@@ -1024,12 +1141,24 @@
         <source>文件中没有测量数据：%1</source>
         <translation>No measurements in the file: %1</translation>
     </message>
+    <message>
+        <source>不是记录文件：%1（开头 4 MiB 中没有一帧完好的数据）</source>
+        <translation>Not a recording: %1 (no intact frame in its first 4 MiB)</translation>
+    </message>
+    <message>
+        <source>无法写入临时文件（%1）</source>
+        <translation>Cannot write a temporary file (%1)</translation>
+    </message>
 </context>
 <context>
     <name>LinkIntegrity</name>
     <message>
         <source>%1 帧/秒  丢样 %2  校验错 %3  最长间隔 %4 ms  抖动 %5 µs</source>
         <translation>%1 frames/s  lost %2  CRC errors %3  longest gap %4 ms  jitter %5 µs</translation>
+    </message>
+    <message>
+        <source>%1 帧/秒  校验错 %2</source>
+        <translation>%1 frames/s  CRC errors %2</translation>
     </message>
 </context>
 <context>
@@ -1252,10 +1381,6 @@
         <translation>The timestamps give no sample period: %1</translation>
     </message>
     <message>
-        <source>%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处</source>
-        <translation>%1: %2 samples, %3 s, sample period %4 s, %5 gaps</translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
@@ -1270,6 +1395,14 @@
     <message>
         <source>无法写入文件：%1</source>
         <translation>Cannot write file: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2 个样本，%3 s，采样周期 %4 s，丢样 %5 处，%6 段</source>
+        <translation>%1: %2 samples, %3 s, sample period %4 s, %5 gaps, %6 segments</translation>
+    </message>
+    <message>
+        <source>警告：%1</source>
+        <translation>Warning: %1</translation>
     </message>
 </context>
 <context>
@@ -1360,6 +1493,10 @@
         <source>发送用户参数中断</source>
         <translation>Sending the user parameters was interrupted</translation>
     </message>
+    <message>
+        <source>模块无应答，发送用户参数中断</source>
+        <translation>No answer from the module; sending the user parameters was interrupted</translation>
+    </message>
 </context>
 <context>
     <name>ParamTableRequest</name>
@@ -1421,25 +1558,6 @@
     <message>
         <source>已发送参数%1/127</source>
         <translation>Parameters sent: %1/127</translation>
-    </message>
-</context>
-<context>
-    <name>ParameterBackup</name>
-    <message>
-        <source>模块未应答版本信息</source>
-        <translation>The module did not answer the version request</translation>
-    </message>
-    <message>
-        <source>参数备份写入失败: %1</source>
-        <translation>Cannot write the parameter backup: %1</translation>
-    </message>
-    <message>
-        <source>没有升级前的参数备份</source>
-        <translation>No parameter backup from before the upgrade</translation>
-    </message>
-    <message>
-        <source>升级后模块未应答版本信息</source>
-        <translation>The module did not answer the version request after the upgrade</translation>
     </message>
 </context>
 <context>
@@ -1574,10 +1692,6 @@
         <translation>Cannot open file: %1 (%2)</translation>
     </message>
     <message>
-        <source>读取文件出错：%1（%2）</source>
-        <translation>Error reading file: %1 (%2)</translation>
-    </message>
-    <message>
         <source>没有解出对应帧，请确认数据文件是否正确</source>
         <translation>No frames decoded; check that this is the right data file</translation>
     </message>
@@ -1623,6 +1737,10 @@
     <message>
         <source>没有记录说明文件</source>
         <translation>No recording sidecar file</translation>
+    </message>
+    <message>
+        <source>回放：%1（正在建立索引 %2%，已有 %3 帧）</source>
+        <translation>Replay: %1 (indexing %2%, %3 frames so far)</translation>
     </message>
 </context>
 <context>
@@ -2147,6 +2265,74 @@ value=31 reads the internal baud rate setting</translation>
         <source>测试中断</source>
         <translation>Test interrupted</translation>
     </message>
+    <message>
+        <source>序列号 %1，固件版本 %2，板卡代码 %3</source>
+        <translation>Serial number %1, firmware version %2, board code %3</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>通过</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>超限</source>
+        <translation>Out of range</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>加速度模值</source>
+        <translation>Acceleration norm</translation>
+    </message>
+    <message>
+        <source>陀螺零偏</source>
+        <translation>Gyro bias</translation>
+    </message>
+    <message>
+        <source>陀螺噪声</source>
+        <translation>Gyro noise</translation>
+    </message>
+    <message>
+        <source>加速度噪声</source>
+        <translation>Acceleration noise</translation>
+    </message>
+    <message>
+        <source>丢帧</source>
+        <translation>Lost frames</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>frames</translation>
+    </message>
+    <message>
+        <source>（限 %1）</source>
+        <translation> (limit %1)</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
 </context>
 <context>
     <name>StationRecipe</name>
@@ -2212,10 +2398,6 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>产线工位报告</source>
         <translation>Station report</translation>
-    </message>
-    <message>
-        <source>测试 %1 次：合格 %2，不合格 %3，中断 %4。直通率：%5（%7 个模块中 %6 个一次合格）。</source>
-        <translation>Runs %1: %2 passed, %3 failed, %4 interrupted. First pass yield: %5 (%6 of %7 units).</translation>
     </message>
     <message>
         <source>原因</source>
@@ -2284,6 +2466,10 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>结果</source>
         <translation>Result</translation>
+    </message>
+    <message>
+        <source>测试 %1 次：合格 %2，不合格 %3，中断 %4，停止 %8。直通率：%5（%7 个模块中 %6 个一次合格）。</source>
+        <translation>Runs %1: %2 passed, %3 failed, %4 interrupted, %8 stopped. First pass yield: %5 (%6 of %7 units).</translation>
     </message>
 </context>
 <context>
@@ -2408,10 +2594,6 @@ value=31 reads the internal baud rate setting</translation>
         <translation>Firmware: not flashed</translation>
     </message>
     <message>
-        <source>固件版本：%1（%2）</source>
-        <translation>Firmware version: %1 (%2)</translation>
-    </message>
-    <message>
         <source>自检 %1 秒</source>
         <translation>Self-test %1 s</translation>
     </message>
@@ -2494,6 +2676,70 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>已停止</source>
         <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>版本不同时烧写</source>
+        <translation>Flash when the version differs</translation>
+    </message>
+    <message>
+        <source>总是烧写</source>
+        <translation>Always flash</translation>
+    </message>
+    <message>
+        <source>不烧写</source>
+        <translation>Never flash</translation>
+    </message>
+    <message>
+        <source>固件版本：%1（%2，%3）</source>
+        <translation>Firmware version: %1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>；检查版本 %1</source>
+        <translation>; check version %1</translation>
+    </message>
+    <message>
+        <source>参数：不写入</source>
+        <translation>Parameters: not written</translation>
+    </message>
+    <message>
+        <source>标准参数：%1（容差 %2）</source>
+        <translation>Standard parameters: %1 (tolerance %2)</translation>
+    </message>
+    <message>
+        <source>须扫码</source>
+        <translation>Label required</translation>
+    </message>
+    <message>
+        <source>配方要求每个模块扫码，以下工位尚无条码：%1</source>
+        <translation>The recipe needs a label for every module; these units have none yet: %1</translation>
+    </message>
+    <message>
+        <source>已测：%1（停止 %2）</source>
+        <translation>Tested: %1 (%2 stopped)</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>导出原始记录</source>
+        <translation>Export raw records</translation>
+    </message>
+    <message>
+        <source>无法写入%1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>已导出：%1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>报告已导出：%1</source>
+        <translation>Report exported: %1</translation>
     </message>
 </context>
 <context>
@@ -2676,6 +2922,76 @@ value=31 reads the internal baud rate setting</translation>
     </message>
 </context>
 <context>
+    <name>UpdateClient</name>
+    <message>
+        <source>未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）</source>
+        <translation>No update server set: set servers in the [update] group of config/config.ini (server addresses, comma-separated)</translation>
+    </message>
+    <message>
+        <source>未配置更新签名公钥，不安装未签名的更新：请在 config/config.ini 的 [update] 组中设置 publicKey（发布者的公钥）</source>
+        <translation>No update signing key is set, and unsigned updates are not installed: set publicKey (the publisher&apos;s public key) in the [update] group of config/config.ini</translation>
+    </message>
+    <message>
+        <source>更新签名公钥无效：publicKey 应为 32 字节公钥的 base64</source>
+        <translation>Invalid update signing key: publicKey must be the base64 of a 32-byte public key</translation>
+    </message>
+    <message>
+        <source>证书文件中没有证书：%1</source>
+        <translation>No certificate in the certificate file: %1</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>Check failed</translation>
+    </message>
+    <message>
+        <source>下载超出签名的大小</source>
+        <translation>The download exceeds its signed size</translation>
+    </message>
+    <message>
+        <source>下载停滞，已中止</source>
+        <translation>The download stalled and was stopped</translation>
+    </message>
+    <message>
+        <source>下载不完整</source>
+        <translation>Incomplete download</translation>
+    </message>
+    <message>
+        <source>签名无效</source>
+        <translation>Invalid signature</translation>
+    </message>
+    <message>
+        <source>%1 bytes received, %2 allowed</source>
+        <translation>%1 bytes received, %2 allowed</translation>
+    </message>
+    <message>
+        <source>%1 bytes received</source>
+        <translation>%1 bytes received</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 of %2 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateOffer</name>
+    <message>
+        <source>版本文件的 %1 无效</source>
+        <translation>Invalid %1 in the version file</translation>
+    </message>
+    <message>
+        <source>更新已过期</source>
+        <translation>The update has expired</translation>
+    </message>
+    <message>
+        <source>更新不属于本产品</source>
+        <translation>The update is not for this product</translation>
+    </message>
+    <message>
+        <source>更新不属于本频道</source>
+        <translation>The update is not for this channel</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeDialog</name>
     <message>
         <source>版本更新</source>
@@ -2726,6 +3042,22 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>安装程序未能启动：%1</source>
         <translation>The installer did not start: %1</translation>
+    </message>
+    <message>
+        <source>产线测试正在进行</source>
+        <translation>A station test is running</translation>
+    </message>
+    <message>
+        <source>参数表请求正在进行</source>
+        <translation>A parameter table request is running</translation>
+    </message>
+    <message>
+        <source>启动脚本无法写入：%1</source>
+        <translation>Cannot write the launcher script: %1</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>Check failed</translation>
     </message>
 </context>
 <context>
@@ -2905,20 +3237,12 @@ Backup: %1</translation>
 <context>
     <name>WorkerThreadUpdate</name>
     <message>
-        <source>未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）</source>
-        <translation>No update server set: set servers in the [update] group of config/config.ini (server addresses, comma-separated)</translation>
-    </message>
-    <message>
-        <source>签名无效</source>
-        <translation>Invalid signature</translation>
-    </message>
-    <message>
-        <source>校验失败</source>
-        <translation>Check failed</translation>
-    </message>
-    <message>
         <source>下载不完整</source>
         <translation>Incomplete download</translation>
+    </message>
+    <message>
+        <source>更新中没有安装程序：%1</source>
+        <translation>The update has no installer: %1</translation>
     </message>
 </context>
 <context>
