@@ -22,6 +22,7 @@ pages=(
     "firmware FirmwareUpgradeWidget 0"
     "assistant SerialPortAssistantWidget 0"
     "station StationWidget 0"
+    "calibration CalibrationWidget 1"
 )
 # name, the menu button's place in the bar (x of the designed window) and the entry's place in
 # its menu of the windows opened from the menus
