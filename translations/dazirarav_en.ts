@@ -309,6 +309,112 @@
     </message>
 </context>
 <context>
+    <name>BenchCalibration</name>
+    <message>
+        <source>请保持静止…</source>
+        <translation>Keep the module still…</translation>
+    </message>
+    <message>
+        <source>等待 %1 朝上超时</source>
+        <translation>Timed out waiting for %1 up</translation>
+    </message>
+    <message>
+        <source>%1 s 内读数未能稳定，标定已取消</source>
+        <translation>The readings did not settle within %1 s; calibration cancelled</translation>
+    </message>
+    <message>
+        <source>模块一直在动，标定已取消</source>
+        <translation>The module kept moving; calibration cancelled</translation>
+    </message>
+    <message>
+        <source>检测到运动，请保持静止…（%1/%2）</source>
+        <translation>Movement detected, keep the module still… (%1/%2)</translation>
+    </message>
+    <message>
+        <source>倾斜 %1° 超过 %2°，请先将台面调平</source>
+        <translation>Tilt %1° is over %2°; level the bench first</translation>
+    </message>
+    <message>
+        <source>请将 %1 朝上…</source>
+        <translation>Put %1 up…</translation>
+    </message>
+    <message>
+        <source>方向反了：现在 %1 朝上，请将 %2 朝上…</source>
+        <translation>Wrong way round: %1 is up, put %2 up…</translation>
+    </message>
+    <message>
+        <source>%1 面已完成，请将 %2 朝上…</source>
+        <translation>%1 face done, put %2 up…</translation>
+    </message>
+    <message>
+        <source>现在 %1 朝上，请将 %2 朝上…</source>
+        <translation>%1 is up, put %2 up…</translation>
+    </message>
+    <message>
+        <source>%1 面已完成</source>
+        <translation>%1 face done</translation>
+    </message>
+    <message>
+        <source>%1 轴零偏 %2 g 超出 ±%3 g</source>
+        <translation>%1 axis bias %2 g is beyond ±%3 g</translation>
+    </message>
+    <message>
+        <source>%1 轴标度因数 %2 超出 %3–%4</source>
+        <translation>%1 axis scale factor %2 is outside %3–%4</translation>
+    </message>
+    <message>
+        <source>验证时模块未平放在任何一面上</source>
+        <translation>During the check the module lay flat on no face</translation>
+    </message>
+</context>
+<context>
+    <name>BenchCalibrator</name>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>没有收到测量数据</source>
+        <translation>No measurements received</translation>
+    </message>
+    <message>
+        <source>标定未在时限内完成</source>
+        <translation>The calibration did not finish in time</translation>
+    </message>
+    <message>
+        <source>读取参数表失败：%1</source>
+        <translation>Reading the parameter table failed: %1</translation>
+    </message>
+    <message>
+        <source>写入后读回不一致</source>
+        <translation>The read-back differs from what was written</translation>
+    </message>
+    <message>
+        <source>验证测量失败：%1</source>
+        <translation>The check measurement failed: %1</translation>
+    </message>
+    <message>
+        <source>标定未生效</source>
+        <translation>The calibration did not take</translation>
+    </message>
+    <message>
+        <source>标定已写入并验证生效</source>
+        <translation>Calibration written and verified</translation>
+    </message>
+    <message>
+        <source>%1，已恢复原值</source>
+        <translation>%1; the old values were written back</translation>
+    </message>
+    <message>
+        <source>%1，恢复原值失败：%2</source>
+        <translation>%1; writing the old values back failed: %2</translation>
+    </message>
+    <message>
+        <source>读回不一致</source>
+        <translation>the read-back differs</translation>
+    </message>
+</context>
+<context>
     <name>CalibrationWidget</name>
     <message>
         <source>陀螺零偏（静置）</source>
@@ -1411,6 +1517,30 @@
         <source>无法写入文件：%1（%2）</source>
         <translation>Cannot write file: %1 (%2)</translation>
     </message>
+    <message>
+        <source>未确定</source>
+        <translation>not determined</translation>
+    </message>
+    <message>
+        <source>%1: 无法拟合</source>
+        <translation>%1: cannot be fitted</translation>
+    </message>
+    <message>
+        <source>%1：跳过了 %2 个非有限样本（NaN 或无穷大）</source>
+        <translation>%1: skipped %2 non-finite samples (NaN or infinity)</translation>
+    </message>
+    <message>
+        <source>模块在记录中不是静止的（陀螺或加速度计的标准差过大）：噪声数字不可信，B 未确定</source>
+        <translation>The module was not at rest in the recording (gyro or accelerometer spread too large): the noise figures cannot be trusted, B is not determined</translation>
+    </message>
+    <message>
+        <source>记录（%1 s）太短，不能确定 %2 的全部噪声项，未确定的项标为“未确定”</source>
+        <translation>The recording (%1 s) is too short to determine every noise term of %2; those not determined read &quot;not determined&quot;</translation>
+    </message>
+    <message>
+        <source>无法拟合 %1：样本太少或没有变化</source>
+        <translation>Cannot fit %1: too few samples or no variation</translation>
+    </message>
 </context>
 <context>
     <name>OpenSerialWidget</name>
@@ -1561,6 +1691,25 @@
     </message>
 </context>
 <context>
+    <name>ParameterBackup</name>
+    <message>
+        <source>模块未应答版本信息</source>
+        <translation>The module did not answer the version request</translation>
+    </message>
+    <message>
+        <source>参数备份写入失败: %1</source>
+        <translation>Cannot write the parameter backup: %1</translation>
+    </message>
+    <message>
+        <source>没有升级前的参数备份</source>
+        <translation>No parameter backup from before the upgrade</translation>
+    </message>
+    <message>
+        <source>升级后模块未应答版本信息</source>
+        <translation>The module did not answer the version request after the upgrade</translation>
+    </message>
+</context>
+<context>
     <name>PeopleNavMainWidget</name>
     <message>
         <source>取消保存</source>
@@ -1679,6 +1828,10 @@
     <message>
         <source>记录 %1，丢样 %2，校验错 %3，最长间隔 %4 ms，抖动 %5 µs</source>
         <translation>%1 records, %2 lost, %3 CRC errors, longest gap %4 ms, jitter %5 µs</translation>
+    </message>
+    <message>
+        <source>不覆盖不是记录说明的文件：%1</source>
+        <translation>Not overwriting a file that is not a recording sidecar: %1</translation>
     </message>
 </context>
 <context>

@@ -65,7 +65,8 @@ bool RecordingSidecar::write(const QString& recordingPath, QString* error) const
     RecordingSidecar existing;
     QString unreadable;
     if (QFile::exists(file.fileName()) && !readFile(file.fileName(), &existing, &unreadable)) {
-        *error = sidecarTr("不覆盖不是记录说明的文件：%1").arg(file.fileName());
+        *error = QCoreApplication::translate("RecordingSidecar", "不覆盖不是记录说明的文件：%1")
+                     .arg(file.fileName());
         return false;
     }
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
