@@ -20,6 +20,7 @@
 #include "pages/pedestrian/peoplenavmainwidget.h"
 #include "pages/station/stationwidget.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
 
@@ -41,34 +42,41 @@ template <class T> DisplayWidgetsManager::Factory factory() {
 } // namespace
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::pageTable() {
-    static const Table table{{"AHRSDataWidget", text("AHRS数据")},
-                             {"ImuParameterConfigWidget", text("参数设置")},
-                             {"FirmwareUpgradeWidget", text("固件升级")},
-                             {"AllParameterWidget", text("参数表")},
-                             {"Imu33DataWidget", text("33IMU数据")},
-                             {"InstrumentWidget", text("仪表盘")},
-                             {"SerialPortAssistantWidget", text("串口助手")},
-                             {"PeopleNavMainWidget", text("行人导航")},
-                             {"StationWidget", text("产线工位")},
-                             {"CalibrationWidget", text("标定")}};
+    static const Table table{
+        {"AHRSDataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "AHRS数据"))},
+        {"ImuParameterConfigWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数设置"))},
+        {"FirmwareUpgradeWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件升级"))},
+        {"AllParameterWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "参数表"))},
+        {"Imu33DataWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "33IMU数据"))},
+        {"InstrumentWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "仪表盘"))},
+        {"SerialPortAssistantWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "串口助手"))},
+        {"PeopleNavMainWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "行人导航"))},
+        {"StationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "产线工位"))},
+        {"CalibrationWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "标定"))}};
     return table;
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::toolTable() {
-    static const Table table{{"DataDecodeDialog", text("数据解码")},
-                             {"ReplayWidget", text("记录回放")},
-                             {"NoiseAnalysisWidget", text("噪声分析")}};
+    static const Table table{
+        {"DataDecodeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "数据解码"))},
+        {"ReplayWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "记录回放"))},
+        {"NoiseAnalysisWidget", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "噪声分析"))}};
     return table;
 }
 
 const DisplayWidgetsManager::Table& DisplayWidgetsManager::helpTable() {
-    static const Table table{{"AboutDialog", text("关于")}, {"UpgradeDialog", text("软件升级")}};
+    static const Table table{{"AboutDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "关于"))},
+                             {"UpgradeDialog", text(QT_TRANSLATE_NOOP("DisplayWidgetsManager", "软件升级"))}};
     return table;
 }
 
 const QStringList& DisplayWidgetsManager::modeButtonTitles() {
     static const QStringList titles{text("AHRS数据"), text("仪表盘"), text("行人导航"), text("33IMU数据")};
     return titles;
+}
+
+QString DisplayWidgetsManager::displayTitle(const QString& title) {
+    return QCoreApplication::translate("DisplayWidgetsManager", title.toUtf8().constData());
 }
 
 QString DisplayWidgetsManager::titleOf(const QString& className) {
@@ -139,7 +147,7 @@ bool DisplayWidgetsManager::showPage(const QString& className, int subPage) {
         return false;
     }
     page->setObjectName(className);
-    page->setWindowTitle(titleOf(className));
+    page->setWindowTitle(displayTitle(titleOf(className)));
     m_pages.insert(className, page);
     forgetWhenDestroyed(m_pages, className, page);
 
@@ -163,7 +171,7 @@ void DisplayWidgetsManager::openWindow(QMap<QString, QWidget*>& open, const QStr
         return;
     }
     window->setObjectName(className);
-    window->setWindowTitle(titleOf(className));
+    window->setWindowTitle(displayTitle(titleOf(className)));
     window->setParent(parent,
                       (window->windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowContextHelpButtonHint)) |
                           Qt::Dialog | Qt::WindowCloseButtonHint);

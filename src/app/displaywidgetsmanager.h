@@ -32,6 +32,8 @@ public:
     static const Table& helpTable();
     // Titles of the pages that show the mode-start button.
     static const QStringList& modeButtonTitles();
+    // A table title in the window's language, for menus and window titles.
+    static QString displayTitle(const QString& title);
     // Searches the page, tool, (empty) extra and help tables in that order; empty when absent.
     static QString titleOf(const QString& className);
 

@@ -37,11 +37,11 @@ int main(int argc, char* argv[]) {
     startLogging(folders.logDir);
     registerMetaTypes();
     installCrashHandler(folders.crashDir);
-    if (!loadQtTranslations(app)) {
-        LOG_WARN() << "Qt's Chinese translations are not installed (qttranslations5-l10n)";
-    }
     applySkin();
     SettingManager& settings = SettingManager::instance();
+    if (!applyLanguage(settings.language())) {
+        LOG_WARN() << "no translation for" << settings.language() << "(Qt's: qttranslations5-l10n)";
+    }
     settings.recordDefaultFilePaths();
     // Which CAN backend and which extra serial ports (a simulator's) the panels offer.
     if (!settings.canPlugin().isEmpty())

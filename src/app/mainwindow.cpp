@@ -6,6 +6,7 @@
 #include "pages/paramtable/allparameterwidget.h"
 #include "pcanwidget.h"
 #include "replaywidget.h"
+#include "startup.h"
 #include "widgets/commonwidgets.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
@@ -21,6 +22,7 @@
 #include "link/senddatahandlemanager.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,6 +48,8 @@ const QString kIconError = QStringLiteral(":/images/resources/images/serial_erro
 const QString kCheckIcon = QStringLiteral(":/images/resources/images/check.png");
 constexpr char kDisplayFlag[] = "displayFlag";
 constexpr char kSubPage[] = "subPage";
+// A menu entry's untranslated title: the current tool title and the mode button compare it.
+constexpr char kTitle[] = "title";
 
 constexpr int kCounterRefreshMs = 100;
 constexpr int kCounterTipDelayMs = 500;
@@ -86,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_btnModeStart->setSizePolicy(keepPlace);
     QMetaObject::connectSlotsByName(this);
 
-    findChild<QLabel*>("label_upper_version")->setText(tr("上位机版本：") + QString::fromLatin1(kAppVersion));
+    retranslateUi();
     setWindowTitle("DAZIrarav");
 
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
@@ -163,22 +167,21 @@ void MainWindow::buildTabBar(QWidget* central) {
     auto* tabbar = new QWidget(central);
     tabbar->setObjectName("widgetTabbar");
     tabbar->setGeometry(0, 0, 1189, 36);
-    auto makeMenuButton = [tabbar](const char* name, const QString& text, int x) {
+    auto makeMenuButton = [tabbar](const char* name, int x) {
         auto* button = new QToolButton(tabbar);
         button->setObjectName(name);
         button->setGeometry(x, 5, 111, 28);
-        button->setText(text);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setPopupMode(QToolButton::InstantPopup);
         return button;
     };
-    m_toolButtonMuti = makeMenuButton("toolButtonMuti", tr("串口功能工具集"), 5);
-    m_toolButtonTool = makeMenuButton("toolButtonTool", tr("非串口功能工具"), 120);
-    m_toolButtoHelp = makeMenuButton("toolButtoHelp", tr("帮助"), 235);
+    m_toolButtonMuti = makeMenuButton("toolButtonMuti", 5);
+    m_toolButtonTool = makeMenuButton("toolButtonTool", 120);
+    m_toolButtoHelp = makeMenuButton("toolButtoHelp", 235);
 
-    m_labelRx = makeLabel(tabbar, "label_rx", tr("RX：0"));
+    m_labelRx = makeLabel(tabbar, "label_rx", QString());
     m_labelRx->setGeometry(1000, 10, 100, 20);
-    m_labelTx = makeLabel(tabbar, "label_tx", tr("TX:0"));
+    m_labelTx = makeLabel(tabbar, "label_tx", QString());
     m_labelTx->setGeometry(1100, 10, 80, 20);
     m_labelRx->setCursor(Qt::PointingHandCursor);
     m_labelTx->setCursor(Qt::PointingHandCursor);
@@ -217,7 +220,10 @@ void MainWindow::buildLeftColumn(QWidget* content) {
                 {QT_TR_NOOP("序列号："), "label_side_sn_0_sn1"}};
     int row = 0;
     for (const auto& entry : rows) {
-        grid->addWidget(new QLabel(tr(entry.caption), version), row++, 0);
+        auto* caption = new QLabel(version);
+        caption->setProperty(kTitle, entry.caption);
+        grid->addWidget(caption, row++, 0);
+        m_versionCaptions << caption;
         QLabel* value = makeLabel(version, entry.valueName, "N/A");
         grid->addWidget(value, row++, 0);
         m_versionLabels << value;
@@ -225,7 +231,7 @@ void MainWindow::buildLeftColumn(QWidget* content) {
     m_versionLabels.last()->setWordWrap(true);
     m_laidOutPanels << m_pcanPanel << version << m_serialPanel;
 
-    m_btnModeStart = new QPushButton(tr("模式启动"), left);
+    m_btnModeStart = new QPushButton(left);
     m_btnModeStart->setObjectName("btn_mode_start");
     m_btnModeStart->setGeometry(40, 630, 121, 41);
     QFont modeFont = m_btnModeStart->font();
@@ -244,7 +250,8 @@ void MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Tabl
     auto* menu = new QMenu(button);
     auto addEntry = [this, &displayFlag](QMenu* into, const QString& title, const QString& className,
                                          int subPage) {
-        auto* action = into->addAction(title);
+        auto* action = into->addAction(DisplayWidgetsManager::displayTitle(title));
+        action->setProperty(kTitle, title);
         action->setData(className);
         action->setProperty(kDisplayFlag, displayFlag);
         action->setProperty(kSubPage, subPage);
@@ -254,11 +261,13 @@ void MainWindow::fillMenu(QToolButton* button, const DisplayWidgetsManager::Tabl
     for (const DisplayWidgetsManager::Entry& entry : table) {
         // The upgrade page's three sub-pages each have an entry of their own.
         if (entry.className == "FirmwareUpgradeWidget") {
-            QMenu* submenu = menu->addMenu(entry.title);
-            const char* const subPages[] = {QT_TR_NOOP("固件升级"), QT_TR_NOOP("固件工具"),
-                                            QT_TR_NOOP("固件信息")};
+            QMenu* submenu = menu->addMenu(DisplayWidgetsManager::displayTitle(entry.title));
+            submenu->menuAction()->setProperty(kTitle, entry.title);
+            const char* const subPages[] = {QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件升级"),
+                                            QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件工具"),
+                                            QT_TRANSLATE_NOOP("DisplayWidgetsManager", "固件信息")};
             for (int i = 0; i < 3; ++i) {
-                addEntry(submenu, tr(subPages[i]), entry.className, i);
+                addEntry(submenu, QString::fromUtf8(subPages[i]), entry.className, i);
             }
             continue;
         }
@@ -271,6 +280,7 @@ void MainWindow::initialise() {
     fillMenu(m_toolButtonMuti, DisplayWidgetsManager::pageTable(), "widget");
     fillMenu(m_toolButtonTool, DisplayWidgetsManager::toolTable(), "singleTool");
     fillMenu(m_toolButtoHelp, DisplayWidgetsManager::helpTable(), "dialog");
+    addLanguageMenu(m_toolButtoHelp->menu());
 
     DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     connect(registry, &DisplayWidgetsManager::SignalUpdateCheckedStatus, this,
@@ -309,8 +319,9 @@ void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
     if (g_upgradeRunning || g_stationRunning) {
         return;
     }
-    g_currentToolTitle.set(arg1->text());
-    m_btnModeStart->setVisible(DisplayWidgetsManager::modeButtonTitles().contains(arg1->text()));
+    const QString title = arg1->property(kTitle).toString();
+    g_currentToolTitle.set(title);
+    m_btnModeStart->setVisible(DisplayWidgetsManager::modeButtonTitles().contains(title));
 }
 
 void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, int check_which_one) {
@@ -339,7 +350,7 @@ void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, i
     QAction* current = actions.at(check_which_one);
     current->setIcon(QIcon(kCheckIcon));
     current->setIconVisibleInMenu(true);
-    g_currentToolTitle.set(current->text());
+    g_currentToolTitle.set(current->property(kTitle).toString());
 }
 
 void MainWindow::on_btn_mode_start_clicked() {
@@ -360,6 +371,59 @@ void MainWindow::on_btn_mode_start_clicked() {
         }
     }
     LOG_INFO() << "模式启动错误";
+}
+
+void MainWindow::addLanguageMenu(QMenu* menu) {
+    // Named in both languages, so whoever cannot read the one shown still finds it.
+    QMenu* languages = menu->addMenu(QStringLiteral("语言 / Language"));
+    auto* group = new QActionGroup(languages);
+    const QString current = SettingManager::instance().language();
+    for (const auto& [code, name] : {std::pair{"zh_CN", "中文"}, std::pair{"en", "English"}}) {
+        QAction* action = languages->addAction(QString::fromUtf8(name));
+        action->setCheckable(true);
+        action->setChecked(current == QLatin1String(code));
+        action->setData(QString::fromLatin1(code));
+        group->addAction(action);
+    }
+    connect(group, &QActionGroup::triggered, this, [this](QAction* action) {
+        const QString language = action->data().toString();
+        if (language == SettingManager::instance().language()) {
+            return;
+        }
+        SettingManager::instance().setLanguage(language);
+        applyLanguage(language);
+        UserPrompts::information(this, tr("提示"), tr("菜单已切换语言，其余界面在重新启动上位机后切换。"));
+    });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::retranslateUi() {
+    m_toolButtonMuti->setText(tr("串口功能工具集"));
+    m_toolButtonTool->setText(tr("非串口功能工具"));
+    m_toolButtoHelp->setText(tr("帮助"));
+    m_btnModeStart->setText(tr("模式启动"));
+    findChild<QLabel*>("label_upper_version")->setText(tr("上位机版本：") + QString::fromLatin1(kAppVersion));
+    for (QLabel* caption : qAsConst(m_versionCaptions)) {
+        caption->setText(tr(caption->property(kTitle).toByteArray().constData()));
+    }
+    for (QToolButton* button : {m_toolButtonMuti, m_toolButtonTool, m_toolButtoHelp}) {
+        if (!button->menu()) {
+            continue;
+        }
+        for (QAction* action : button->menu()->findChildren<QAction*>()) {
+            const QString title = action->property(kTitle).toString();
+            if (!title.isEmpty()) {
+                action->setText(DisplayWidgetsManager::displayTitle(title));
+            }
+        }
+    }
+    refreshCounters();
 }
 
 void MainWindow::slot_version_message(int id, QVariant var1, QVariant) {

@@ -18,6 +18,7 @@ class LayoutScaler;
 class OpenSerialWidget;
 class QAction;
 class QLabel;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QTimer;
@@ -55,6 +56,7 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // A recording dropped on the window plays in the replay window.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -67,6 +69,9 @@ private:
     void buildForm();
     void buildTabBar(QWidget* central);
     void buildLeftColumn(QWidget* content);
+    void retranslateUi();
+    // The 语言 / Language submenu: the choice is kept and takes effect at once.
+    void addLanguageMenu(QMenu* menu);
     void fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table, const QString& displayFlag);
     void showConnectIcon();
     void refreshCounters();
@@ -89,8 +94,9 @@ private:
     DisplayAreaWidget* m_displayArea = nullptr;
     QPushButton* m_btnModeStart = nullptr;
     QLabel* m_labelConnectStatus = nullptr;
-    QList<QLabel*> m_versionLabels;  // the seven value labels, in panel order
-    QList<QWidget*> m_laidOutPanels; // containers whose own layout places their children
+    QList<QLabel*> m_versionCaptions; // their captions, each keeping its untranslated text
+    QList<QLabel*> m_versionLabels;   // the seven value labels, in panel order
+    QList<QWidget*> m_laidOutPanels;  // containers whose own layout places their children
 
     std::unique_ptr<LayoutScaler> m_scaler;
     QHash<QString, QList<QAction*>> m_actions;

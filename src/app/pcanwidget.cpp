@@ -23,8 +23,8 @@
 #include <QScrollBar>
 
 namespace {
-const QString kNoAdapter = QStringLiteral("未检测到 USB-CAN 设备");
-const QString kAdapterLost = QStringLiteral("USB-CAN 设备已经被拔出");
+const char* const kNoAdapter = QT_TRANSLATE_NOOP("pCanWidget", "未检测到 USB-CAN 设备");
+const char* const kAdapterLost = QT_TRANSLATE_NOOP("pCanWidget", "USB-CAN 设备已经被拔出");
 } // namespace
 
 pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
@@ -75,7 +75,7 @@ void pCanWidget::showAdapters(const QList<TPCANHandle>& channels) {
     const QString previous = m_comboBoxPcanName->currentText();
     QStringList adapters = CanAdapterProbe::adapterNames(channels);
     if (adapters.isEmpty())
-        adapters << kNoAdapter;
+        adapters << tr(kNoAdapter);
     m_comboBoxPcanName->clear();
     m_comboBoxPcanName->addItems(adapters);
     const int index = m_comboBoxPcanName->findText(previous);
@@ -173,7 +173,7 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
         // A SocketCAN interface taken down fails every write and hears nothing until it is up
         // again: the user must act, and is told how.
         const QString networkDown = pcan::openRefusal(hub->canChannel(), hub->canBaudCode());
-        closeLostLink(networkDown.isEmpty() ? kAdapterLost : networkDown);
+        closeLostLink(networkDown.isEmpty() ? tr(kAdapterLost) : networkDown);
         if (!networkDown.isEmpty())
             UserPrompts::warning(this, tr("错误"), networkDown);
         break;

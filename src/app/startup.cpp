@@ -7,14 +7,27 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-bool loadQtTranslations(QCoreApplication& app) {
-    // The window speaks Chinese whatever the system's language.
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                          QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+bool applyLanguage(const QString& language) {
+    // The translations are compiled into the program: make sure they are registered.
+    Q_INIT_RESOURCE(translations);
+    // One translator at a time: a switch replaces the one before.
+    static QTranslator* current = nullptr;
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+        current = nullptr;
+    }
+    // Our texts' source is Chinese and Qt's is English, so each language needs only the other's.
+    auto* translator = new QTranslator(qApp);
+    const bool loaded = language == QLatin1String("en")
+                            ? translator->load(QStringLiteral(":/translations/dazirarav_en.qm"))
+                            : translator->load(QStringLiteral("qtbase_zh_CN"),
+                                               QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    if (!loaded) {
         delete translator;
         return false;
     }
+    current = translator;
     return QCoreApplication::installTranslator(translator);
 }
 

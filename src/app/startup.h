@@ -6,11 +6,12 @@
 #include <QSize>
 #include <QString>
 
-class QCoreApplication;
+class QString;
 
-// Loads Qt's own Chinese texts (standard buttons, file dialogs) so they match the window's;
-// false when the translation files are not installed.
-bool loadQtTranslations(QCoreApplication& app);
+// Makes the window speak language ("zh_CN" or "en"), replacing the language chosen before:
+// Qt's own Chinese texts (standard buttons, file dialogs) for Chinese, our English texts for
+// English. Widgets receive QEvent::LanguageChange. False when the translation is not installed.
+bool applyLanguage(const QString& language);
 
 // The text printed for --version or --help (-h), which the program answers without opening its
 // window; empty for any other command line, which it ignores.

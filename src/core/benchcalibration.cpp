@@ -8,10 +8,6 @@
 
 namespace {
 
-QString calibrationText(const char* text) {
-    return QCoreApplication::translate("BenchCalibration", text);
-}
-
 struct ChannelName {
     const char* name;
     int entry;
@@ -137,14 +133,16 @@ void BenchCalibration::add(const AhrsData& record) {
         if (m_kind == Kind::Accel)
             askFace();
         else
-            say(calibrationText("请保持静止…"));
+            say(QCoreApplication::translate("BenchCalibration", "请保持静止…"));
     }
     if (m_kind == Kind::Accel && now - m_faceAskedMs > kFaceTimeoutMs) {
-        fail(calibrationText("等待 %1 朝上超时").arg(faceName(Face(m_faceIndex))));
+        fail(QCoreApplication::translate("BenchCalibration", "等待 %1 朝上超时")
+                 .arg(faceName(Face(m_faceIndex))));
         return;
     }
     if (m_kind != Kind::Accel && now - m_startMs > m_stillMs + kGiveUpMs) {
-        fail(calibrationText("%1 s 内读数未能稳定，标定已取消").arg((m_stillMs + kGiveUpMs) / 1000));
+        fail(QCoreApplication::translate("BenchCalibration", "%1 s 内读数未能稳定，标定已取消")
+                 .arg((m_stillMs + kGiveUpMs) / 1000));
         return;
     }
     if (m_windowStartMs < 0)
@@ -197,10 +195,10 @@ void BenchCalibration::restart(const QString& why) {
 void BenchCalibration::onStillAverageWindow(const RestDetector::Window& window) {
     if (!window.still) {
         if (++m_motionRestarts > kMaxMotionRestarts) {
-            fail(calibrationText("模块一直在动，标定已取消"));
+            fail(QCoreApplication::translate("BenchCalibration", "模块一直在动，标定已取消"));
             return;
         }
-        restart(calibrationText("检测到运动，请保持静止…（%1/%2）")
+        restart(QCoreApplication::translate("BenchCalibration", "检测到运动，请保持静止…（%1/%2）")
                     .arg(m_motionRestarts)
                     .arg(kMaxMotionRestarts));
         return;
@@ -242,7 +240,7 @@ void BenchCalibration::finishAverage() {
     if (m_kind == Kind::Level) {
         for (const Channel& c : m_result.channels) {
             if (std::abs(c.value) > kMaxLevel) {
-                fail(calibrationText("倾斜 %1° 超过 %2°，请先将台面调平")
+                fail(QCoreApplication::translate("BenchCalibration", "倾斜 %1° 超过 %2°，请先将台面调平")
                          .arg(c.value, 0, 'f', 2)
                          .arg(kMaxLevel));
                 return;
@@ -258,7 +256,7 @@ void BenchCalibration::finishAverage() {
 void BenchCalibration::askFace() {
     m_faceAskedMs = m_clock.nowMs();
     endStretch();
-    say(calibrationText("请将 %1 朝上…").arg(faceName(Face(m_faceIndex))));
+    say(QCoreApplication::translate("BenchCalibration", "请将 %1 朝上…").arg(faceName(Face(m_faceIndex))));
 }
 
 void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
@@ -266,12 +264,14 @@ void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
     const std::optional<Face> face = window.still ? faceOf(window.accMean()) : std::nullopt;
     if (face && face != m_seenFace) {
         if (*face == opposite(asked))
-            say(calibrationText("方向反了：现在 %1 朝上，请将 %2 朝上…")
+            say(QCoreApplication::translate("BenchCalibration", "方向反了：现在 %1 朝上，请将 %2 朝上…")
                     .arg(faceName(*face), faceName(asked)));
         else if (m_faceDone[*face])
-            say(calibrationText("%1 面已完成，请将 %2 朝上…").arg(faceName(*face), faceName(asked)));
+            say(QCoreApplication::translate("BenchCalibration", "%1 面已完成，请将 %2 朝上…")
+                    .arg(faceName(*face), faceName(asked)));
         else if (*face != asked)
-            say(calibrationText("现在 %1 朝上，请将 %2 朝上…").arg(faceName(*face), faceName(asked)));
+            say(QCoreApplication::translate("BenchCalibration", "现在 %1 朝上，请将 %2 朝上…")
+                    .arg(faceName(*face), faceName(asked)));
     }
     m_seenFace = face;
     if (face != asked) {
@@ -288,7 +288,7 @@ void BenchCalibration::onFaceWindow(const RestDetector::Window& window) {
         m_result.faceMeans[asked][size_t(axis)] = m_sum[axis].mean();
     }
     m_faceDone[asked] = true;
-    say(calibrationText("%1 面已完成").arg(faceName(asked)));
+    say(QCoreApplication::translate("BenchCalibration", "%1 面已完成").arg(faceName(asked)));
     if (++m_faceIndex < FaceCount)
         askFace();
     else
@@ -324,14 +324,14 @@ void BenchCalibration::finishFaces() {
     }
     for (size_t axis = 0; axis < 3; ++axis) {
         if (std::abs(bias[axis]) > kMaxAccBias) {
-            fail(calibrationText("%1 轴零偏 %2 g 超出 ±%3 g")
+            fail(QCoreApplication::translate("BenchCalibration", "%1 轴零偏 %2 g 超出 ±%3 g")
                      .arg(QChar('X' + int(axis)))
                      .arg(bias[axis], 0, 'f', 4)
                      .arg(kMaxAccBias));
             return;
         }
         if (m_result.scale[axis] < kMinScale || m_result.scale[axis] > kMaxScale) {
-            fail(calibrationText("%1 轴标度因数 %2 超出 %3–%4")
+            fail(QCoreApplication::translate("BenchCalibration", "%1 轴标度因数 %2 超出 %3–%4")
                      .arg(QChar('X' + int(axis)))
                      .arg(m_result.scale[axis], 0, 'f', 4)
                      .arg(kMinScale)
@@ -347,7 +347,7 @@ BenchCalibration::verify(const Result& before, const QMap<int, double>& written,
     Verification v;
     const bool accel = before.kind == Kind::Accel;
     if (accel && !after.restFace) {
-        v.error = calibrationText("验证时模块未平放在任何一面上");
+        v.error = QCoreApplication::translate("BenchCalibration", "验证时模块未平放在任何一面上");
         return v;
     }
     const double floor = before.kind == Kind::Gyro    ? kGyroFloor

@@ -2,14 +2,16 @@
 
 #include "crc.h"
 
+#include <QCoreApplication>
+
 QString FirmwareImage::storedSizeProblem(qint64 size) {
     constexpr qint64 kCipherBlock = 16;
     if (size <= 0)
-        return QStringLiteral("固件文件为空");
+        return QCoreApplication::translate("FirmwareImage", "固件文件为空");
     if (size < kCipherBlock)
-        return QStringLiteral("固件文件不完整：短于16字节的文件头");
+        return QCoreApplication::translate("FirmwareImage", "固件文件不完整：短于16字节的文件头");
     if (size % kCipherBlock != 0)
-        return QStringLiteral("固件文件不完整：长度不是16字节的整数倍");
+        return QCoreApplication::translate("FirmwareImage", "固件文件不完整：长度不是16字节的整数倍");
     return QString();
 }
 
@@ -59,15 +61,15 @@ const char* FirmwareImage::uploaderText(Bootloader kind) {
 
 FirmwareImage::TypeCheck FirmwareImage::checkType(quint8 byte5, quint8 byte6, const BootloadersSeen& seen) {
     if (byte6 == 2 || (byte5 == 0xA2 && byte6 == 0))
-        return {QStringLiteral("检测到固件对应类型：G"), QString()};
+        return {QCoreApplication::translate("FirmwareImage", "检测到固件对应类型：G"), QString()};
     if (byte6 < 2)
-        return {QStringLiteral("检测到固件对应类型：H"), QString()};
+        return {QCoreApplication::translate("FirmwareImage", "检测到固件对应类型：H"), QString()};
     if (byte6 == 10 || byte6 == 4) {
         // S images have no v2 bootloader: one that announced itself cannot take them.
-        return {QStringLiteral("检测到固件对应类型：S"),
-                seen.any() ? QStringLiteral("bl与固件版本不匹配") : QString()};
+        return {QCoreApplication::translate("FirmwareImage", "检测到固件对应类型：S"),
+                seen.any() ? QCoreApplication::translate("FirmwareImage", "bl与固件版本不匹配") : QString()};
     }
-    return {QString(), QStringLiteral("固件对应类型错误")};
+    return {QString(), QCoreApplication::translate("FirmwareImage", "固件对应类型错误")};
 }
 
 QByteArray FirmwareImage::entryMagic(bool selfUpgradeAdapter, const BootloadersSeen& seen, quint8 byte5,

@@ -2,6 +2,7 @@
 
 #include "settingmanager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 
@@ -58,7 +59,8 @@ QByteArray FirmwareKey::current(QString* error) {
         return developmentKey();
     const QByteArray configured = fromHex(text);
     if (configured.isEmpty() && error)
-        *error = QStringLiteral("设置 upgrade/firmwareKey 不是64位十六进制数字的密钥");
+        *error =
+            QCoreApplication::translate("FirmwareKey", "设置 upgrade/firmwareKey 不是64位十六进制数字的密钥");
     return configured;
 }
 

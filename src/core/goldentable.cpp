@@ -2,6 +2,7 @@
 
 #include "parameternames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -40,7 +41,7 @@ std::optional<GoldenTable> GoldenTable::parse(const QByteArray& bytes, QString* 
 std::optional<GoldenTable> GoldenTable::read(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("GoldenTable", "无法读取 %1：%2").arg(path, file.errorString());
         return std::nullopt;
     }
     return parse(file.readAll(), error);
@@ -86,8 +87,8 @@ std::optional<GoldenTable> GoldenTable::parseExport(const QString& text, QString
         if (fields.size() == 2 && indexOk && index == kCrcIndex)
             continue;
         if (fields.size() != 2 || !indexOk || !valueOk || index >= kCrcIndex) {
-            *error =
-                QStringLiteral("line %1: expected \"index,value\" with an index from 0 to 126").arg(i + 1);
+            *error = QCoreApplication::translate("GoldenTable", "第%1行：应为“序号,数值”，序号从 0 到 126")
+                         .arg(i + 1);
             return std::nullopt;
         }
         if (!std::isfinite(value)) {
@@ -97,7 +98,7 @@ std::optional<GoldenTable> GoldenTable::parseExport(const QString& text, QString
         table.m_entries.insert(index, {value, halfUnitOfLastDigit(valueText), valueText});
     }
     if (table.isEmpty()) {
-        *error = QStringLiteral("the file names no parameter");
+        *error = QCoreApplication::translate("GoldenTable", "文件中没有参数");
         return std::nullopt;
     }
     return table;
@@ -177,7 +178,7 @@ std::optional<GoldenTable> GoldenTable::parseNamed(const QByteArray& bytes, QStr
     }
     table.m_notes = notes.values();
     if (table.isEmpty()) {
-        *error = QStringLiteral("配置文件格式不正确");
+        *error = QCoreApplication::translate("GoldenTable", "配置文件格式不正确");
         if (!table.m_notes.isEmpty())
             *error += QStringLiteral(": ") + table.m_notes.join("; ");
         return std::nullopt;

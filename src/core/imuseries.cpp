@@ -32,10 +32,6 @@ struct GpsUwbInertial {
 #pragma pack(pop)
 static_assert(sizeof(GpsUwbInertial) == 32, "inertial head of the 0x0109 record");
 
-QString seriesTr(const char* text) {
-    return QCoreApplication::translate("ImuSeries", text);
-}
-
 quint32 bitsOf(float value) {
     quint32 bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -164,7 +160,8 @@ std::vector<quint32> ImuSeries::timeUs() const {
 bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = seriesTr("打不开文件：%1（%2）").arg(path, file.errorString());
+        *error =
+            QCoreApplication::translate("ImuSeries", "打不开文件：%1（%2）").arg(path, file.errorString());
         return false;
     }
     *series = ImuSeries();
@@ -180,20 +177,24 @@ bool ImuSeries::readRecording(const QString& path, ImuSeries* series, QString* e
     });
     switch (decoder.feedToEnd(file)) {
     case RecordDecoder::ReadFailed:
-        *error = seriesTr("读取文件出错：%1（%2）").arg(path, file.errorString());
+        *error =
+            QCoreApplication::translate("ImuSeries", "读取文件出错：%1（%2）").arg(path, file.errorString());
         return false;
     case RecordDecoder::NotARecording:
-        *error = seriesTr("不是记录文件：%1（开头 4 MiB 中没有一帧完好的数据）").arg(path);
+        *error =
+            QCoreApplication::translate("ImuSeries", "不是记录文件：%1（开头 4 MiB 中没有一帧完好的数据）")
+                .arg(path);
         return false;
     case RecordDecoder::ReadToEnd:
         break;
     }
     if (!series->isIntact()) {
-        *error = seriesTr("无法写入临时文件（%1）").arg(series->storageError());
+        *error =
+            QCoreApplication::translate("ImuSeries", "无法写入临时文件（%1）").arg(series->storageError());
         return false;
     }
     if (series->size() == 0) {
-        *error = seriesTr("文件中没有测量数据：%1").arg(path);
+        *error = QCoreApplication::translate("ImuSeries", "文件中没有测量数据：%1").arg(path);
         return false;
     }
     return true;

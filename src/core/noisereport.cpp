@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
-QString reportTr(const char* text) {
-    return QCoreApplication::translate("NoiseReport", text);
-}
-
 QByteArray number(double value) {
     return QByteArray::number(value, 'g', 10);
 }
@@ -31,7 +27,8 @@ const Term kTerms[] = {{"N", &NoiseFit::N, &NoiseFit::nDetermined},
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = reportTr("无法写入文件：%1（%2）").arg(path, file.errorString());
+        *error = QCoreApplication::translate("NoiseReport", "无法写入文件：%1（%2）")
+                     .arg(path, file.errorString());
         return false;
     }
     return true;
@@ -140,14 +137,14 @@ QByteArray NoiseReport::kalibrYaml() const {
 
 QStringList NoiseReport::summaryLines() const {
     auto figure = [](const NoiseFit& f, bool NoiseFit::*determined, const QString& text) {
-        return f.*determined ? text : reportTr("未确定");
+        return f.*determined ? text : QCoreApplication::translate("NoiseReport", "未确定");
     };
     QStringList lines;
     for (int axis = 0; axis < ImuSeries::AxisCount; ++axis) {
         const NoiseFit& f = m_fits[size_t(axis)];
         const QString name = QString::fromLatin1(ImuSeries::axisName(axis));
         if (!f.fitted) {
-            lines << reportTr("%1: 无法拟合").arg(name);
+            lines << QCoreApplication::translate("NoiseReport", "%1: 无法拟合").arg(name);
             continue;
         }
         const bool gyro = ImuSeries::isGyro(axis);
@@ -183,7 +180,7 @@ QStringList NoiseReport::warnings() const {
         const NoiseFit& f = m_fits[size_t(axis)];
         const QString name = QString::fromLatin1(ImuSeries::axisName(axis));
         if (m_nonFinite[size_t(axis)] > 0)
-            lines << reportTr("%1：跳过了 %2 个非有限样本（NaN 或无穷大）")
+            lines << QCoreApplication::translate("NoiseReport", "%1：跳过了 %2 个非有限样本（NaN 或无穷大）")
                          .arg(name)
                          .arg(m_nonFinite[size_t(axis)]);
         if (!f.fitted)
@@ -192,13 +189,16 @@ QStringList NoiseReport::warnings() const {
             undetermined << name;
     }
     if (!m_atRest)
-        lines << reportTr("模块在记录中不是静止的（陀螺或加速度计的标准差过大）：噪声数字不可信，B 未确定");
+        lines << QCoreApplication::translate(
+            "NoiseReport", "模块在记录中不是静止的（陀螺或加速度计的标准差过大）：噪声数字不可信，B 未确定");
     if (!undetermined.isEmpty())
-        lines << reportTr("记录（%1 s）太短，不能确定 %2 的全部噪声项，未确定的项标为“未确定”")
+        lines << QCoreApplication::translate(
+                     "NoiseReport", "记录（%1 s）太短，不能确定 %2 的全部噪声项，未确定的项标为“未确定”")
                      .arg(m_seconds, 0, 'f', 1)
                      .arg(undetermined.join(QStringLiteral(", ")));
     if (!unfitted.isEmpty())
-        lines << reportTr("无法拟合 %1：样本太少或没有变化").arg(unfitted.join(QStringLiteral(", ")));
+        lines << QCoreApplication::translate("NoiseReport", "无法拟合 %1：样本太少或没有变化")
+                     .arg(unfitted.join(QStringLiteral(", ")));
     return lines;
 }
 

@@ -17,10 +17,6 @@ namespace {
 // From this index on the table holds filter coefficients, which need their decimals.
 constexpr quint32 kFirstFractionalIndex = 87;
 
-QString noteTr(const char* text) {
-    return QCoreApplication::translate("parameterfile", text);
-}
-
 } // namespace
 
 QMap<QString, float> NamedValuesFile::values() const {
@@ -49,9 +45,10 @@ NamedValuesFile parseNamedValues(QIODevice& device) {
             while (!textLeft && !in.atEnd())
                 textLeft = !in.readLine().trimmed().isEmpty();
             if (textLeft)
-                notes.insert(
-                    lineNumber,
-                    noteTr("第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取").arg(lineNumber));
+                notes.insert(lineNumber, QCoreApplication::translate(
+                                             "parameterfile",
+                                             "第%1行：不是“名称:数值”，读取在此停止，此行及以后各行未读取")
+                                             .arg(lineNumber));
             break;
         }
         const QString name = parts[0].simplified();
@@ -61,17 +58,24 @@ NamedValuesFile parseNamedValues(QIODevice& device) {
         if (!ok) {
             LOG_DEBUG() << "Failed to convert one or more fields to integer.";
             notes.insert(lineNumber,
-                         noteTr("第%1行：数值“%2”不是数字，已跳过").arg(lineNumber).arg(text));
+                         QCoreApplication::translate("parameterfile", "第%1行：数值“%2”不是数字，已跳过")
+                             .arg(lineNumber)
+                             .arg(text));
             continue;
         }
         LOG_DEBUG() << "name:" << name;
         LOG_DEBUG() << "Cannon Type:" << value;
         if (lineOfName.contains(name))
-            notes.insert(
-                lineOfName[name],
-                noteTr("第%1行：“%2”被第%3行的值取代").arg(lineOfName[name]).arg(name).arg(lineNumber));
+            notes.insert(lineOfName[name],
+                         QCoreApplication::translate("parameterfile", "第%1行：“%2”被第%3行的值取代")
+                             .arg(lineOfName[name])
+                             .arg(name)
+                             .arg(lineNumber));
         if (parameternames::indexOfFileName(name) < 0)
-            notes.insert(lineNumber, noteTr("第%1行：“%2”不是参数名，已跳过").arg(lineNumber).arg(name));
+            notes.insert(lineNumber,
+                         QCoreApplication::translate("parameterfile", "第%1行：“%2”不是参数名，已跳过")
+                             .arg(lineNumber)
+                             .arg(name));
         lineOfName.insert(name, lineNumber);
         file.entries.insert(name, {value, text});
     }
@@ -88,7 +92,8 @@ NamedValuesFile readNamedValues(const QString& path) {
     if (!device.open(QIODevice::ReadOnly | QIODevice::Text)) {
         LOG_DEBUG() << "Failed to open file:" << device.errorString();
         NamedValuesFile file;
-        file.notes << noteTr("无法打开文件：%1").arg(device.errorString());
+        file.notes
+            << QCoreApplication::translate("parameterfile", "无法打开文件：%1").arg(device.errorString());
         return file;
     }
     return parseNamedValues(device);

@@ -116,8 +116,8 @@ QString decodeTr(const char* text) {
 }
 
 QString countsText(const char* lead, quint32 errorCount, quint32 okCount) {
-    return decodeTr(lead) + QString::number(errorCount) + decodeTr(",解码成功数：") +
-           QString::number(okCount);
+    return decodeTr(lead) + QString::number(errorCount) +
+           QCoreApplication::translate("WorkerThreadDecode", ",解码成功数：") + QString::number(okCount);
 }
 
 // A source that grows while it is read, or reports no size (a pipe), never goes past 100.
@@ -295,7 +295,8 @@ DecodeOutcome decodeRecordedFile(const QString& source, const QString& destDir, 
     if (!input.open(QIODevice::ReadOnly)) {
         LOG_DEBUG() << "打不开文件";
         outcome.result = DecodeOutcome::SourceUnreadable;
-        outcome.finalText = decodeTr("打不开文件：%1（%2）").arg(source, input.errorString());
+        outcome.finalText = QCoreApplication::translate("WorkerThreadDecode", "打不开文件：%1（%2）")
+                                .arg(source, input.errorString());
         return outcome;
     }
     return decodeRecordedStream(input, quint64(input.size()), outcome.outputPath, decodeType, stop,
@@ -362,7 +363,8 @@ DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QSt
                 decoder.flush();
                 if (callbacks.status)
                     callbacks.status(
-                        countsText("正在解码中..，解码误码数：", decoder.errorCount(), decoder.okCount()));
+                        countsText(QT_TRANSLATE_NOOP("WorkerThreadDecode", "正在解码中..，解码误码数："),
+                                   decoder.errorCount(), decoder.okCount()));
                 if (callbacks.progress)
                     callbacks.progress(percentOf(bytesRead, fileSize));
             }
@@ -379,20 +381,25 @@ DecodeOutcome decodeRecordedStream(QIODevice& input, quint64 fileSize, const QSt
     outcome.outputError = decoder.outputError();
     if (!readError.isEmpty()) {
         outcome.result = DecodeOutcome::ReadFailed;
-        outcome.finalText = decodeTr("读取文件出错（%1），只解码了出错之前的部分；").arg(readError) +
-                            countsText("解码误码数：", outcome.errorCount, outcome.okCount);
+        outcome.finalText =
+            QCoreApplication::translate("WorkerThreadDecode", "读取文件出错（%1），只解码了出错之前的部分；")
+                .arg(readError) +
+            countsText(QT_TRANSLATE_NOOP("WorkerThreadDecode", "解码误码数："), outcome.errorCount,
+                       outcome.okCount);
         return outcome;
     }
     if (outcome.okCount == 0) {
         outcome.result = DecodeOutcome::NoFrames;
-        outcome.finalText = decodeTr("没有解出对应帧，请确认数据文件是否正确");
+        outcome.finalText =
+            QCoreApplication::translate("WorkerThreadDecode", "没有解出对应帧，请确认数据文件是否正确");
         return outcome;
     }
     outcome.result = DecodeOutcome::Decoded;
-    outcome.finalText = countsText("解码完成，解码误码数：", outcome.errorCount, outcome.okCount);
+    outcome.finalText = countsText(QT_TRANSLATE_NOOP("WorkerThreadDecode", "解码完成，解码误码数："),
+                                   outcome.errorCount, outcome.okCount);
     // Counts alone would read as success while the rows never reached the file.
     if (!outcome.outputError.isEmpty())
-        outcome.finalText +=
-            decodeTr("；输出文件写入失败：%1（%2）").arg(outcome.outputPath, outcome.outputError);
+        outcome.finalText += QCoreApplication::translate("WorkerThreadDecode", "；输出文件写入失败：%1（%2）")
+                                 .arg(outcome.outputPath, outcome.outputError);
     return outcome;
 }

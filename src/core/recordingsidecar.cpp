@@ -8,10 +8,6 @@
 
 namespace {
 
-QString sidecarTr(const char* text) {
-    return QCoreApplication::translate("RecordingSidecar", text);
-}
-
 const char* const kTextFields[] = {"serialNumber", "firmwareVersion", "tableCrc", "link", "rate",
                                    "host",         "programVersion"};
 
@@ -69,13 +65,15 @@ bool RecordingSidecar::write(const QString& recordingPath, QString* error) const
     RecordingSidecar existing;
     QString unreadable;
     if (QFile::exists(file.fileName()) && !readFile(file.fileName(), &existing, &unreadable)) {
-        *error = sidecarTr("不覆盖不是记录说明的文件：%1").arg(file.fileName());
+        *error = QCoreApplication::translate("RecordingSidecar", "不覆盖不是记录说明的文件：%1")
+                     .arg(file.fileName());
         return false;
     }
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    *error = sidecarTr("无法写入文件：%1（%2）").arg(file.fileName(), file.errorString());
+    *error = QCoreApplication::translate("RecordingSidecar", "无法写入文件：%1（%2）")
+                 .arg(file.fileName(), file.errorString());
     return false;
 }
 
@@ -89,35 +87,40 @@ bool RecordingSidecar::read(const QString& recordingPath, RecordingSidecar* side
 bool RecordingSidecar::readFile(const QString& path, RecordingSidecar* sidecar, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = sidecarTr("打不开文件：%1（%2）").arg(file.fileName(), file.errorString());
+        *error = QCoreApplication::translate("RecordingSidecar", "打不开文件：%1（%2）")
+                     .arg(file.fileName(), file.errorString());
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject()) {
-        *error = sidecarTr("%1：不是有效的 JSON 对象（%2）").arg(file.fileName(), parseError.errorString());
+        *error = QCoreApplication::translate("RecordingSidecar", "%1：不是有效的 JSON 对象（%2）")
+                     .arg(file.fileName(), parseError.errorString());
         return false;
     }
     const QJsonObject o = doc.object();
     for (const char* field : kTextFields) {
         if (o.contains(QLatin1String(field)) && !o.value(QLatin1String(field)).isString()) {
-            *error = sidecarTr("%1：字段 %2 应为字符串").arg(file.fileName(), QLatin1String(field));
+            *error = QCoreApplication::translate("RecordingSidecar", "%1：字段 %2 应为字符串")
+                         .arg(file.fileName(), QLatin1String(field));
             return false;
         }
     }
     if (o.contains(QStringLiteral("linkIntegrity")) && !o.value(QStringLiteral("linkIntegrity")).isObject()) {
-        *error = sidecarTr("%1：字段 %2 应为对象").arg(file.fileName(), QStringLiteral("linkIntegrity"));
+        *error = QCoreApplication::translate("RecordingSidecar", "%1：字段 %2 应为对象")
+                     .arg(file.fileName(), QStringLiteral("linkIntegrity"));
         return false;
     }
     // Whole or not at all: a refused file leaves the caller's sidecar as it was.
     const RecordingSidecar read = fromJson(o);
     if (!read.utcStart.isValid()) {
-        *error = sidecarTr("%1：字段 utcStart 缺失或无效").arg(file.fileName());
+        *error = QCoreApplication::translate("RecordingSidecar", "%1：字段 utcStart 缺失或无效")
+                     .arg(file.fileName());
         return false;
     }
     // An end that does not read would pass for a recording still running.
     if (o.contains(QStringLiteral("utcEnd")) && !read.utcEnd.isValid()) {
-        *error = sidecarTr("%1：字段 utcEnd 无效").arg(file.fileName());
+        *error = QCoreApplication::translate("RecordingSidecar", "%1：字段 utcEnd 无效").arg(file.fileName());
         return false;
     }
     *sidecar = read;
@@ -126,15 +129,22 @@ bool RecordingSidecar::readFile(const QString& path, RecordingSidecar* sidecar, 
 
 QStringList RecordingSidecar::describe() const {
     QStringList lines;
-    lines << sidecarTr("序列号：%1").arg(serialNumber) << sidecarTr("固件版本：%1").arg(firmwareVersion)
-          << sidecarTr("参数表CRC：%1").arg(tableCrc.isEmpty() ? sidecarTr("未读取") : tableCrc)
-          << sidecarTr("连接：%1 %2").arg(link, rate) << sidecarTr("主机：%1").arg(host)
-          << sidecarTr("程序版本：%1").arg(programVersion)
-          << sidecarTr("开始（UTC）：%1").arg(utcStart.toUTC().toString(Qt::ISODate));
+    lines << QCoreApplication::translate("RecordingSidecar", "序列号：%1").arg(serialNumber)
+          << QCoreApplication::translate("RecordingSidecar", "固件版本：%1").arg(firmwareVersion)
+          << QCoreApplication::translate("RecordingSidecar", "参数表CRC：%1")
+                 .arg(tableCrc.isEmpty() ? QCoreApplication::translate("RecordingSidecar", "未读取")
+                                         : tableCrc)
+          << QCoreApplication::translate("RecordingSidecar", "连接：%1 %2").arg(link, rate)
+          << QCoreApplication::translate("RecordingSidecar", "主机：%1").arg(host)
+          << QCoreApplication::translate("RecordingSidecar", "程序版本：%1").arg(programVersion)
+          << QCoreApplication::translate("RecordingSidecar", "开始（UTC）：%1")
+                 .arg(utcStart.toUTC().toString(Qt::ISODate));
     if (utcEnd.isValid())
-        lines << sidecarTr("结束（UTC）：%1").arg(utcEnd.toUTC().toString(Qt::ISODate));
+        lines << QCoreApplication::translate("RecordingSidecar", "结束（UTC）：%1")
+                     .arg(utcEnd.toUTC().toString(Qt::ISODate));
     if (!linkIntegrity.isEmpty())
-        lines << sidecarTr("记录 %1，丢样 %2，校验错 %3，最长间隔 %4 ms，抖动 %5 µs")
+        lines << QCoreApplication::translate("RecordingSidecar",
+                                             "记录 %1，丢样 %2，校验错 %3，最长间隔 %4 ms，抖动 %5 µs")
                      .arg(linkIntegrity.value("records").toDouble())
                      .arg(linkIntegrity.value("missingSamples").toDouble())
                      .arg(linkIntegrity.value("crcErrors").toDouble())

@@ -299,6 +299,10 @@ QByteArray SettingManager::mainWindowGeometry() const {
     return value("window", "geometry").toByteArray();
 }
 
+QString SettingManager::language() const {
+    const QString language = value("ui", "language").toString().trimmed();
+    return language == QLatin1String("en") ? language : QStringLiteral("zh_CN");
+}
 QString SettingManager::recipePath() const {
     return value("file_history_path", "recipe_path").toString();
 }
@@ -378,6 +382,9 @@ void SettingManager::setUpdateCaFile(const QString& path) {
 }
 void SettingManager::setMainWindowGeometry(const QByteArray& geometry) {
     setValue("window", "geometry", geometry);
+}
+void SettingManager::setLanguage(const QString& language) {
+    setValue("ui", "language", language);
 }
 
 void SettingManager::setFirmwareKeyHex(const QString& hex) {

@@ -80,6 +80,8 @@ public:
     QByteArray mainWindowGeometry() const;
     // The firmware key as 64 hexadecimal digits (upgrade/firmwareKey); empty when not set.
     QString firmwareKeyHex() const;
+    // The window's language (ui/language): "zh_CN" unless set to one the program speaks ("en").
+    QString language() const;
     // Folders the file choosers last used for station recipes and for exported reports and
     // tables (file_history_path/recipe_path, export_path); empty before the first use.
     QString recipePath() const;
@@ -105,6 +107,7 @@ public:
     void setUpdateAllowUnsigned(bool allow);
     void setUpdateCaFile(const QString& path);
     void setMainWindowGeometry(const QByteArray& geometry);
+    void setLanguage(const QString& language);
     void setFirmwareKeyHex(const QString& hex);
     void setRecipePath(const QString& path);
     void setExportPath(const QString& path);

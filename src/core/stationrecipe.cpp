@@ -2,6 +2,7 @@
 
 #include "parameterdiff.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,12 @@ public:
     QString text(const QString& key, bool required) {
         if (!has(key)) {
             if (required)
-                fail(key, QStringLiteral("missing"));
+                fail(key, QCoreApplication::translate("StationRecipe", "缺失"));
             return {};
         }
         const QJsonValue v = m_object.value(key);
         if (!v.isString() || v.toString().trimmed().isEmpty()) {
-            fail(key, QStringLiteral("must be a non-empty text"));
+            fail(key, QCoreApplication::translate("StationRecipe", "应为非空文本"));
             return {};
         }
         return v.toString();
@@ -48,12 +49,12 @@ public:
             return std::nullopt;
         const QJsonValue v = m_object.value(key);
         if (!v.isDouble()) {
-            fail(key, QStringLiteral("must be a number"));
+            fail(key, QCoreApplication::translate("StationRecipe", "应为数字"));
             return std::nullopt;
         }
         const double d = v.toDouble();
         if (d < min || d > max) {
-            fail(key, QStringLiteral("must lie between %1 and %2").arg(min).arg(max));
+            fail(key, QCoreApplication::translate("StationRecipe", "应在 %1 与 %2 之间").arg(min).arg(max));
             return std::nullopt;
         }
         return d;
@@ -65,7 +66,7 @@ public:
         if (!d)
             return std::nullopt;
         if (*d != std::floor(*d)) {
-            fail(key, QStringLiteral("must be a whole number"));
+            fail(key, QCoreApplication::translate("StationRecipe", "应为整数"));
             return std::nullopt;
         }
         return quint32(*d);
@@ -75,7 +76,7 @@ public:
         if (!has(key))
             return std::nullopt;
         if (!m_object.value(key).isObject()) {
-            fail(key, QStringLiteral("must be an object"));
+            fail(key, QCoreApplication::translate("StationRecipe", "应为对象"));
             return std::nullopt;
         }
         return m_object.value(key).toObject();
@@ -87,7 +88,8 @@ public:
             return 0;
         const int at = choices.indexOf(m_object.value(key).toString());
         if (at < 0)
-            fail(key, QStringLiteral("must be one of: %1").arg(choices.join(", ")));
+            fail(key,
+                 QCoreApplication::translate("StationRecipe", "应为以下之一：%1").arg(choices.join(", ")));
         return qMax(at, 0);
     }
 
@@ -95,7 +97,7 @@ public:
     void finish() const {
         for (auto it = m_object.begin(); it != m_object.end(); ++it) {
             if (!m_seen.contains(it.key()))
-                fail(it.key(), QStringLiteral("unknown field"));
+                fail(it.key(), QCoreApplication::translate("StationRecipe", "未知字段"));
         }
     }
 
@@ -118,9 +120,9 @@ StationLimit limit(Fields& parent, const QString& key, QStringList* errors) {
     result.high = f.number("max", -kHuge, kHuge);
     f.finish();
     if (!result.isSet())
-        parent.fail(key, QStringLiteral("needs min, max or both"));
+        parent.fail(key, QCoreApplication::translate("StationRecipe", "需要 min、max 或两者"));
     else if (result.low && result.high && *result.low > *result.high)
-        parent.fail(key, QStringLiteral("min is above max"));
+        parent.fail(key, QCoreApplication::translate("StationRecipe", "min 大于 max"));
     return result;
 }
 
@@ -130,7 +132,7 @@ QString existingFile(Fields& f, const QString& key, const QString& baseDir) {
         return {};
     const QString path = QDir(baseDir).absoluteFilePath(name);
     if (!QFileInfo(path).isFile()) {
-        f.fail(key, QStringLiteral("no such file: %1").arg(path));
+        f.fail(key, QCoreApplication::translate("StationRecipe", "没有此文件：%1").arg(path));
         return {};
     }
     return path;
@@ -170,11 +172,13 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *errors << QStringLiteral("JSON at byte %1: %2").arg(parseError.offset).arg(parseError.errorString());
+        *errors << QCoreApplication::translate("StationRecipe", "JSON 第 %1 字节：%2")
+                       .arg(parseError.offset)
+                       .arg(parseError.errorString());
         return std::nullopt;
     }
     if (!document.isObject()) {
-        *errors << QStringLiteral("the recipe must be a JSON object");
+        *errors << QCoreApplication::translate("StationRecipe", "配方应为 JSON 对象");
         return std::nullopt;
     }
     const int before = errors->size();
@@ -189,7 +193,7 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
         if (const std::optional<quint32> v = f.version("version"))
             r.firmwareVersion = *v;
         else if (!f.has("version"))
-            f.fail("version", QStringLiteral("missing"));
+            f.fail("version", QCoreApplication::translate("StationRecipe", "缺失"));
         r.flash = Flash(f.choice("flash", {"when-different", "always", "never"}));
         r.upgradeLink = UpgradeLink(f.choice("mode", {"serial", "can"}));
         f.finish();
@@ -213,10 +217,10 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
         r.expectedVersion = f.version("version");
         r.expectedBoardCode = f.text("boardCode", false);
         if (!r.expectedBoardCode.isEmpty() && r.expectedBoardCode.size() != 4)
-            f.fail("boardCode", QStringLiteral("must be four characters"));
+            f.fail("boardCode", QCoreApplication::translate("StationRecipe", "应为四个字符"));
         f.finish();
     } else if (!top.has("selfTest")) {
-        top.fail("selfTest", QStringLiteral("missing"));
+        top.fail("selfTest", QCoreApplication::translate("StationRecipe", "缺失"));
     }
     top.finish();
     if (errors->size() != before)

@@ -15,10 +15,6 @@
 
 namespace {
 
-QString calibratorText(const char* text) {
-    return QCoreApplication::translate("BenchCalibrator", text);
-}
-
 // The longest a run may take before its own limits end it, with room for a late stream.
 qint64 runLimitMs(BenchCalibration::Kind kind, qint64 stillMs) {
     constexpr qint64 kMarginMs = 10000;
@@ -69,11 +65,11 @@ BenchCalibrator::Measurement BenchCalibrator::measure(BenchCalibration::Kind kin
         m_reports.window(run);
     if (end == CommonFunctions::WaitEnd::Aborted) {
         m.stopped = true;
-        m.failure = calibratorText("已取消");
+        m.failure = QCoreApplication::translate("BenchCalibrator", "已取消");
     } else if (records == 0) {
-        m.failure = calibratorText("没有收到测量数据");
+        m.failure = QCoreApplication::translate("BenchCalibrator", "没有收到测量数据");
     } else if (run.state() == BenchCalibration::State::Running) {
-        m.failure = calibratorText("标定未在时限内完成");
+        m.failure = QCoreApplication::translate("BenchCalibrator", "标定未在时限内完成");
     } else {
         m.failure = run.failure();
     }
@@ -89,7 +85,7 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
     QMap<quint32, float> table;
     QString error;
     if (!client.read(&table, &error)) {
-        outcome.text = calibratorText("读取参数表失败：%1").arg(error);
+        outcome.text = QCoreApplication::translate("BenchCalibrator", "读取参数表失败：%1").arg(error);
         return outcome;
     }
     QMap<int, double> change;
@@ -107,7 +103,9 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
         GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.written)));
     if (!applied.ok) {
         outcome.status = stopped() ? WriteOutcome::Status::Stopped : WriteOutcome::Status::WriteFailed;
-        restore(outcome, applied.error.isEmpty() ? calibratorText("写入后读回不一致") : applied.error);
+        restore(outcome, applied.error.isEmpty()
+                             ? QCoreApplication::translate("BenchCalibrator", "写入后读回不一致")
+                             : applied.error);
         return outcome;
     }
     outcome.after = outcome.written;
@@ -117,18 +115,20 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
     const Measurement check = measure(checkKind, verifyStillMs);
     if (!check.ok) {
         outcome.status = check.stopped ? WriteOutcome::Status::Stopped : WriteOutcome::Status::NotVerified;
-        restore(outcome, calibratorText("验证测量失败：%1").arg(check.failure));
+        restore(outcome,
+                QCoreApplication::translate("BenchCalibrator", "验证测量失败：%1").arg(check.failure));
         return outcome;
     }
     outcome.verification = BenchCalibration::verify(result, change, check.result);
     if (!outcome.verification.passed) {
         outcome.status = WriteOutcome::Status::NotVerified;
-        restore(outcome, outcome.verification.error.isEmpty() ? calibratorText("标定未生效")
-                                                              : outcome.verification.error);
+        restore(outcome, outcome.verification.error.isEmpty()
+                             ? QCoreApplication::translate("BenchCalibrator", "标定未生效")
+                             : outcome.verification.error);
         return outcome;
     }
     outcome.status = WriteOutcome::Status::Verified;
-    outcome.text = calibratorText("标定已写入并验证生效");
+    outcome.text = QCoreApplication::translate("BenchCalibrator", "标定已写入并验证生效");
     return outcome;
 }
 
@@ -140,9 +140,11 @@ void BenchCalibrator::restore(WriteOutcome& outcome, const QString& why) {
     if (back.ok) {
         outcome.restored = true;
         outcome.after = outcome.before;
-        outcome.text = calibratorText("%1，已恢复原值").arg(why);
+        outcome.text = QCoreApplication::translate("BenchCalibrator", "%1，已恢复原值").arg(why);
     } else {
-        outcome.text = calibratorText("%1，恢复原值失败：%2")
-                           .arg(why, back.error.isEmpty() ? calibratorText("读回不一致") : back.error);
+        outcome.text =
+            QCoreApplication::translate("BenchCalibrator", "%1，恢复原值失败：%2")
+                .arg(why, back.error.isEmpty() ? QCoreApplication::translate("BenchCalibrator", "读回不一致")
+                                               : back.error);
     }
 }

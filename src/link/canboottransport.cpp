@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/upgradereplies.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstring>
 
@@ -48,7 +49,7 @@ void CanBootTransport::drain() {
                    .arg(QString::number(status, 16).toUpper());
     LOG_DEBUG() << text;
     if (status == pcan::kIllHardware || status == pcan::kIllHandle)
-        m_error = QStringLiteral("CAN通道错误：%1").arg(text);
+        m_error = QCoreApplication::translate("CanBootTransport", "CAN通道错误：%1").arg(text);
 }
 
 void CanBootTransport::collect(qint64 timeoutMs, const std::function<bool()>& done) {

@@ -13,14 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QString backupText(const char* text) {
-    return QCoreApplication::translate("ParameterBackup", text);
-}
-
-} // namespace
-
 bool ParameterBackup::appliesTo(const UpLoadData& request) {
     return !request.selfUpgradeAdapter &&
            (request.upgradeMode == UpgradeMode::Serial || request.upgradeMode == UpgradeMode::Compatible ||
@@ -39,7 +31,7 @@ bool ParameterBackup::save(QString* error) {
     VersionPayload version;
     if (!m_client.askVersion(&version,
                              int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
-        *error = backupText("模块未应答版本信息");
+        *error = QCoreApplication::translate("ParameterBackup", "模块未应答版本信息");
         return false;
     }
     QMap<quint32, float> table;
@@ -51,7 +43,7 @@ bool ParameterBackup::save(QString* error) {
         QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss") + '-' + texts.firmware + ".csv";
     const QString path = QDir(directory).filePath(name);
     if (!QDir().mkpath(directory) || !parameterfile::writeFullPrecisionExport(path, table)) {
-        *error = backupText("参数备份写入失败: %1").arg(path);
+        *error = QCoreApplication::translate("ParameterBackup", "参数备份写入失败: %1").arg(path);
         return false;
     }
     m_path = path;
@@ -60,12 +52,12 @@ bool ParameterBackup::save(QString* error) {
 
 bool ParameterBackup::prepareRestore(GoldenTable* golden, QString* error) {
     if (m_path.isEmpty()) {
-        *error = backupText("没有升级前的参数备份");
+        *error = QCoreApplication::translate("ParameterBackup", "没有升级前的参数备份");
         return false;
     }
     VersionPayload version;
     if (!m_client.resumeAfterUpgrade(&version, kRestartTimeoutMs)) {
-        *error = backupText("升级后模块未应答版本信息");
+        *error = QCoreApplication::translate("ParameterBackup", "升级后模块未应答版本信息");
         return false;
     }
     const std::optional<GoldenTable> saved = GoldenTable::read(m_path, error);

@@ -6,6 +6,7 @@
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -111,7 +112,8 @@ void ParamTableTransfer::takeEntry(float value, quint32 index) {
     if (m_table.isEmpty() && index != 0)
         return;
     m_table.insert(index, value);
-    const QString received = QStringLiteral("已收到参数:%1/%2").arg(m_table.size());
+    const QString received =
+        QCoreApplication::translate("ParamTableTransfer", "已收到参数:%1/%2").arg(m_table.size());
     m_link.postToPages(PageMessage::TableRead, TableReadEvent::Progress, received.arg(kTableSize));
     if (index != quint32(kCrcEntry))
         return;
@@ -125,11 +127,13 @@ void ParamTableTransfer::takeEntry(float value, quint32 index) {
     }
     if (passed) {
         m_link.postToPages(PageMessage::TableRead, TableReadEvent::CrcPassed,
-                           received.arg(kTableSize) + ",CRC校验通过");
+                           received.arg(kTableSize) +
+                               QCoreApplication::translate("ParamTableTransfer", ",CRC校验通过"));
         m_link.postToPages(PageMessage::TableRead, TableReadEvent::Table, QVariant::fromValue(m_table));
     } else {
         m_link.postToPages(PageMessage::TableRead, TableReadEvent::CrcFailed,
-                           received.arg(kTableSize) + ",CRC校验不通过");
+                           received.arg(kTableSize) +
+                               QCoreApplication::translate("ParamTableTransfer", ",CRC校验不通过"));
     }
     m_reading = false;
 }
@@ -148,7 +152,8 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
     if (!sendEntries(entries))
         return;
 
-    m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Verifying, QStringLiteral("正在校验参数"));
+    m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Verifying,
+                       QCoreApplication::translate("ParamTableTransfer", "正在校验参数"));
     m_ack.clear();
     m_link.sendLongCommand(Command::VerifyTable, 0, 0);
     int polls = 0;
@@ -159,11 +164,12 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
     // A table the module did not confirm is never stored: that would make a bad table permanent.
     if (end != WaitEnd::Met) {
         m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::CrcFailed,
-                           QStringLiteral("CRC校验不通过"));
+                           QCoreApplication::translate("ParamTableTransfer", "CRC校验不通过"));
         return;
     }
 
-    m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Storing, QStringLiteral("开始存储用户参数"));
+    m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Storing,
+                       QCoreApplication::translate("ParamTableTransfer", "开始存储用户参数"));
     m_ack.clear();
     m_link.sendLongCommand(Command::StoreTable, 0, 0);
     end =
@@ -172,11 +178,12 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
         return;
     if (end != WaitEnd::Met) {
         m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::StoreFailed,
-                           QStringLiteral("参数写入flash失败"));
+                           QCoreApplication::translate("ParamTableTransfer", "参数写入flash失败"));
         return;
     }
     m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Done,
-                       QStringLiteral("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
+                       QCoreApplication::translate("ParamTableTransfer",
+                                                   "发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
 }
 
 bool ParamTableTransfer::sendEntries(const Entries& entries) {
@@ -204,12 +211,12 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
             return false;
         if (end == WaitEnd::GaveUp) {
             m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::Interrupted,
-                               QStringLiteral("发送用户参数中断"));
+                               QCoreApplication::translate("ParamTableTransfer", "发送用户参数中断"));
             return false;
         }
         // An entry the device did not acknowledge in time is not reported: the next one goes.
         m_link.postToPages(PageMessage::TableWrite, TableWriteEvent::EntrySent,
-                           QStringLiteral("已发送参数%1/127").arg(i));
+                           QCoreApplication::translate("ParamTableTransfer", "已发送参数%1/127").arg(i));
     }
     return true;
 }

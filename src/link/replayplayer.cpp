@@ -22,10 +22,6 @@ constexpr quint64 kMarkStride = 1024;
 constexpr qint64 kReadBlock = 64 * 1024;
 constexpr int kIndexReportMs = 100;
 
-QString replayTr(const char* text) {
-    return QCoreApplication::translate("ReplayPlayer", text);
-}
-
 bool isMeasurement(quint16 id) {
     return id == DeviceMessage::AhrsData || id == DeviceMessage::ArrayData ||
            id == DeviceMessage::PedestrianData;
@@ -130,7 +126,7 @@ ReplayPlayer::~ReplayPlayer() {
 
 bool ReplayPlayer::mayOpen(QString* error) {
     if (g_portOpenRequested) {
-        *error = replayTr("请断开串口");
+        *error = QCoreApplication::translate("ReplayPlayer", "请断开串口");
         return false;
     }
     return true;
@@ -144,7 +140,7 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
     auto indexer = std::make_unique<Indexer>(path, index);
     QString reason;
     if (!indexer->openFile(&reason)) {
-        *error = replayTr("打不开文件：%1（%2）").arg(path, reason);
+        *error = QCoreApplication::translate("ReplayPlayer", "打不开文件：%1（%2）").arg(path, reason);
         return false;
     }
     index->fileSize = quint64(QFileInfo(path).size());
@@ -152,12 +148,13 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
     // The opening bytes decide whether this is a recording at all, whatever the file's size.
     const bool more = indexer->indexOn(RecordDecoder::kRecordingProbeBytes, m_stopIndexing);
     if (index->frames == 0) {
-        *error = replayTr("没有解出对应帧，请确认数据文件是否正确");
+        *error = QCoreApplication::translate("ReplayPlayer", "没有解出对应帧，请确认数据文件是否正确");
         return false;
     }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        *error = replayTr("打不开文件：%1（%2）").arg(path, m_file.errorString());
+        *error = QCoreApplication::translate("ReplayPlayer", "打不开文件：%1（%2）")
+                     .arg(path, m_file.errorString());
         return false;
     }
     m_index = std::move(index);

@@ -2,6 +2,8 @@
 
 #include "stationstore.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString number(double v) {
@@ -85,28 +87,43 @@ QString junitReport(const QVector<StationRun>& runs, const StationStatistics& s)
 }
 
 QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) {
+    auto say = [](const char* text) { return xml(QCoreApplication::translate("StationReport", text)); };
+    const QString title = say(QT_TRANSLATE_NOOP("StationReport", "产线工位报告"));
     QString text =
-        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Station report</title>"
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                        "<style>td,th{padding:2px 8px;text-align:left}.FAIL{color:#b00}.PASS{color:#070}"
-                       "</style></head><body>\n<h1>Station report</h1>\n");
-    text +=
-        QStringLiteral(
-            "<p>Runs %1: %2 passed, %3 failed, %4 interrupted, %8 stopped. First pass yield: %5 (%6 of %7 "
-            "units).</p>\n")
-            .arg(s.runs())
-            .arg(s.passed())
-            .arg(s.failed())
-            .arg(s.interrupted())
-            .arg(s.firstPassYield() ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1) : "-")
-            .arg(s.firstRunsPassed())
-            .arg(s.firstRuns())
-            .arg(s.stopped());
-    text += QStringLiteral("<h2>Failures by reason</h2>\n<table><tr><th>Reason</th><th>Runs</th></tr>\n");
+                       "</style></head><body>\n<h1>%1</h1>\n")
+            .arg(title);
+    text += QStringLiteral("<p>%1</p>\n")
+                .arg(say(QT_TRANSLATE_NOOP("StationReport", "测试 %1 次：合格 %2，不合格 %3，中断 %4，停止 "
+                                                            "%8。直通率：%5（%7 个模块中 %6 个一次合格）。"))
+                         .arg(s.runs())
+                         .arg(s.passed())
+                         .arg(s.failed())
+                         .arg(s.interrupted())
+                         .arg(s.firstPassYield()
+                                  ? QStringLiteral("%1 %").arg(*s.firstPassYield() * 100, 0, 'f', 1)
+                                  : "-")
+                         .arg(s.firstRunsPassed())
+                         .arg(s.firstRuns())
+                         .arg(s.stopped()));
+    const QString reason = say(QT_TRANSLATE_NOOP("StationReport", "原因"));
+    text += QStringLiteral("<h2>%1</h2>\n<table><tr><th>%2</th><th>%3</th></tr>\n")
+                .arg(say(QT_TRANSLATE_NOOP("StationReport", "不合格原因")), reason,
+                     say(QT_TRANSLATE_NOOP("StationReport", "次数")));
     for (auto it = s.failuresByReason().cbegin(); it != s.failuresByReason().cend(); ++it)
         text += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(xml(it.key())).arg(it.value());
-    text +=
-        QStringLiteral("</table>\n<h2>Measurements</h2>\n<table><tr><th>Name</th><th>Unit</th><th>Count</th>"
-                       "<th>Min</th><th>Mean</th><th>Max</th><th>Low</th><th>High</th><th>Cpk</th></tr>\n");
+    text += QStringLiteral("</table>\n<h2>%1</h2>\n<table><tr><th>%2</th><th>%3</th><th>%4</th>"
+                           "<th>%5</th><th>%6</th><th>%7</th><th>%8</th><th>%9</th><th>Cpk</th></tr>\n")
+                .arg(say(QT_TRANSLATE_NOOP("StationReport", "测量值")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "名称")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "单位")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "数量")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "最小")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "平均")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "最大")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "下限")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "上限")));
     for (const StationStatistics::Spread& m : s.spreads()) {
         text +=
             QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
@@ -116,8 +133,13 @@ QString htmlReport(const QVector<StationRun>& runs, const StationStatistics& s) 
                 .arg(number(m.min), number(m.mean), number(m.max), optionalNumber(m.limit.low),
                      optionalNumber(m.limit.high), optionalNumber(m.cpk));
     }
-    text += QStringLiteral("</table>\n<h2>Runs</h2>\n<table><tr><th>Started (UTC)</th><th>Serial number</th>"
-                           "<th>Link</th><th>Result</th><th>Reason</th></tr>\n");
+    text += QStringLiteral("</table>\n<h2>%1</h2>\n<table><tr><th>%2</th><th>%3</th><th>%4</th><th>%5</th>"
+                           "<th>%6</th></tr>\n")
+                .arg(say(QT_TRANSLATE_NOOP("StationReport", "测试记录")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "开始（UTC）")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "序列号")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "连接")),
+                     say(QT_TRANSLATE_NOOP("StationReport", "结果")), reason);
     for (const StationRun& r : runs) {
         text +=
             QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"%4\">%4</td><td>%5</td></tr>\n")

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -57,7 +58,7 @@ bool UpdataSoftware::firmwareAcceptable() {
     if (problem.isEmpty()) {
         const QFileInfo info(m_request.filePath);
         problem = info.isFile() ? FirmwareImage::storedSizeProblem(info.size())
-                                : QStringLiteral("固件文件打开失败");
+                                : QCoreApplication::translate("UpdataSoftware", "固件文件打开失败");
     }
     if (problem.isEmpty())
         return true;
@@ -85,7 +86,8 @@ int UpdataSoftware::run() {
         return upgradePcan();
     default:
         // The CAN-side runs come with the CAN bootloader dialogue; until then the page hears why.
-        failureReport(QStringLiteral("不支持的升级模式：%1").arg(m_request.upgradeMode));
+        failureReport(
+            QCoreApplication::translate("UpdataSoftware", "不支持的升级模式：%1").arg(m_request.upgradeMode));
         return Failed;
     }
 }
@@ -209,8 +211,9 @@ void UpdataSoftware::feedDetector(const QByteArray& chunk) {
             LOG_INFO() << announcement.logText;
         }
         if (!m_quiet) {
-            progressReport(0, QStringLiteral("已收到同步字符串：%1,若长时间不同步请重启")
-                                  .arg(FirmwareImage::uploaderText(announcement.kind)));
+            progressReport(
+                0, QCoreApplication::translate("UpdataSoftware", "已收到同步字符串：%1,若长时间不同步请重启")
+                       .arg(FirmwareImage::uploaderText(announcement.kind)));
         }
     }
     m_talonCanUploadRev = QString::fromLatin1(chunk);
@@ -272,10 +275,10 @@ int UpdataSoftware::program(BootloaderDialogue& dialogue) {
     LOG_INFO() << "正在升级，请等待";
     m_bytesSent = m_bytesOfEarlierModules;
     // The bar only rises over a run: a batch's later modules start where the earlier ones ended.
-    progressReport(transferProgress(), QStringLiteral("开始升级..."));
+    progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "开始升级..."));
     return dialogue.program(m_file, [this](qint64 done) {
         m_bytesSent = m_bytesOfEarlierModules + done;
-        progressReport(transferProgress(), QStringLiteral("正在升级..."));
+        progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "正在升级..."));
     });
 }
 
@@ -391,7 +394,7 @@ int UpdataSoftware::upload_talon() {
     LOG_INFO() << "upload_talon";
     if (!openFirmware()) {
         LOG_INFO() << "failed to open" << m_request.filePath;
-        failureReport(QStringLiteral("固件文件打开失败"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "固件文件打开失败"));
         return FileProblem;
     }
     if (cancelled()) {
@@ -425,7 +428,7 @@ int UpdataSoftware::upload_talon() {
     }
 
     BootloaderDialogue dialogue = serialDialogue();
-    progressReport(0, QStringLiteral("等待v2 bootloader同步,若不同步请重启"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "等待v2 bootloader同步,若不同步请重启"));
     delay(50);
     QElapsedTimer patience;
     patience.start();
@@ -437,9 +440,9 @@ int UpdataSoftware::upload_talon() {
             return Failed;
         }
         if (patience.elapsed() >= m_pacing.timeout(kSyncPatienceMs)) {
-            progressReport(0, QStringLiteral("v2 bootloader无响应"));
+            progressReport(0, QCoreApplication::translate("UpdataSoftware", "v2 bootloader无响应"));
             delay(10);
-            failureReport(QStringLiteral("v2 bootloader无响应"));
+            failureReport(QCoreApplication::translate("UpdataSoftware", "v2 bootloader无响应"));
             return ret;
         }
         for (int i = 0; i < 5; ++i) {
@@ -449,7 +452,7 @@ int UpdataSoftware::upload_talon() {
         ret = dialogue.sync();
     }
 
-    progressReport(0, QStringLiteral("v2 bootloader同步成功"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "v2 bootloader同步成功"));
     m_file.seek(0);
     m_bytesTotal = m_file.size();
     LOG_INFO() << "fw_size :" << m_bytesTotal;
@@ -461,7 +464,7 @@ int UpdataSoftware::upload_talon() {
             LOG_INFO() << "retrying update...";
             if (dialogue.sync() != Ok) {
                 m_file.close();
-                failureReport(QStringLiteral("v2 bootloader无响应"));
+                failureReport(QCoreApplication::translate("UpdataSoftware", "v2 bootloader无响应"));
                 return NoAnswer;
             }
         }
@@ -474,17 +477,17 @@ int UpdataSoftware::upload_talon() {
             break;
         if (ret != Ok) {
             LOG_INFO() << "擦除失败，重新开始";
-            cause = QStringLiteral("擦除失败，正在重新升级");
+            cause = QCoreApplication::translate("UpdataSoftware", "擦除失败，正在重新升级");
             progressReport(0, cause);
             continue;
         }
-        progressReport(transferProgress(), QStringLiteral("擦除成功"));
+        progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "擦除成功"));
         LOG_INFO() << "开始烧写 fw_size:" << m_bytesTotal;
         ret = program(dialogue);
         if (cancelled())
             break;
         if (ret != Ok) {
-            cause = QStringLiteral("烧写失败，正在重新升级");
+            cause = QCoreApplication::translate("UpdataSoftware", "烧写失败，正在重新升级");
             progressReport(transferProgress(), cause);
             continue;
         }
@@ -494,8 +497,9 @@ int UpdataSoftware::upload_talon() {
             break;
         if (ret != Ok) {
             m_file.close();
-            failureReport(ret == CrcMismatch ? QStringLiteral("校验失败，请重新升级")
-                                             : QStringLiteral("请求bootloader固件大小失败"));
+            failureReport(ret == CrcMismatch
+                              ? QCoreApplication::translate("UpdataSoftware", "校验失败，请重新升级")
+                              : QCoreApplication::translate("UpdataSoftware", "请求bootloader固件大小失败"));
             return Ok;
         }
         delay(20);
@@ -503,7 +507,7 @@ int UpdataSoftware::upload_talon() {
         delay(20);
         m_file.close();
         m_finished = 1;
-        progressReport(100, QStringLiteral("升级成功"));
+        progressReport(100, QCoreApplication::translate("UpdataSoftware", "升级成功"));
         LOG_INFO() << "Deleting" << m_request.filePath;
         return Ok;
     }
@@ -571,7 +575,7 @@ int UpdataSoftware::programV1() {
         }
         offset += quint32(data.size());
         m_bytesSent += data.size();
-        progressReport(transferProgress(), QStringLiteral("正在升级..."));
+        progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "正在升级..."));
     }
     return Ok;
 }
@@ -620,7 +624,7 @@ int UpdataSoftware::upgradeCompatible() {
     }
     m_link.sendBytes(v1Command({V1Boot::End}));
 
-    progressReport(0, QStringLiteral("等待v1 bootloader同步,若不同步请重启"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "等待v1 bootloader同步,若不同步请重启"));
     int ret = NoAnswer;
     for (int attempt = 0; attempt < 3 && ret != Ok; ++attempt) {
         if (attempt > 0 && cancelled()) {
@@ -630,19 +634,19 @@ int UpdataSoftware::upgradeCompatible() {
         ret = syncV1();
     }
     if (ret != Ok) {
-        progressReport(0, QStringLiteral("v1 bootloader同步无响应"));
-        failureReport(QStringLiteral("v1 bootloader同步无响应"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "v1 bootloader同步无响应"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "v1 bootloader同步无响应"));
         return ret;
     }
 
-    progressReport(0, QStringLiteral("v1 bootloader同步成功"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "v1 bootloader同步成功"));
     if (!m_request.filePath.endsWith(".firmware")) {
-        progressReport(0, QStringLiteral("文件命名错误"));
-        failureReport(QStringLiteral("文件命名错误"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "文件命名错误"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "文件命名错误"));
         return Failed;
     }
     if (!openFirmware()) {
-        failureReport(QStringLiteral("固件文件打开失败"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "固件文件打开失败"));
         return FileProblem;
     }
     m_bytesTotal = m_file.size();
@@ -653,27 +657,30 @@ int UpdataSoftware::upgradeCompatible() {
 
     LOG_INFO() << "Begin erase_quorra :";
     if (exchangeV1(v1Command({V1Boot::Erase, V1Boot::End}), 30000) != Ok) {
-        progressReport(0, QStringLiteral("擦除失败，重新开始"));
-        failureReport(QStringLiteral("擦除失败，重新开始"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "擦除失败，重新开始"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "擦除失败，重新开始"));
         return Failed;
     }
-    progressReport(transferProgress(), QStringLiteral("擦除成功"));
+    progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "擦除成功"));
     LOG_INFO() << "erase_quorra success";
     LOG_INFO() << "Begin program_quorra";
     ret = programV1();
     if (ret == FileProblem) {
         // Stopped before a block: by the user, or by the link.
-        failureReport(m_linkError.isEmpty() ? QStringLiteral("取消升级") : m_linkError);
+        failureReport(m_linkError.isEmpty() ? QCoreApplication::translate("UpdataSoftware", "取消升级")
+                                            : m_linkError);
         return FileProblem;
     }
     if (ret != Ok || cancelled()) {
-        const QString cause = m_linkError.isEmpty() ? QStringLiteral("烧写失败，请重新升级") : m_linkError;
+        const QString cause = m_linkError.isEmpty()
+                                  ? QCoreApplication::translate("UpdataSoftware", "烧写失败，请重新升级")
+                                  : m_linkError;
         progressReport(transferProgress(), cause);
         failureReport(cause);
         return Failed;
     }
     if (verifyV1() != Ok) {
-        failureReport(QStringLiteral("校验失败，请重新升级"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "校验失败，请重新升级"));
         return Failed;
     }
     sleep(20);
@@ -681,6 +688,6 @@ int UpdataSoftware::upgradeCompatible() {
     sleep(20);
     m_file.close();
     m_finished = 1;
-    progressReport(100, QStringLiteral("升级成功"));
+    progressReport(100, QCoreApplication::translate("UpdataSoftware", "升级成功"));
     return Ok;
 }

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -97,14 +98,14 @@ void UpdataSoftware::discoverBus() {
     }
     sleep(50);
     LOG_INFO() << "获取总线ID数量中";
-    progressReport(0, QStringLiteral("获取总线ID数量中..."));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "获取总线ID数量中..."));
     m_busIdParser.reset();
     for (int i = 0; i < kBusIdQueries && !cancelled(); ++i) {
         m_link.sendLongFrame(BootloaderDialogue::commandFrame(BootCommand::BusIdQuery));
         sleep(20);
         batchScan(100);
         m_modulesFound = quint32(m_busIds.size());
-        progressReport(0, QStringLiteral("获取总线ID数量中..."));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "获取总线ID数量中..."));
     }
     LOG_INFO() << QStringLiteral("总线ID数量为 %1个").arg(m_busIds.size());
     m_busUpgraded.fill(false, m_busIds.size());
@@ -126,7 +127,7 @@ int UpdataSoftware::batchUpgradeModules() {
     m_busIds.clear();
     g_batchConfirm = 0;
     if (!m_link.reopen(kAdapterBaud)) {
-        failureReport(QStringLiteral("串口打开失败"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "串口打开失败"));
         return Failed;
     }
     sleep(1000);
@@ -159,7 +160,7 @@ int UpdataSoftware::batchUpgradeModules() {
     quint32 expectedCrc = 0;
     if (!crcFromFileName(m_request.filePath, &expectedCrc)) {
         LOG_INFO() << "文件名不对";
-        failureReport(QStringLiteral("文件名不对"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "文件名不对"));
         return Failed;
     }
 
@@ -172,8 +173,8 @@ int UpdataSoftware::batchUpgradeModules() {
     }
 
     if (m_busIds.isEmpty()) {
-        progressReport(0, QStringLiteral("没有设备升级"));
-        failureReport(QStringLiteral("没有设备升级"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "没有设备升级"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "没有设备升级"));
         return Ok;
     }
     LOG_INFO() << "正在设置USB转CANID为广播帧";
@@ -186,7 +187,7 @@ int UpdataSoftware::batchUpgradeModules() {
     sleep(20);
     if (m_finished == 0) {
         // Every module was left out: nothing on the bus carries the new image.
-        failureReport(QStringLiteral("没有设备升级成功"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "没有设备升级成功"));
         return Failed;
     }
     if (m_finished < quint32(m_busIds.size())) {
@@ -197,13 +198,14 @@ int UpdataSoftware::batchUpgradeModules() {
                 leftOut.append(QString::number(m_busIds[i]));
         }
         const QString text =
-            QStringLiteral("部分设备升级失败，未升级的总线ID：%1").arg(leftOut.join(QLatin1String(", ")));
+            QCoreApplication::translate("UpdataSoftware", "部分设备升级失败，未升级的总线ID：%1")
+                .arg(leftOut.join(QLatin1String(", ")));
         LOG_INFO() << text;
         failureReport(text);
         return Failed;
     }
     LOG_INFO() << "全部升級成功";
-    progressReport(100, QStringLiteral("升级成功"));
+    progressReport(100, QCoreApplication::translate("UpdataSoftware", "升级成功"));
     return Ok;
 }
 
@@ -211,7 +213,8 @@ int UpdataSoftware::batchUpgradeModules() {
 // report sent.
 int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, quint32 busId,
                                      quint32 expectedCrc) {
-    const QString settingText = QStringLiteral("正在设置第[%1]个USB转CAN发送ID").arg(index);
+    const QString settingText =
+        QCoreApplication::translate("UpdataSoftware", "正在设置第[%1]个USB转CAN发送ID").arg(index);
     progressReport(transferProgress(), settingText);
     LOG_INFO() << settingText;
     sleep(100);
@@ -224,8 +227,10 @@ int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, qu
     sleep(1500);
 
     const bool sizeKnown = m_bytesTotal > 0;
-    progressReport(transferProgress(), sizeKnown ? QStringLiteral("等待bootloader同步,若不同步请重启")
-                                                 : QStringLiteral("等待bootloader同步，若不同步请重启"));
+    progressReport(transferProgress(),
+                   sizeKnown
+                       ? QCoreApplication::translate("UpdataSoftware", "等待bootloader同步,若不同步请重启")
+                       : QCoreApplication::translate("UpdataSoftware", "等待bootloader同步，若不同步请重启"));
     while (dialogue.sync() != Ok) {
         if (cancelled()) {
             cancelReport();
@@ -233,14 +238,14 @@ int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, qu
         }
         sleep(100);
     }
-    progressReport(transferProgress(), QStringLiteral("bootloader同步成功"));
+    progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "bootloader同步成功"));
     if (!m_request.filePath.endsWith(QLatin1String(".firmware"))) {
         LOG_INFO() << "文件命名错误";
-        failureReport(QStringLiteral("文件命名错误"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "文件命名错误"));
         return Failed;
     }
     if (!openFirmware()) {
-        failureReport(QStringLiteral("固件文件打开失败"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "固件文件打开失败"));
         return FileProblem;
     }
     m_bytesTotal = m_file.size() * qint64(m_modulesFound);
@@ -248,10 +253,10 @@ int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, qu
     bool erased = false;
     for (int attempt = 0; attempt < kEraseAttempts && !erased; ++attempt) {
         if (attempt > 0 && dialogue.sync() != Ok) {
-            failureReport(QStringLiteral("bootloader无响应"));
+            failureReport(QCoreApplication::translate("UpdataSoftware", "bootloader无响应"));
             return NoAnswer;
         }
-        progressReport(transferProgress(), QStringLiteral("开始擦除"));
+        progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "开始擦除"));
         erased = dialogue.erase() == Ok;
         for (int repeat = 0; repeat < kEraseRepeats && !erased && !cancelled(); ++repeat)
             erased = dialogue.erase() == Ok;
@@ -260,14 +265,15 @@ int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, qu
             return Ok;
         }
         if (!erased)
-            progressReport(transferProgress(), QStringLiteral("擦除失败，重新开始"));
+            progressReport(transferProgress(),
+                           QCoreApplication::translate("UpdataSoftware", "擦除失败，重新开始"));
     }
     if (!erased) {
         LOG_INFO() << "bus module left out after its erase attempts:" << busId;
         return Ok;
     }
 
-    progressReport(transferProgress(), QStringLiteral("擦除成功"));
+    progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "擦除成功"));
     const int ret = program(dialogue);
     if (cancelled()) {
         cancelReport();
@@ -275,22 +281,22 @@ int UpdataSoftware::upgradeBusModule(BootloaderDialogue& dialogue, int index, qu
     }
     if (ret != Ok) {
         LOG_INFO() << "烧写失败，请重新升级";
-        progressReport(99, QStringLiteral("烧写失败，请重新升级"));
-        failureReport(QStringLiteral("烧写失败，请重新升级"));
+        progressReport(99, QCoreApplication::translate("UpdataSoftware", "烧写失败，请重新升级"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "烧写失败，请重新升级"));
         return ret;
     }
 
     const quint32 moduleCrc = dialogue.requestCrc();
     LOG_INFO() << "crc = " << expectedCrc << " crc32_ack = " << moduleCrc;
     if (moduleCrc != expectedCrc) {
-        progressReport(99, QStringLiteral("校验失败，请重新升级"));
-        failureReport(QStringLiteral("校验失败，请重新升级"));
+        progressReport(99, QCoreApplication::translate("UpdataSoftware", "校验失败，请重新升级"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "校验失败，请重新升级"));
         return CrcMismatch;
     }
     ++m_finished;
     m_busUpgraded[index - 1] = true;
     reportBusModules();
-    progressReport(transferProgress(), QStringLiteral("正在升级..."));
+    progressReport(transferProgress(), QCoreApplication::translate("UpdataSoftware", "正在升级..."));
     return Ok;
 }
 
@@ -303,40 +309,40 @@ void UpdataSoftware::adapterExchange(const QByteArray& text) {
 
 int UpdataSoftware::setAdapterBitRate() {
     serialScan(2000);
-    progressReport(0, QStringLiteral("开始设置CAN波特率"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "开始设置CAN波特率"));
     adapterExchange("AT+CG\r\n");
     if (!m_talonCanUploadRev.contains(kAdapterOk)) {
-        progressReport(0, QStringLiteral("进入CAN配置模式失败"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "进入CAN配置模式失败"));
         return Failed;
     }
 
-    progressReport(0, QStringLiteral("查询当前波特率"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "查询当前波特率"));
     adapterExchange("AT+CAN_BAUD=?\r\n");
     const QString wanted = QString::number(m_request.baudRate);
     if (!m_talonCanUploadRev.contains(QLatin1String("CAN_BAUD"))) {
-        progressReport(0, QStringLiteral("查询CAN波特率失败"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "查询CAN波特率失败"));
     } else {
         const QString afterColon = m_talonCanUploadRev.section(':', 1);
         const QString current = afterColon.left(afterColon.indexOf('\r'));
         LOG_INFO() << "当前波特率:" << current;
         if (current == wanted) {
-            progressReport(0, QStringLiteral("当前波特率不用重新设置"));
+            progressReport(0, QCoreApplication::translate("UpdataSoftware", "当前波特率不用重新设置"));
         } else {
             adapterExchange("AT+CAN_BAUD=" + wanted.toUtf8() + "\r\n");
             if (!m_talonCanUploadRev.contains(kAdapterOk)) {
-                progressReport(0, QStringLiteral("设置CAN波特率失败"));
+                progressReport(0, QCoreApplication::translate("UpdataSoftware", "设置CAN波特率失败"));
                 return Failed;
             }
             LOG_INFO() << "设置波特率成功";
         }
     }
 
-    progressReport(0, QStringLiteral("退出CAN设置模式"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "退出CAN设置模式"));
     adapterExchange("AT+ET\r\n");
     if (m_talonCanUploadRev.contains(kAdapterOk)) {
-        progressReport(0, QStringLiteral("退出CAN设置模式成功"));
+        progressReport(0, QCoreApplication::translate("UpdataSoftware", "退出CAN设置模式成功"));
         return Ok;
     }
-    progressReport(0, QStringLiteral("退出CAN设置模式失败"));
+    progressReport(0, QCoreApplication::translate("UpdataSoftware", "退出CAN设置模式失败"));
     return Failed;
 }

@@ -64,11 +64,11 @@ int UpdataSoftware::upgradePcanModule() {
     }
 
     if (!m_request.filePath.endsWith(".firmware")) {
-        failureReport(QStringLiteral("文件命名错误"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "文件命名错误"));
         return Failed;
     }
     if (!openFirmware()) {
-        failureReport(QStringLiteral("固件文件打开失败"));
+        failureReport(QCoreApplication::translate("UpdataSoftware", "固件文件打开失败"));
         return FileProblem;
     }
 
@@ -78,7 +78,7 @@ int UpdataSoftware::upgradePcanModule() {
         if (attempt > 0 && dialogue.sync() != Ok) {
             if (cancelled())
                 break;
-            failureReport(QStringLiteral("v2 bootloader无响应"));
+            failureReport(QCoreApplication::translate("UpdataSoftware", "v2 bootloader无响应"));
             return NoAnswer;
         }
         ret = dialogue.erase();
@@ -87,30 +87,31 @@ int UpdataSoftware::upgradePcanModule() {
         if (cancelled())
             break;
         if (ret != Ok) {
-            cause = QStringLiteral("擦除失败");
+            cause = QCoreApplication::translate("UpdataSoftware", "擦除失败");
             continue;
         }
         const qint64 size = m_file.size();
         ret = dialogue.program(m_file, [this, size](qint64 done) {
-            progressReport(quint32(float(done) / float(size) * 99.0f), QStringLiteral("升级中..."));
+            progressReport(quint32(float(done) / float(size) * 99.0f),
+                           QCoreApplication::translate("UpdataSoftware", "升级中..."));
         });
         if (cancelled())
             break;
         if (ret != Ok) {
-            cause = QStringLiteral("烧写失败，请重新升级");
+            cause = QCoreApplication::translate("UpdataSoftware", "烧写失败，请重新升级");
             continue;
         }
         const quint32 moduleCrc = dialogue.requestCrc();
         LOG_INFO() << "crc = " << m_request.expectedCrc << " crc32_ack = " << moduleCrc;
         if (moduleCrc != m_request.expectedCrc) {
             ret = CrcMismatch;
-            cause = QStringLiteral("校验失败，请重新升级");
+            cause = QCoreApplication::translate("UpdataSoftware", "校验失败，请重新升级");
             continue;
         }
         dialogue.reboot();
         delay(20);
         m_finished = 1;
-        progressReport(100, QStringLiteral("升级成功"));
+        progressReport(100, QCoreApplication::translate("UpdataSoftware", "升级成功"));
         return Ok;
     }
     if (cancelled()) {

@@ -16,6 +16,7 @@
 #include "core/upgradereplies.h"
 #include "core/versiontext.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
 #include <QSysInfo>
 #include <QtEndian>
@@ -73,41 +74,49 @@ int paramPosition(quint32 index) {
     }
 }
 
+QString imuTr(const char* text) {
+    return QCoreApplication::translate("WorkerThreadImu", text);
+}
+
 // The name a parameter's status texts use; empty for parameters without texts.
 QString parameterStatusName(quint32 index) {
     switch (index) {
     case 25:
-        return QStringLiteral("初始数据流状态");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "初始数据流状态"));
     case 3:
-        return QStringLiteral("波特率");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "波特率"));
     case 21:
-        return QStringLiteral("更新率");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "更新率"));
     case 31:
-        return QStringLiteral("滤波器");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "滤波器"));
     case 5:
-        return QStringLiteral("自动扣零偏");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "自动扣零偏"));
     case 4:
-        return QStringLiteral("安装偏差角");
+        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "安装偏差角"));
     default:
         return QString();
     }
 }
 
 // "状态：设置波特率成功" and the like.
-QString statusText(const char* action, quint32 index, bool ok) {
+QString statusText(bool set, quint32 index, bool ok) {
     const QString name = parameterStatusName(index);
     if (name.isEmpty())
         return QString();
-    return QStringLiteral("状态：") + QString::fromUtf8(action) + name + (ok ? "成功" : "失败");
+    const char* const texts[2][2] = {{QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：获取%1失败"),
+                                      QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：获取%1成功")},
+                                     {QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：设置%1失败"),
+                                      QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：设置%1成功")}};
+    return imuTr(texts[set][ok]).arg(name);
 }
 
 QString setStatusText(quint32 index, bool ok) {
-    return statusText("设置", index, ok);
+    return statusText(true, index, ok);
 }
 
 // Getting the mounting angles reports nothing of its own.
 QString getStatusText(quint32 index, bool ok) {
-    return index == 4 ? QString() : statusText("获取", index, ok);
+    return index == 4 ? QString() : statusText(false, index, ok);
 }
 
 template <typename T> T variantAs(const QVariant& value) {
@@ -442,7 +451,7 @@ void WorkerThreadImu::readData() {
             break;
         successes += getParameter(index) ? 1 : 0;
     }
-    notifyStatus(successes == 6 ? "状态：读取数据成功" : "状态：读取数据失败");
+    notifyStatus(successes == 6 ? tr("状态：读取数据成功") : tr("状态：读取数据失败"));
 }
 
 bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
@@ -465,7 +474,7 @@ void WorkerThreadImu::writeData(const ImuParamData& data) {
     const std::pair<quint32, int> order[] = {{25, 9}, {3, 0}, {21, 8}, {31, 10}, {5, 1}, {4, 12}};
     for (const auto& [index, position] : order)
         setParameter(data.values[position], index);
-    notifyStatus(storeToFlash(3000, 100) ? "状态：存储参数到flash成功" : "状态：存储参数到flash失败");
+    notifyStatus(storeToFlash(3000, 100) ? tr("状态：存储参数到flash成功") : tr("状态：存储参数到flash失败"));
 }
 
 void WorkerThreadImu::endRecordings() {

@@ -226,7 +226,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
     QVERIFY(!QFile::exists(displayFile()));
 
     // Menus: every page (the firmware upgrade page as a submenu of its three sub-pages), the
-    // tool, the two help entries.
+    // tool, the two help entries and the language submenu.
     QStringList pages;
     for (QAction* entry : menuButton("toolButtonMuti")->menu()->actions()) {
         pages << entry->text();
@@ -239,7 +239,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
                                  "串口助手", "行人导航", "产线工位", "标定"}));
     QCOMPARE(menuButton("toolButtonTool")->menu()->actions().first()->property("displayFlag").toString(),
              QString("singleTool"));
-    QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 2);
+    QCOMPARE(menuButton("toolButtoHelp")->menu()->actions().size(), 3);
 
     // The window grew by one pixel once shown, which rescaled it, and went back to its size, so
     // a remembered size does not creep from start to start.

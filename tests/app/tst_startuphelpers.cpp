@@ -42,7 +42,7 @@ void TestStartupHelpers::skinBecomesApplicationStyleSheet() {
 
 // Qt's own texts match the Chinese window: the standard buttons read 是/否.
 void TestStartupHelpers::standardButtonsSpeakChinese() {
-    QVERIFY(loadQtTranslations(*qApp));
+    QVERIFY(applyLanguage(QStringLiteral("zh_CN")));
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Yes)->text(), QString("是(&Y)"));

@@ -98,9 +98,9 @@ void TestParameterDiff::readsBothFormats() {
 void TestParameterDiff::refusesMalformedFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("value not a number") << QByteArray("0,1\n1,x\n") << "line 2";
-    QTest::newRow("index past the table") << QByteArray("0,1\n127,5\n") << "line 2";
-    QTest::newRow("three fields") << QByteArray("3,115200,baud\n") << "line 1";
+    QTest::newRow("value not a number") << QByteArray("0,1\n1,x\n") << "第2行";
+    QTest::newRow("index past the table") << QByteArray("0,1\n127,5\n") << "第2行";
+    QTest::newRow("three fields") << QByteArray("3,115200,baud\n") << "第1行";
     QTest::newRow("no parameter name") << QByteArray("FOO:1\n") << "配置文件格式不正确";
     QTest::newRow("empty") << QByteArray("\n\n") << "配置文件格式不正确";
     QTest::newRow("export value infinite") << QByteArray("0,1\n8,inf\n") << "line 2: inf is not a finite";

@@ -57,40 +57,40 @@ void TestStationRecipe::soundRecipe() {
 void TestStationRecipe::faults_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("error"); // the start of one of the lines reported
-    QTest::newRow("not JSON") << QByteArray("{") << "JSON at byte";
-    QTest::newRow("no station") << QByteArray(R"({"selfTest": {}})") << "station: missing";
-    QTest::newRow("no self-test") << QByteArray(R"({"station": "a"})") << "selfTest: missing";
+    QTest::newRow("not JSON") << QByteArray("{") << "JSON 第";
+    QTest::newRow("no station") << QByteArray(R"({"selfTest": {}})") << "station: 缺失";
+    QTest::newRow("no self-test") << QByteArray(R"({"station": "a"})") << "selfTest: 缺失";
     QTest::newRow("typo") << QByteArray(R"({"station": "a", "selfTest": {"accNrom": {"max": 1}}})")
-                          << "selfTest.accNrom: unknown field";
+                          << "selfTest.accNrom: 未知字段";
     QTest::newRow("band upside down")
         << QByteArray(R"({"station": "a", "selfTest": {"accNorm": {"min": 2, "max": 1}}})")
-        << "selfTest.accNorm: min is above max";
+        << "selfTest.accNorm: min 大于 max";
     QTest::newRow("empty band") << QByteArray(R"({"station": "a", "selfTest": {"gyroBias": {}}})")
-                                << "selfTest.gyroBias: needs min, max or both";
-    QTest::newRow("text for a number") << QByteArray(R"({"station": "a", "selfTest": {"seconds": "2"}})")
-                                       << "selfTest.seconds: must be a number";
+                                << "selfTest.gyroBias: 需要 min、max 或两者";
+    QTest::newRow("text for a number")
+        << QByteArray(R"({"station": "a", "selfTest": {"seconds": "2"}})") << "selfTest.seconds: 应为数字";
     QTest::newRow("no image") << QByteArray(R"({"station": "a", "selfTest": {},
                                   "firmware": {"image": "none.firmware", "version": 1}})")
-                              << "firmware.image: no such file";
+                              << "firmware.image: 没有此文件";
     QTest::newRow("no version") << QByteArray(R"({"station": "a", "selfTest": {},
                                     "firmware": {"image": "imu.firmware"}})")
-                                << "firmware.version: missing";
+                                << "firmware.version: 缺失";
     QTest::newRow("unknown flash rule") << QByteArray(R"({"station": "a", "selfTest": {},
                                             "firmware": {"image": "imu.firmware", "version": 1, "flash": "sometimes"}})")
-                                        << "firmware.flash: must be one of";
-    QTest::newRow("fractional version") << QByteArray(R"({"station": "a", "selfTest": {"version": 1.5}})")
-                                        << "selfTest.version: must be a whole number";
+                                        << "firmware.flash: 应为以下之一";
+    QTest::newRow("fractional version")
+        << QByteArray(R"({"station": "a", "selfTest": {"version": 1.5}})") << "selfTest.version: 应为整数";
     QTest::newRow("fractional firmware version") << QByteArray(R"({"station": "a", "selfTest": {},
                          "firmware": {"image": "imu.firmware", "version": 1031.25}})")
-                                                 << "firmware.version: must be a whole number";
+                                                 << "firmware.version: 应为整数";
     QTest::newRow("board code length") << QByteArray(R"({"station": "a", "selfTest": {"boardCode": "SIM"}})")
-                                       << "selfTest.boardCode: must be four";
+                                       << "selfTest.boardCode: 应为四个字符";
     QTest::newRow("negative tolerance") << QByteArray(R"({"station": "a", "selfTest": {},
                                             "parameters": {"golden": "golden.txt", "tolerance": -1}})")
-                                        << "parameters.tolerance: must lie between";
+                                        << "parameters.tolerance: 应在";
     QTest::newRow("unknown label rule")
         << QByteArray(R"({"station": "a", "labels": "always", "selfTest": {}})")
-        << "labels: must be one of: optional, required";
+        << "labels: 应为以下之一：optional, required";
 }
 
 void TestStationRecipe::faults() {

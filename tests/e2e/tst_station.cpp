@@ -163,7 +163,7 @@ void TestStation::fourUnitsAtOnce() {
     const CliRun html = runCli({"station", "report", "--format", "html", "--since", "2000-01-01", "--db",
                                 m_dir.filePath("four.db")});
     QCOMPARE(html.exitCode, 0);
-    QVERIFY(html.out.contains("Runs 4: 1 passed, 3 failed, 0 interrupted"));
+    QVERIFY(html.out.contains("测试 4 次：合格 1，不合格 3，中断 0"));
     const CliRun later = runCli(
         {"station", "report", "--format", "csv", "--since", "2999-01-01", "--db", m_dir.filePath("four.db")});
     QVERIFY(later.out.contains("summary,runs,,0,"));

@@ -39,26 +39,26 @@ struct ReadoutLayout {
     int columnSpan;
 };
 
-// Sensor captions stay untranslated. In the order of AHRSDataWidget::Readout.
+// In the order of AHRSDataWidget::Readout.
 const ReadoutLayout kReadouts[] = {
-    {"label_accx", "ACCX：", 0, 0, 1},
-    {"label_accy", "ACCY：", 1, 0, 1},
-    {"label_accz", "ACCZ：", 2, 0, 1},
-    {"label_gyrox", "GYROX：", 0, 1, 1},
-    {"label_gyroy", "GYROY：", 1, 1, 1},
-    {"label_gyroz", "GYROZ：", 2, 1, 1},
-    {"label_temp", "TEMP：", 6, 0, 1},
-    {"label_roll", "ROLL：", 3, 0, 1},
-    {"label_pitch", "PITCH：", 4, 0, 1},
-    {"label_yaw", "YAW：", 5, 0, 1},
-    {"label_acc_norm", "ACC_NORM：", 3, 1, 1},
-    {"label_gyr_norm", "GYR_NORM：", 4, 1, 1},
-    {"label_mcu_time", "MCU_TIME：", 7, 0, 2},
-    {"label_time_sync", "TIME_SYNC：", 8, 0, 2},
-    {"label_lose_pkt", "丢包数：", 6, 1, 1},
-    {"label_mx", "MX：", 9, 0, 1},
-    {"label_my", "MY：", 9, 1, 1},
-    {"label_mz", "MZ：", 10, 0, 1},
+    {"label_accx", QT_TRANSLATE_NOOP("AHRSDataWidget", "ACCX："), 0, 0, 1},
+    {"label_accy", QT_TRANSLATE_NOOP("AHRSDataWidget", "ACCY："), 1, 0, 1},
+    {"label_accz", QT_TRANSLATE_NOOP("AHRSDataWidget", "ACCZ："), 2, 0, 1},
+    {"label_gyrox", QT_TRANSLATE_NOOP("AHRSDataWidget", "GYROX："), 0, 1, 1},
+    {"label_gyroy", QT_TRANSLATE_NOOP("AHRSDataWidget", "GYROY："), 1, 1, 1},
+    {"label_gyroz", QT_TRANSLATE_NOOP("AHRSDataWidget", "GYROZ："), 2, 1, 1},
+    {"label_temp", QT_TRANSLATE_NOOP("AHRSDataWidget", "TEMP："), 6, 0, 1},
+    {"label_roll", QT_TRANSLATE_NOOP("AHRSDataWidget", "ROLL："), 3, 0, 1},
+    {"label_pitch", QT_TRANSLATE_NOOP("AHRSDataWidget", "PITCH："), 4, 0, 1},
+    {"label_yaw", QT_TRANSLATE_NOOP("AHRSDataWidget", "YAW："), 5, 0, 1},
+    {"label_acc_norm", QT_TRANSLATE_NOOP("AHRSDataWidget", "ACC_NORM："), 3, 1, 1},
+    {"label_gyr_norm", QT_TRANSLATE_NOOP("AHRSDataWidget", "GYR_NORM："), 4, 1, 1},
+    {"label_mcu_time", QT_TRANSLATE_NOOP("AHRSDataWidget", "MCU_TIME："), 7, 0, 2},
+    {"label_time_sync", QT_TRANSLATE_NOOP("AHRSDataWidget", "TIME_SYNC："), 8, 0, 2},
+    {"label_lose_pkt", QT_TRANSLATE_NOOP("AHRSDataWidget", "丢包数："), 6, 1, 1},
+    {"label_mx", QT_TRANSLATE_NOOP("AHRSDataWidget", "MX："), 9, 0, 1},
+    {"label_my", QT_TRANSLATE_NOOP("AHRSDataWidget", "MY："), 9, 1, 1},
+    {"label_mz", QT_TRANSLATE_NOOP("AHRSDataWidget", "MZ："), 10, 0, 1},
 };
 
 const LivePlotForm::PlotLayout kPlots[] = {
@@ -154,7 +154,7 @@ QWidget* AHRSDataWidget::buildReadouts(QWidget* parent) {
     grid->setContentsMargins(4, 2, 4, 2);
     for (int i = 0; i < ReadoutCount; ++i) {
         const ReadoutLayout& place = kReadouts[i];
-        auto* label = new ReadoutLabel(QString(place.caption), QStringLiteral("N/A"), area);
+        auto* label = new ReadoutLabel(tr(place.caption), QStringLiteral("N/A"), area);
         label->setObjectName(place.objectName);
         grid->addWidget(label, place.row, place.column, 1, place.columnSpan);
         m_readouts[i] = label;

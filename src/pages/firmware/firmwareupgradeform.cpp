@@ -1,7 +1,5 @@
 #include "firmwareupgradeform.h"
 
-#include "firmwarepagetext.h"
-
 #include "core/bootloaderpatterns.h"
 #include "core/commonfunctions.h"
 #include "core/firmwarecipher.h"
@@ -12,8 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-using FirmwarePageText::tr;
 
 FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QString& path,
                                                       const UpLoadData& previous, const CanLink& can) {
@@ -29,9 +25,9 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
         return start;
     };
     if (path.isEmpty())
-        return refuse(false, "提示", "请打开文件再升级");
+        return refuse(false, QT_TR_NOOP("提示"), QT_TR_NOOP("请打开文件再升级"));
     if (previous.selfUpgradeAdapter && choice != Choice::Serial)
-        return refuse(false, "提示", "USB转CAN模块升级必须选择串口模式");
+        return refuse(false, QT_TR_NOOP("提示"), QT_TR_NOOP("USB转CAN模块升级必须选择串口模式"));
     if (choice != Choice::None) {
         // Refused before the module is touched: an empty image would leave it erased.
         const QFileInfo file(path);
@@ -52,14 +48,14 @@ FirmwareUpgradeForm::Start FirmwareUpgradeForm::start(Choice choice, const QStri
     case Choice::Batch:
     case Choice::Pcan:
         if (!FirmwareImage::hasCrcName(path))
-            return refuse(true, "警告", "文件名格式不正确");
+            return refuse(true, QT_TR_NOOP("警告"), QT_TR_NOOP("文件名格式不正确"));
         if (choice == Choice::Batch) {
             start.request.upgradeMode = UpgradeMode::Batch;
             break;
         }
         // A CRC that cannot be read from the name is no CRC: 0 would match a lost reply.
         if (!FirmwareImage::crcFromName(path))
-            return refuse(true, "警告", "文件名不对");
+            return refuse(true, QT_TR_NOOP("警告"), QT_TR_NOOP("文件名不对"));
         start.request.upgradeMode = UpgradeMode::Pcan;
         start.request.expectedCrc = *FirmwareImage::crcFromName(path);
         start.request.pcanChannel = can.channel;

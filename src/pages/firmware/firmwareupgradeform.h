@@ -5,9 +5,12 @@
 
 #include "core/payloadrecords.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class FirmwareUpgradeForm {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareUpgradeForm)
+
 public:
     // The mode radio buttons; None when none is chosen.
     enum class Choice { None, Serial, Compatible, Batch, Pcan };

@@ -32,8 +32,8 @@ namespace {
 
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
-const QString kRunText = QStringLiteral("取消升级");
-const QString kIdleText = QStringLiteral("升级");
+const char* const kRunText = QT_TRANSLATE_NOOP("FirmwareUpgradeWidget", "取消升级");
+const char* const kIdleText = QT_TRANSLATE_NOOP("FirmwareUpgradeWidget", "升级");
 
 template <class W> W* make(QWidget* parent, const char* name, const QRect& geometry) {
     auto* widget = new W(parent);
@@ -118,7 +118,7 @@ QWidget* FirmwareUpgradeWidget::buildUpgradePage() {
     label(operation, "label", tr("文件："), QRect(20, 30, 50, 24));
     button(operation, "pushButton", tr("打开文件"), QRect(70, 28, 90, 28));
     m_path = make<QLineEdit>(operation, "lineEdit", QRect(170, 30, 580, 24));
-    m_update = button(operation, "btn_update", kIdleText, QRect(770, 28, 100, 28));
+    m_update = button(operation, "btn_update", tr(kIdleText), QRect(770, 28, 100, 28));
 
     auto* settings = group(page, "groupBox_settings", tr("升级设置"), QRect(30, 180, 900, 70));
     m_serial = make<QRadioButton>(settings, "btn_serial_upload", QRect(20, 30, 120, 24));
@@ -203,13 +203,13 @@ FirmwareUpgradeForm::Choice FirmwareUpgradeWidget::choice() const {
 // ---- Start, cancel and progress ----
 
 void FirmwareUpgradeWidget::on_btn_update_clicked() {
-    if (m_update->text() == kRunText) {
+    if (m_update->text() == tr(kRunText)) {
         g_upgradeCancel = true;
         g_upgradeRunning = false;
         if (!SerialPortManager::instance()->worker()) {
             m_labelUpgrade->setText(tr("升级结束："));
             m_prompt->clear();
-            m_update->setText(kIdleText);
+            m_update->setText(tr(kIdleText));
         } else {
             m_prompt->setText(tr("正在取消升级..."));
         }
@@ -236,7 +236,7 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
     if (!m_paramKeeper.beforeRun(this, start.request))
         return;
     m_request = start.request;
-    m_update->setText(kRunText);
+    m_update->setText(tr(kRunText));
     g_upgradeRunning = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::Upgrade, QVariant::fromValue(m_request), QVariant());
@@ -296,12 +296,12 @@ void FirmwareUpgradeWidget::showProgress(const UpgradeProcessInformation& info, 
 
 void FirmwareUpgradeWidget::endRun() {
     m_labelUpgrade->setText(tr("升级结束："));
-    m_update->setText(kIdleText);
+    m_update->setText(tr(kIdleText));
     g_upgradeRunning = false;
 }
 
 void FirmwareUpgradeWidget::ResetCurrentPage() {
-    if (g_upgradeRunning && m_update->text() == kRunText)
+    if (g_upgradeRunning && m_update->text() == tr(kRunText))
         on_btn_update_clicked();
 }
 

@@ -1,14 +1,10 @@
 #include "upgradeparamkeeper.h"
 
-#include "firmwarepagetext.h"
-
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
-
-using FirmwarePageText::tr;
 
 bool UpgradeParamKeeper::beforeRun(QWidget* parent, const UpLoadData& request) {
     m_backup.reset();

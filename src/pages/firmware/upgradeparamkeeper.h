@@ -8,11 +8,14 @@
 #include "link/parameterbackup.h"
 #include "link/paramtableclient.h"
 
+#include <QCoreApplication>
 #include <optional>
 
 class QWidget;
 
 class UpgradeParamKeeper {
+    Q_DECLARE_TR_FUNCTIONS(UpgradeParamKeeper)
+
 public:
     // False when the run must not start.
     bool beforeRun(QWidget* parent, const UpLoadData& request);

@@ -125,16 +125,16 @@ QWidget* Imu33DataWidget::buildNumbers(QWidget* parent) {
         grid->addWidget(label, row, column);
         return label;
     };
-    // Sensor captions stay untranslated.
-    m_accX = add("label_accx", "ACCX：N/A", 0, 0);
-    m_gyroX = add("label_gyrox", "GYROX：N/A", 0, 1);
+    // The sensor names read the same in every language; the colon follows the language.
+    m_accX = add("label_accx", tr("ACCX：") + "N/A", 0, 0);
+    m_gyroX = add("label_gyrox", tr("GYROX：") + "N/A", 0, 1);
     add("label_null", QString(), 0, 2);
-    m_accY = add("label_accy", "ACCY：N/A", 1, 0);
-    m_gyroY = add("label_gyroy", "GYROY：N/A", 1, 1);
-    m_accNorm = add("label_acc_norm", "ACC_NORM：N/A", 1, 2);
-    m_accZ = add("label_accz", "ACCZ：N/A", 2, 0);
-    m_gyroZ = add("label_gyroz", "GYROZ：N/A", 2, 1);
-    m_temperature = add("label_temp", "TEMP：N/A", 2, 2);
+    m_accY = add("label_accy", tr("ACCY：") + "N/A", 1, 0);
+    m_gyroY = add("label_gyroy", tr("GYROY：") + "N/A", 1, 1);
+    m_accNorm = add("label_acc_norm", tr("ACC_NORM：") + "N/A", 1, 2);
+    m_accZ = add("label_accz", tr("ACCZ：") + "N/A", 2, 0);
+    m_gyroZ = add("label_gyroz", tr("GYROZ：") + "N/A", 2, 1);
+    m_temperature = add("label_temp", tr("TEMP：") + "N/A", 2, 2);
     return area;
 }
 
@@ -216,14 +216,14 @@ void Imu33DataWidget::refreshCurves() {
 
 void Imu33DataWidget::refreshNumbers() {
     const ArrayImuUnit& unit = m_stream.unit();
-    m_accX->setText("ACCX：" + fixed(unit.accX, 3));
-    m_accY->setText("ACCY：" + fixed(unit.accY, 3));
-    m_accZ->setText("ACCZ：" + fixed(unit.accZ, 3));
-    m_gyroX->setText("GYROX：" + fixed(unit.gyroX, 3));
-    m_gyroY->setText("GYROY：" + fixed(unit.gyroY, 3));
-    m_gyroZ->setText("GYROZ：" + fixed(unit.gyroZ, 3));
-    m_accNorm->setText("ACC_NORM：" + fixed(m_stream.accNorm(), 4));
-    m_temperature->setText("TEMP：" + fixed(unit.temperature, 2));
+    m_accX->setText(tr("ACCX：") + fixed(unit.accX, 3));
+    m_accY->setText(tr("ACCY：") + fixed(unit.accY, 3));
+    m_accZ->setText(tr("ACCZ：") + fixed(unit.accZ, 3));
+    m_gyroX->setText(tr("GYROX：") + fixed(unit.gyroX, 3));
+    m_gyroY->setText(tr("GYROY：") + fixed(unit.gyroY, 3));
+    m_gyroZ->setText(tr("GYROZ：") + fixed(unit.gyroZ, 3));
+    m_accNorm->setText(tr("ACC_NORM：") + fixed(m_stream.accNorm(), 4));
+    m_temperature->setText(tr("TEMP：") + fixed(unit.temperature, 2));
 }
 
 // ---- zoom ----

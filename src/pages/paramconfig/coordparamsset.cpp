@@ -15,7 +15,8 @@ namespace {
 
 const char* const kModelPicture = ":/images/resources/images/module.png";
 const QSize kPictureSize(240, 200);
-const char* const kDirectionNames[kDirectionCount] = {"重置", "+Ux", "-Ux", "+Uy", "-Uy", "+Uz", "-Uz"};
+const char* const kDirectionNames[kDirectionCount] = {
+    QT_TRANSLATE_NOOP("CoordParamsSet", "重置"), "+Ux", "-Ux", "+Uy", "-Uy", "+Uz", "-Uz"};
 
 QComboBox* directionBox(const char* objectName, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -60,7 +61,7 @@ void CoordParamsSet::buildForm() {
 
     auto* axes = new QGridLayout;
     const QPair<const char*, QComboBox*> rows[] = {
-        {"X轴朝向", m_xBox}, {"Y轴朝向", m_yBox}, {"Z轴朝向", m_zBox}};
+        {QT_TR_NOOP("X轴朝向"), m_xBox}, {QT_TR_NOOP("Y轴朝向"), m_yBox}, {QT_TR_NOOP("Z轴朝向"), m_zBox}};
     for (int row = 0; row < 3; ++row) {
         axes->addWidget(new QLabel(tr(rows[row].first), this), row, 0);
         axes->addWidget(rows[row].second, row, 1);

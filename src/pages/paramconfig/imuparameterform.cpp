@@ -20,7 +20,7 @@ enum StreamEntry { CommandModeEntry = 1, AhrsStreamEntry = 2, OtherEntry = 3 };
 enum GyroBiasEntry { GyroBiasOffEntry = 1, GyroBiasOnEntry = 2 };
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("ImuParameterConfigWidget", text);
+    return QCoreApplication::translate("ImuParameterForm", text);
 }
 
 bool isDigits(const QString& text) {

@@ -17,6 +17,7 @@
 #include "widgets/userprompts.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -91,10 +92,13 @@ void AllParameterWidget::buildForm() {
         const char* text;
         int y;
     } buttons[] = {
-        {"get_normal_param", "刷新参数", 60},          {"set_normal_param", "设置参数", 110},
-        {"set_normal_param_default", "恢复默认", 160}, {"btn_export_csv", "导出CSV", 210},
-        {"btn_compare_file", "对比文件", 260},         {"btn_write_ticked", "写入勾选项", 310},
-        {"btn_save_standard", "保存为标准文件", 360},
+        {"get_normal_param", QT_TR_NOOP("刷新参数"), 60},
+        {"set_normal_param", QT_TR_NOOP("设置参数"), 110},
+        {"set_normal_param_default", QT_TR_NOOP("恢复默认"), 160},
+        {"btn_export_csv", QT_TR_NOOP("导出CSV"), 210},
+        {"btn_compare_file", QT_TR_NOOP("对比文件"), 260},
+        {"btn_write_ticked", QT_TR_NOOP("写入勾选项"), 310},
+        {"btn_save_standard", QT_TR_NOOP("保存为标准文件"), 360},
     };
     for (const auto& spec : buttons) {
         auto* button = new QPushButton(tr(spec.text), this);
@@ -120,7 +124,9 @@ void AllParameterWidget::fillNamesAndComments() {
         const parameternames::TableRowText text = parameternames::tableRowText(row);
         // Names and comments describe the module's table; only the values are the user's to edit.
         for (const auto& [column, cell] :
-             {std::pair{kNameColumn, text.name}, {kCommentColumn, text.comment}}) {
+             {std::pair{kNameColumn, text.name},
+              {kCommentColumn,
+               QCoreApplication::translate("parameternames", text.comment.toUtf8().constData())}}) {
             auto* item = new QTableWidgetItem(cell);
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             m_table->setItem(row, column, item);

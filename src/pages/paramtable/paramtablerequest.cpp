@@ -11,7 +11,7 @@
 namespace {
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("AllParameterWidget", text);
+    return QCoreApplication::translate("ParamTableRequest", text);
 }
 
 } // namespace

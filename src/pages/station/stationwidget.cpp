@@ -375,8 +375,10 @@ void StationWidget::showFigures() {
     m_lastUnitIds.clear();
     for (int row = 0; row < runs.size(); ++row) {
         const StationRun& r = runs[row];
+        // PASS and FAIL read the same in every language; a stopped run is said in words.
+        const QString status = r.status == QLatin1String("stopped") ? tr("已停止") : r.status;
         const QStringList cells{r.serialNumber.isEmpty() ? StationForm::linkText(r.link) : r.serialNumber,
-                                r.status, r.reason.isEmpty() ? QString() : StationForm::reasonText(r.reason),
+                                status, r.reason.isEmpty() ? QString() : StationForm::reasonText(r.reason),
                                 r.ended.toLocalTime().toString("HH:mm:ss")};
         for (int column = 0; column < cells.size(); ++column)
             m_lastUnits->setItem(row, column, new QTableWidgetItem(cells[column]));
