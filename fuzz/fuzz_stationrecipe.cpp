@@ -52,8 +52,7 @@ QSet<QString> fieldPaths(const QByteArray& json) {
 }
 
 bool namesAField(const QString& error, const QSet<QString>& paths) {
-    if (error.startsWith(QLatin1String("JSON at byte ")) ||
-        error == QLatin1String("the recipe must be a JSON object"))
+    if (error.startsWith(QStringLiteral("JSON 第 ")) || error == QStringLiteral("配方应为 JSON 对象"))
         return true;
     for (const QString& path : paths)
         if (error.startsWith(path + QLatin1String(": ")) && error.size() > path.size() + 2)

@@ -132,7 +132,8 @@ bool ImuSeries::readColumn(int c, void* out) const {
         }
     }
     const std::vector<quint32>& rest = m_block[size_t(c)];
-    std::memcpy(at, rest.data(), rest.size() * sizeof(quint32));
+    if (!rest.empty()) // an empty series has no buffer to copy into
+        std::memcpy(at, rest.data(), rest.size() * sizeof(quint32));
     return true;
 }
 
