@@ -12,6 +12,7 @@
 #include "core/protocolids.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,13 @@ void TestStationLinkLoss::runStation(const QVector<Pull>& pulls, const QString& 
                      "--unit-timeout",
                      QString::number(kUnitTimeoutSeconds)};
     std::vector<std::unique_ptr<SimulatorProcess>> sims;
+    // The virtual bus lives in the first process that joins it. A module that nobody addresses
+    // holds it, so a pulled module does not take the other units' bus with it.
+    if (std::any_of(pulls.cbegin(), pulls.cend(), [](const Pull& pull) { return pull.can; })) {
+        sims.push_back(std::make_unique<SimulatorProcess>(
+            QStringList{"--can", "--can-id", "999", "--no-stream"}));
+        QVERIFY(sims.back()->start());
+    }
     QStringList links;
     int channel = 0;
     for (const Pull& pull : pulls) {
