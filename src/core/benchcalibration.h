@@ -40,6 +40,10 @@ public:
     static constexpr double kAccConvergence = 0.002; // g
     static constexpr double kMaxLevel = 10.0;        // deg: a bench this far off wants levelling first
     static constexpr qint64 kFaceStillMs = 1300;
+    // How long a run measures unless asked otherwise: gyro and level the whole run, accel each face.
+    static constexpr qint64 defaultStillMs(Kind kind) {
+        return kind == Kind::Accel ? kFaceStillMs : kind == Kind::Level ? 5000 : 10000;
+    }
     static constexpr qint64 kFaceTimeoutMs = 90000;
     // The axis up reads within these (wider than the limits below, so that a sensor beyond them
     // is measured and refused rather than never seen on its face) and the other two below kOffAxisG.

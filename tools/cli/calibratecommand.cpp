@@ -17,12 +17,10 @@ namespace {
 struct KindChoice {
     const char* name;
     BenchCalibration::Kind kind;
-    qint64 defaultStillMs; // gyro and level: the whole run; accel: each face
 };
-const KindChoice kCalibrationKinds[] = {
-    {"gyro", BenchCalibration::Kind::Gyro, 10000},
-    {"accel", BenchCalibration::Kind::Accel, BenchCalibration::kFaceStillMs},
-    {"level", BenchCalibration::Kind::Level, 5000}};
+const KindChoice kCalibrationKinds[] = {{"gyro", BenchCalibration::Kind::Gyro},
+                                        {"accel", BenchCalibration::Kind::Accel},
+                                        {"level", BenchCalibration::Kind::Level}};
 
 // Takes "--name VALUE" out of args; false with the reason on err when the value is missing.
 bool takeValue(QStringList& args, const QString& name, std::optional<QString>* value, QTextStream& err) {
@@ -101,7 +99,7 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
         err << cliTr("\"%1\" is not a calibration: gyro, accel or level").arg(args.first()) << '\n';
         return ExitUsage;
     }
-    qint64 stillMs = choice->defaultStillMs;
+    qint64 stillMs = BenchCalibration::defaultStillMs(choice->kind);
     if (secondsText) {
         bool ok = false;
         const double seconds = secondsText->toDouble(&ok);

@@ -20,13 +20,11 @@ namespace {
 struct KindEntry {
     const char* title;
     BenchCalibration::Kind kind;
-    double defaultSeconds; // gyro and level: the whole run; accel: each face
 };
 const KindEntry kCalibrationKinds[] = {
-    {QT_TRANSLATE_NOOP("CalibrationWidget", "陀螺零偏（静置）"), BenchCalibration::Kind::Gyro, 10},
-    {QT_TRANSLATE_NOOP("CalibrationWidget", "加速度计六面"), BenchCalibration::Kind::Accel,
-     BenchCalibration::kFaceStillMs / 1000.0},
-    {QT_TRANSLATE_NOOP("CalibrationWidget", "安装水平"), BenchCalibration::Kind::Level, 5}};
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "陀螺零偏（静置）"), BenchCalibration::Kind::Gyro},
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "加速度计六面"), BenchCalibration::Kind::Accel},
+    {QT_TRANSLATE_NOOP("CalibrationWidget", "安装水平"), BenchCalibration::Kind::Level}};
 
 QString lightStyle(const char* colour) {
     return QStringLiteral("QLabel { color: white; background: %1; border-radius: 6px; padding: 4px 10px; }")
@@ -116,7 +114,9 @@ qint64 CalibrationWidget::stillMs() const {
 }
 
 void CalibrationWidget::kindChosen() {
-    m_seconds->setValue(kCalibrationKinds[qBound(0, m_kind->currentIndex(), 2)].defaultSeconds);
+    m_seconds->setValue(
+        BenchCalibration::defaultStillMs(kCalibrationKinds[qBound(0, m_kind->currentIndex(), 2)].kind) /
+        1000.0);
     m_faces->setVisible(kind() == BenchCalibration::Kind::Accel);
     m_faces->setFaces(QVector<bool>(BenchCalibration::FaceCount, false), std::nullopt);
     m_measurement.reset();
