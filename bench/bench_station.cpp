@@ -10,8 +10,8 @@
 #include "core/firmwarekey.h"
 #include "core/metatypes.h"
 #include "core/stationrecipe.h"
-#include "link/stationengine.h"
-#include "link/stationstore.h"
+#include "station/stationengine.h"
+#include "station/stationstore.h"
 
 #include <QCoreApplication>
 #include <QDir>

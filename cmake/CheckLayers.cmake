@@ -1,8 +1,8 @@
 # Fails when a source file includes a header of a layer above its own.
 #   cmake -DROOT=<source tree> -P cmake/CheckLayers.cmake
-# Layers: core <- link <- widgets <- pages, dialogs <- app; platform beside core. A page or
-# dialog reaches only its own folder among pages and dialogs, and never a worker header: pages
-# meet the link through the hubs. The simulator is a module, not a host: core only.
+# Layers: core <- link <- station <- widgets <- pages, dialogs <- app; platform beside core. A
+# page or dialog reaches only its own folder among pages and dialogs, and never a worker header:
+# pages meet the link through the hubs. The simulator is a module, not a host: core only.
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P CheckLayers.cmake")
@@ -12,17 +12,18 @@ endif()
 set(allowed_src/core "core")
 set(allowed_src/platform "core;platform")
 set(allowed_src/link "core;platform;link")
-set(allowed_src/widgets "core;platform;link;widgets")
-set(allowed_src/pages "core;platform;link;widgets;pages")
-set(allowed_src/dialogs "core;platform;link;widgets;dialogs")
-set(allowed_src/app "core;platform;link;widgets;pages;dialogs;app")
+set(allowed_src/station "core;platform;link;station")
+set(allowed_src/widgets "core;platform;link;station;widgets")
+set(allowed_src/pages "core;platform;link;station;widgets;pages")
+set(allowed_src/dialogs "core;platform;link;station;widgets;dialogs")
+set(allowed_src/app "core;platform;link;station;widgets;pages;dialogs;app")
 set(allowed_tools/module-sim "core")
-set(allowed_tools/cli "core;platform;link")
-set(layer_folders core platform link widgets pages dialogs app)
+set(allowed_tools/cli "core;platform;link;station")
+set(layer_folders core platform link station widgets pages dialogs app)
 set(worker_headers "link/workerthread.h;link/workerthreadimu.h")
 
 set(violations "")
-foreach(area src/core src/platform src/link src/widgets src/pages src/dialogs src/app
+foreach(area src/core src/platform src/link src/station src/widgets src/pages src/dialogs src/app
              tools/module-sim tools/cli)
   file(GLOB_RECURSE files "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
   foreach(file ${files})

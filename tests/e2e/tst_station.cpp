@@ -6,7 +6,7 @@
 #include "core/firmwarekey.h"
 #include "core/pacing.h"
 #include "core/stationrecipe.h"
-#include "link/stationstore.h"
+#include "station/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"

@@ -3,7 +3,7 @@
 // the virtual CAN bus, a module-sim on each, one sound and one with a gyro bias beyond its
 // limit; each unit identified, its table backed up and self-tested from the CAN stream.
 
-#include "link/stationstore.h"
+#include "station/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"

@@ -4,7 +4,7 @@
 // and the station fails that unit LINK_LOST in that step, with its run closed, instead of
 // letting the step's waits run out.
 
-#include "link/stationstore.h"
+#include "station/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"

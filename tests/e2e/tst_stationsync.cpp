@@ -1,7 +1,7 @@
 // Station runs copied to a shared PostgreSQL database: a real server from Debian's package,
 // taken down between two station runs and brought back; every run arrives there once.
 
-#include "link/stationstore.h"
+#include "station/stationstore.h"
 #include "support/clirun.h"
 #include "support/postgresserver.h"
 #include "support/simulatorprocess.h"

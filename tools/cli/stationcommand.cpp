@@ -4,9 +4,9 @@
 
 #include "core/settingmanager.h"
 #include "core/stationrecipe.h"
-#include "link/stationengine.h"
-#include "link/stationreport.h"
-#include "link/stationstore.h"
+#include "station/stationengine.h"
+#include "station/stationreport.h"
+#include "station/stationstore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "stationform.h"
 
 #include "core/stationevent.h"
-#include "link/stationreport.h"
-#include "link/stationstore.h"
+#include "station/stationreport.h"
+#include "station/stationstore.h"
 
 #include <QFile>
 #include <QFileInfo>

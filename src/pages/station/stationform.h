@@ -9,7 +9,7 @@
 #include "core/stationmeasurement.h"
 #include "core/stationrecipe.h"
 #include "core/stationstatistics.h"
-#include "link/stationengine.h"
+#include "station/stationengine.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,8 +2,8 @@
 // at the serial number's earlier run, runs left running are closed as interrupted, and a run
 // is copied to another database once however often it is pushed.
 
-#include "link/stationreport.h"
-#include "link/stationstore.h"
+#include "station/stationreport.h"
+#include "station/stationstore.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 
 #include "core/stationevent.h"
 #include "core/stationrecipe.h"
-#include "link/stationstore.h"
+#include "station/stationstore.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>
