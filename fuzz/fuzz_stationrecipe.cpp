@@ -1,8 +1,8 @@
 // Station recipes: any bytes read without a fault, as a recipe or as errors, never both and
 // never neither. Every error names the document or a field the file has or lacks. An accepted
 // recipe keeps its promises (bands in order, a positive self-test time, a four-letter board
-// code, files that exist) and holds the numbers the file gives; written back as a file it
-// reads as the same recipe.
+// code, files that exist, a calibration time in range) and holds the numbers the file gives;
+// written back as a file it reads as the same recipe.
 
 #include "fuzzinput.h"
 
@@ -46,7 +46,8 @@ void addPaths(const QJsonObject& object, const QString& prefix, int depth, QSet<
 }
 
 QSet<QString> fieldPaths(const QByteArray& json) {
-    QSet<QString> paths{"station", "selfTest", "firmware.image", "firmware.version", "parameters.golden"};
+    QSet<QString> paths{"station",          "selfTest",          "firmware.image",
+                        "firmware.version", "parameters.golden", "calibrate.gyro"};
     addPaths(QJsonDocument::fromJson(json).object(), QString(), 3, &paths);
     return paths;
 }
@@ -90,6 +91,8 @@ QByteArray recipeJson(const StationRecipe& r) {
     }
     if (!r.goldenFile.isEmpty())
         top.insert("parameters", QJsonObject{{"golden", r.goldenFile}, {"tolerance", r.tolerance}});
+    if (r.gyroCalibrationSeconds)
+        top.insert("calibrate", QJsonObject{{"gyro", QJsonObject{{"seconds", *r.gyroCalibrationSeconds}}}});
     QJsonObject selfTest{{"seconds", r.selfTestSeconds}};
     for (int i = 0; i < int(std::size(kLimits)); ++i)
         if (limitOf(r, i).isSet())
@@ -113,8 +116,8 @@ bool sameRecipe(const StationRecipe& a, const StationRecipe& b) {
     return a.station == b.station && a.firmwareImage == b.firmwareImage &&
            a.firmwareVersion == b.firmwareVersion && a.flash == b.flash && a.upgradeLink == b.upgradeLink &&
            a.goldenFile == b.goldenFile && a.tolerance == b.tolerance &&
-           a.selfTestSeconds == b.selfTestSeconds && a.expectedVersion == b.expectedVersion &&
-           a.expectedBoardCode == b.expectedBoardCode;
+           a.gyroCalibrationSeconds == b.gyroCalibrationSeconds && a.selfTestSeconds == b.selfTestSeconds &&
+           a.expectedVersion == b.expectedVersion && a.expectedBoardCode == b.expectedBoardCode;
 }
 
 bool sameNumber(const QJsonValue& given, double held) {
@@ -124,6 +127,9 @@ bool sameNumber(const QJsonValue& given, double held) {
 void checkInvariants(const StationRecipe& r, const QByteArray& json) {
     fuzz::check(!r.station.trimmed().isEmpty(), "a station is named");
     fuzz::check(r.selfTestSeconds >= 0.1 && r.selfTestSeconds <= 3600, "a self-test time in range");
+    fuzz::check(!r.gyroCalibrationSeconds ||
+                    (*r.gyroCalibrationSeconds >= 0.1 && *r.gyroCalibrationSeconds <= 3600),
+                "a calibration time in range");
     fuzz::check(std::isfinite(r.tolerance) && r.tolerance >= 0, "a tolerance is a non-negative number");
     for (int i = 0; i < int(std::size(kLimits)); ++i) {
         const StationLimit& limit = limitOf(r, i);
@@ -150,6 +156,11 @@ void checkInvariants(const StationRecipe& r, const QByteArray& json) {
     if (selfTest.contains("version"))
         fuzz::check(sameNumber(selfTest.value("version"), *r.expectedVersion),
                     "the expected version as given");
+    const QJsonObject gyro = top.value("calibrate").toObject().value("gyro").toObject();
+    fuzz::check(top.contains("calibrate") == bool(r.gyroCalibrationSeconds), "a calibration when asked");
+    if (gyro.contains("seconds"))
+        fuzz::check(sameNumber(gyro.value("seconds"), *r.gyroCalibrationSeconds),
+                    "the calibration time as given");
     if (selfTest.contains("seconds"))
         fuzz::check(sameNumber(selfTest.value("seconds"), r.selfTestSeconds), "the self-test time as given");
     for (int i = 0; i < int(std::size(kLimits)); ++i) {

@@ -110,13 +110,29 @@ DisplayWidgetsManager::DisplayWidgetsManager() {
     m_factories.emplace("InstrumentWidget", factory<InstrumentWidget>());
     m_factories.emplace("SerialPortAssistantWidget", factory<SerialPortAssistantWidget>());
     m_factories.emplace("PeopleNavMainWidget", factory<PeopleNavMainWidget>());
-    m_factories.emplace("StationWidget", factory<StationWidget>());
+    m_factories.emplace("StationWidget", [this] {
+        m_station = new StationWidget;
+        return static_cast<QWidget*>(m_station);
+    });
     m_factories.emplace("CalibrationWidget", factory<CalibrationWidget>());
     m_factories.emplace("DataDecodeDialog", factory<DataDecodeDialog>());
     m_factories.emplace("ReplayWidget", factory<ReplayWidget>());
     m_factories.emplace("NoiseAnalysisWidget", factory<NoiseAnalysisWidget>());
     m_factories.emplace("AboutDialog", factory<AboutDialog>());
-    m_factories.emplace("UpgradeDialog", factory<UpgradeDialog>());
+    m_factories.emplace("UpgradeDialog", [this] {
+        auto* dialog = new UpgradeDialog;
+        dialog->setStationTesting([this] { return stationTesting(); });
+        return static_cast<QWidget*>(dialog);
+    });
+}
+
+bool DisplayWidgetsManager::stationTesting() const {
+    return m_station && m_station->form().isRunning();
+}
+
+void DisplayWidgetsManager::stopStation() {
+    if (m_station)
+        m_station->form().stopAll();
 }
 
 QWidget* DisplayWidgetsManager::createWidget(const QString& className) const {

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -12,6 +13,7 @@
 #include <map>
 
 class QWidget;
+class StationWidget;
 
 class DisplayWidgetsManager : public QObject {
     Q_OBJECT
@@ -50,6 +52,11 @@ public:
     // The page created under that class name, or null.
     QWidget* page(const QString& className) const { return m_pages.value(className); }
 
+    // Whether the station page tests units; a station never opened tests none.
+    bool stationTesting() const;
+    // Asks the station page to stop every unit; each is recorded as stopped.
+    void stopStation();
+
 Q_SIGNALS:
     void SignalIsCreatedSucceed(bool isSucceed, QWidget* widget, QString className);
     void SignalUpdateCheckedStatus(QString className, bool checked, int check_which_one);
@@ -68,4 +75,5 @@ private:
     QMap<QString, QWidget*> m_openTools;
     QMap<QString, QWidget*> m_openDialogs;
     std::map<QString, Factory> m_factories;
+    QPointer<StationWidget> m_station; // the last station page made
 };

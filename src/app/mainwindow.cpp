@@ -301,11 +301,11 @@ void MainWindow::OnClickedAction(bool) {
         UserPrompts::information(this, tr("提示"), tr("固件正在升级,请取消升级之后切换页面"));
         return;
     }
-    if (g_stationRunning && displayFlag != "dialog") {
+    DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
+    if (registry->stationTesting() && displayFlag != "dialog") {
         UserPrompts::information(this, tr("提示"), tr("产线工位正在测试,请停止测试之后切换页面"));
         return;
     }
-    DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     if (displayFlag == "dialog") {
         registry->showDialog(className, this);
     } else if (displayFlag == "singleTool") {
@@ -316,7 +316,7 @@ void MainWindow::OnClickedAction(bool) {
 }
 
 void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
-    if (g_upgradeRunning || g_stationRunning) {
+    if (g_upgradeRunning || DisplayWidgetsManager::instance()->stationTesting()) {
         return;
     }
     const QString title = arg1->property(kTitle).toString();
@@ -564,11 +564,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::confirmClose() {
     // Each running activity asks its own question and stands for the confirmation; nothing is
     // stopped until every answer is Yes, so a No leaves the window as it was.
+    DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
+    const bool stationTesting = registry->stationTesting();
     const struct {
         bool running;
         const char* text;
     } activities[] = {{g_upgradeRunning, QT_TR_NOOP("固件正在升级当中，是否退出")},
-                      {g_stationRunning, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
+                      {stationTesting, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
                       {g_ahrsRecording, QT_TR_NOOP("AHRS正在保存数据，是否退出")},
                       {g_imu33Recording, QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
     bool asked = false;
@@ -583,8 +585,8 @@ bool MainWindow::confirmClose() {
         return false;
     if (g_upgradeRunning)
         g_upgradeCancel = true;
-    if (g_stationRunning)
-        g_stationStop = true;
+    if (stationTesting)
+        registry->stopStation();
     return true;
 }
 

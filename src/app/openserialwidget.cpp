@@ -1,5 +1,7 @@
 #include "openserialwidget.h"
 
+#include "displaywidgetsmanager.h"
+
 #include "widgets/commonwidgets.h"
 #include "widgets/userprompts.h"
 
@@ -180,10 +182,11 @@ void OpenSerialWidget::on_button_connect_clicked() {
             return;
         g_upgradeCancel = true;
     }
-    if (g_stationRunning && m_buttonConnect->property("isConnected").toBool()) {
+    if (DisplayWidgetsManager::instance()->stationTesting() &&
+        m_buttonConnect->property("isConnected").toBool()) {
         if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中,是否断开连接")))
             return;
-        g_stationStop = true;
+        DisplayWidgetsManager::instance()->stopStation();
     }
     const QString portName = portNameOf(m_comboBoxPort->currentText());
     if (portName.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "pcanwidget.h"
 
+#include "displaywidgetsmanager.h"
+
 #include "widgets/commonwidgets.h"
 #include "widgets/userprompts.h"
 
@@ -115,10 +117,10 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
                 return;
             g_upgradeCancel = true;
         }
-        if (g_stationRunning) {
+        if (DisplayWidgetsManager::instance()->stationTesting()) {
             if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中,是否断开连接")))
                 return;
-            g_stationStop = true;
+            DisplayWidgetsManager::instance()->stopStation();
         }
         Q_EMIT SignalClosePCan();
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);

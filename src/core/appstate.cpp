@@ -17,8 +17,6 @@ std::atomic<bool> g_assistantRecording{false};
 std::atomic<bool> g_upgradeRunning{false};
 std::atomic<bool> g_replayRunning{false};
 std::atomic<bool> g_upgradeCancel{false};
-std::atomic<bool> g_stationRunning{false};
-std::atomic<bool> g_stationStop{false};
 std::atomic<int> g_batchConfirm{0};
 std::atomic<bool> requestBusy{false};
 std::atomic<bool> requestAbort{false};

@@ -43,8 +43,6 @@ extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> g_upgradeRunning;
 extern std::atomic<bool> g_replayRunning; // a recording plays through the pages: no link may open
 extern std::atomic<bool> g_upgradeCancel;
-extern std::atomic<bool> g_stationRunning; // the station page is testing units
-extern std::atomic<bool> g_stationStop;    // asked from outside the page: stop every unit
 extern std::atomic<int> g_batchConfirm;
 extern std::atomic<bool> requestBusy;  // parameter-table request running
 extern std::atomic<bool> requestAbort; // parameter-table request to be aborted

@@ -1,5 +1,6 @@
 #include "stationrecipe.h"
 
+#include "benchcalibration.h"
 #include "parameterdiff.h"
 
 #include <QCoreApplication>
@@ -202,6 +203,19 @@ std::optional<StationRecipe> StationRecipe::parse(const QByteArray& json, const 
         Fields f(*parameters, "parameters", errors);
         r.goldenFile = existingFile(f, "golden", baseDir);
         r.tolerance = f.number("tolerance", 0, kHuge).value_or(ParameterDiff::kDefaultTolerance);
+        f.finish();
+    }
+    if (const std::optional<QJsonObject> calibrate = top.object("calibrate")) {
+        Fields f(*calibrate, "calibrate", errors);
+        if (const std::optional<QJsonObject> gyro = f.object("gyro")) {
+            Fields g(*gyro, f.where("gyro"), errors);
+            constexpr double kDefaultSeconds =
+                double(BenchCalibration::defaultStillMs(BenchCalibration::Kind::Gyro)) / 1000;
+            r.gyroCalibrationSeconds = g.number("seconds", 0.1, 3600).value_or(kDefaultSeconds);
+            g.finish();
+        } else if (!f.has("gyro")) {
+            f.fail("gyro", QCoreApplication::translate("StationRecipe", "缺失"));
+        }
         f.finish();
     }
     if (const std::optional<QJsonObject> selfTest = top.object("selfTest")) {

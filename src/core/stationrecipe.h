@@ -31,6 +31,9 @@ struct StationRecipe {
     // Golden parameters; empty file means no configure step.
     QString goldenFile;   // absolute
     double tolerance = 0; // relative, as the parameter diff takes it
+    // Bench calibration before the self-test: the gyro bias measured at rest for this long, then
+    // written and checked; unset: no calibration.
+    std::optional<double> gyroCalibrationSeconds;
     // Self-test on the live stream.
     double selfTestSeconds = 1;
     StationLimit accNorm;                   // g

@@ -67,6 +67,7 @@ BenchCalibrator::Measurement BenchCalibrator::measure(BenchCalibration::Kind kin
         m.stopped = true;
         m.failure = QCoreApplication::translate("BenchCalibrator", "已取消");
     } else if (records == 0) {
+        m.noStream = true;
         m.failure = QCoreApplication::translate("BenchCalibrator", "没有收到测量数据");
     } else if (run.state() == BenchCalibration::State::Running) {
         m.failure = QCoreApplication::translate("BenchCalibrator", "标定未在时限内完成");

@@ -32,7 +32,8 @@ public:
     struct Measurement {
         bool ok = false;
         bool stopped = false;
-        QString failure; // why the run ended without a result
+        bool noStream = false; // no record came: there was nothing to measure
+        QString failure;       // why the run ended without a result
         BenchCalibration::Result result;
     };
 

@@ -16,8 +16,10 @@
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
+#include "pages/station/stationwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 #include "widgets/commonwidgets.h"
 
@@ -33,7 +35,6 @@
 #include <QToolTip>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::atomic<bool>*)
 #include <cstring>
 #include <memory>
 
@@ -121,17 +122,56 @@ private:
     QAction* action(const QString& text) const;
     QStringList checkedEntries() const;
     void choose(const char* buttonName, const QString& text);
+    // A station page testing one module under a long self-test, started as the operator starts
+    // it: it tests until it is stopped.
+    StationWidget* startStation();
+    // Whether the station's unit was asked to stop.
+    bool stationStopAsked() const;
 
     TestEnvironment m_env;
     std::unique_ptr<Answerer> m_prompts;
     std::unique_ptr<MainWindow> m_window;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimulatorProcess> m_module;
+    std::unique_ptr<StationWidget> m_station;
 };
 
 void TestMainWindow::cleanup() {
+    m_station.reset();
+    m_module.reset();
     m_window.reset();
     m_prompts.reset();
     QFile::remove(displayFile());
     TestEnvironment::resetProcessState();
+}
+
+StationWidget* TestMainWindow::startStation() {
+    m_module = std::make_unique<SimulatorProcess>(QStringList{"--serial", "--static"});
+    if (!m_module->start())
+        return nullptr;
+    const QString recipe = m_dir.filePath("recipe.json");
+    QFile file(recipe);
+    const QByteArray json = R"({"station": "line 1", "selfTest": {"seconds": 600}})";
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+        return nullptr;
+    file.close();
+    // A fresh station, whatever the last one left in the settings.
+    SettingManager::instance().setStationRecipe({});
+    SettingManager::instance().setStationLinks({});
+    // The page comes from the registry, as the page menu makes it.
+    m_station.reset(
+        qobject_cast<StationWidget*>(DisplayWidgetsManager::instance()->createWidget("StationWidget")));
+    if (!m_station)
+        return nullptr;
+    StationForm& form = m_station->form();
+    if (!form.loadRecipe(recipe) || !form.addTile("serial:" + m_module->serialPath()) || !form.start({}))
+        return nullptr;
+    return m_station.get();
+}
+
+bool TestMainWindow::stationStopAsked() const {
+    const StationTile::State state = m_station->form().tiles().value(0).state;
+    return state == StationTile::State::Stopping || state == StationTile::State::Stopped;
 }
 
 void TestMainWindow::openWindow() {
@@ -443,17 +483,20 @@ void TestMainWindow::toolsAndDialogsOpenOnce() {
 }
 
 void TestMainWindow::pageSwitchRefusedWhileUpgrading_data() {
-    QTest::addColumn<std::atomic<bool>*>("running");
+    QTest::addColumn<bool>("station"); // else a firmware upgrade
     QTest::addColumn<QString>("notice");
-    QTest::newRow("firmware upgrade") << &g_upgradeRunning << "固件正在升级,请取消升级之后切换页面";
-    QTest::newRow("station run") << &g_stationRunning << "产线工位正在测试,请停止测试之后切换页面";
+    QTest::newRow("firmware upgrade") << false << "固件正在升级,请取消升级之后切换页面";
+    QTest::newRow("station run") << true << "产线工位正在测试,请停止测试之后切换页面";
 }
 
 void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
-    QFETCH(std::atomic<bool>*, running);
+    QFETCH(bool, station);
     QFETCH(QString, notice);
     openWindow();
-    *running = true;
+    if (station)
+        QVERIFY(startStation());
+    else
+        g_upgradeRunning = true;
     choose("toolButtonMuti", "参数设置");
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.first().title, QString("提示"));
@@ -677,7 +720,8 @@ void TestMainWindow::closeQuestions() {
     openWindow();
     m_prompts->answers = answers;
     g_upgradeRunning = upgrading;
-    g_stationRunning = stationRunning;
+    if (stationRunning)
+        QVERIFY(startStation());
     g_ahrsRecording = ahrsRecording;
     g_imu33Recording = imu33Recording;
     QSignalSpy closeApp(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp);
@@ -694,7 +738,8 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(g_appClosing.load(), closes);
     QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
     // Closing asks the station page to stop its units.
-    QCOMPARE(g_stationStop.load(), stationRunning && closes);
+    if (stationRunning)
+        QCOMPARE(stationStopAsked(), closes);
 }
 
 void TestMainWindow::windowGeometryIsRemembered() {

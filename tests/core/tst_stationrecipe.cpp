@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<double>)
 
 class TestStationRecipe : public QObject {
     Q_OBJECT
@@ -12,6 +15,8 @@ private Q_SLOTS:
     void soundRecipe();
     void faults_data();
     void faults();
+    void calibrationSeconds_data();
+    void calibrationSeconds();
 
 private:
     QTemporaryDir m_dir;
@@ -29,6 +34,7 @@ void TestStationRecipe::soundRecipe() {
     const QByteArray json = R"({"station": "line 2", "labels": "required",
         "firmware": {"image": "imu.firmware", "version": 1031, "flash": "always", "mode": "can"},
         "parameters": {"golden": "golden.txt", "tolerance": 0.001},
+        "calibrate": {"gyro": {"seconds": 4}},
         "selfTest": {"seconds": 2, "accNorm": {"min": 0.98, "max": 1.02}, "gyroBias": {"min": -0.5, "max": 0.5},
                      "frameLoss": {"max": 0}, "temperature": {"min": 0}, "boardCode": "SIMU"}})";
     QStringList errors;
@@ -42,6 +48,7 @@ void TestStationRecipe::soundRecipe() {
     QCOMPARE(r->upgradeLink, StationRecipe::UpgradeLink::Can);
     QCOMPARE(r->goldenFile, m_dir.filePath("golden.txt"));
     QCOMPARE(r->tolerance, 0.001);
+    QCOMPARE(r->gyroCalibrationSeconds, std::optional<double>(4.0));
     QCOMPARE(r->selfTestSeconds, 2.0);
     QCOMPARE(*r->accNorm.low, 0.98);
     QCOMPARE(*r->accNorm.high, 1.02);
@@ -88,9 +95,40 @@ void TestStationRecipe::faults_data() {
     QTest::newRow("negative tolerance") << QByteArray(R"({"station": "a", "selfTest": {},
                                             "parameters": {"golden": "golden.txt", "tolerance": -1}})")
                                         << "parameters.tolerance: 应在";
+    QTest::newRow("calibration of nothing")
+        << QByteArray(R"({"station": "a", "selfTest": {}, "calibrate": {}})") << "calibrate.gyro: 缺失";
+    QTest::newRow("calibration on six faces")
+        << QByteArray(R"({"station": "a", "selfTest": {}, "calibrate": {"gyro": {}, "accel": {}}})")
+        << "calibrate.accel: 未知字段";
+    QTest::newRow("calibration too short")
+        << QByteArray(R"({"station": "a", "selfTest": {}, "calibrate": {"gyro": {"seconds": 0}}})")
+        << "calibrate.gyro.seconds: 应在";
+    QTest::newRow("calibration not an object")
+        << QByteArray(R"({"station": "a", "selfTest": {}, "calibrate": {"gyro": 10}})")
+        << "calibrate.gyro: 应为对象";
     QTest::newRow("unknown label rule")
         << QByteArray(R"({"station": "a", "labels": "always", "selfTest": {}})")
         << "labels: 应为以下之一：optional, required";
+}
+
+void TestStationRecipe::calibrationSeconds_data() {
+    QTest::addColumn<QByteArray>("calibrate");
+    QTest::addColumn<std::optional<double>>("seconds");
+    QTest::newRow("none") << QByteArray() << std::optional<double>();
+    QTest::newRow("the gyro's own length")
+        << QByteArray(R"("calibrate": {"gyro": {}},)") << std::optional<double>(10);
+    QTest::newRow("as asked") << QByteArray(R"("calibrate": {"gyro": {"seconds": 2.5}},)")
+                              << std::optional<double>(2.5);
+}
+
+void TestStationRecipe::calibrationSeconds() {
+    QFETCH(QByteArray, calibrate);
+    QFETCH(std::optional<double>, seconds);
+    QStringList errors;
+    const std::optional<StationRecipe> r = StationRecipe::parse(
+        R"({"station": "a", )" + calibrate + R"( "selfTest": {}})", m_dir.path(), &errors);
+    QVERIFY2(r, qPrintable(errors.join('\n')));
+    QCOMPARE(r->gyroCalibrationSeconds, seconds);
 }
 
 void TestStationRecipe::faults() {

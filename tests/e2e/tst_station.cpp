@@ -1,11 +1,14 @@
 // The production station end to end: dazirarav-cli's station against module-sims on
 // pseudo-terminals, each unit in its own process, every run in the records, the reports
-// counting what happened, and a killed station's run found cut off at the next start.
+// counting what happened, a killed station's run found cut off at the next start, and the gyro
+// calibrated on the bench before the self-test.
 
+#include "core/calibrationentries.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/pacing.h"
 #include "core/stationrecipe.h"
+#include "pages/station/stationform.h"
 #include "station/stationstore.h"
 #include "support/clirun.h"
 #include "support/simulatorprocess.h"
@@ -15,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -67,6 +71,8 @@ private Q_SLOTS:
     void aUnitRefusesFilesOtherThanRecorded();
     void recordsHeldByAnotherWriter_data();
     void recordsHeldByAnotherWriter();
+    void calibrateStep_data();
+    void calibrateStep();
 
 private:
     QTemporaryDir m_dir;
@@ -473,6 +479,92 @@ void TestStation::recordsHeldByAnotherWriter() {
     const QString status = q.value(0).toString() + ' ' + q.value(1).toString();
     QVERIFY2(exitCode == 0 ? status == "PASS " : !status.startsWith("PASS"), qPrintable(status));
     QVERIFY(!q.next());
+}
+
+void TestStation::calibrateStep_data() {
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVector<double>>("held"); // entries 8..10 after the run
+    const QStringList biased{"--gyro-bias", "0.3,-0.2,0.15", "--gyro-noise", "0.02,0.02,0.02"};
+    const QVector<double> written{0.3, -0.2, 0.15};
+    const QVector<double> startUp{0.012, -0.008, 0.003};
+    // Calibrated, the biased module passes a self-test it would fail by far.
+    QTest::newRow("calibrated") << QStringList{"--static"} + biased << "PASS" << written;
+    QTest::newRow("moving module") << biased << "FAIL CAL_MOTION" << startUp;
+    QTest::newRow("firmware ignores the entries")
+        << QStringList{"--static", "--ignore-calibration"} + biased << "FAIL CAL_VERIFY" << startUp;
+}
+
+void TestStation::calibrateStep() {
+    QFETCH(QStringList, simulator);
+    QFETCH(QString, shown);
+    QFETCH(QVector<double>, held);
+    const bool passed = shown == "PASS";
+    QVERIFY(writeFile(m_dir.filePath("calibrate.json"),
+                      R"({"station": "cal", "calibrate": {"gyro": {"seconds": 0.5}},
+                          "selfTest": {"seconds": 0.3, "gyroBias": {"min": -0.05, "max": 0.05}}})"));
+    // A fast stream keeps the runs short: a window of 50 records lasts 50 ms.
+    SimulatorProcess sim(QStringList{"--serial", "--rate", "1000"} + simulator);
+    QVERIFY(sim.start());
+    const QString db = m_dir.filePath(QStringLiteral("calibrate %1.db").arg(QTest::currentDataTag()));
+    const CliRun run =
+        runCli({"station", "run", m_dir.filePath("calibrate.json"), "--link", sim.serialPath(), "--db", db},
+               kStationTimeoutMs);
+    QCOMPARE(run.exitCode, passed ? 0 : 1);
+    const QString unit = QStringLiteral("unit 1 (--serial %1) ").arg(sim.serialPath());
+    const QStringList lines = run.out.split('\n');
+    QVERIFY2(lines.contains(unit + shown), qPrintable(run.out + run.err));
+    QVERIFY2(lines.contains(unit + (passed ? "calibrate PASS" : "calibrate " + shown)), qPrintable(run.out));
+
+    // The module holds the bias written, or its own entries again.
+    const CliRun table = runCli({"table", "read", "--serial", sim.serialPath()});
+    for (int axis = 0; axis < 3; ++axis) {
+        const QString entry = QString::number(CalibrationEntry::kGyroBiasX + axis) + ',';
+        const QStringList row = table.out.split('\n').filter(QRegularExpression('^' + entry));
+        QCOMPARE(row.size(), 1);
+        QVERIFY2(qAbs(row.first().mid(entry.size()).toDouble() - held[axis]) < 0.01, qPrintable(row.first()));
+    }
+
+    StationStore store;
+    QString why;
+    QVERIFY(store.openLocal(db, &why));
+    const QString runId = store.runsSince({}).value(0).id;
+    QVERIFY(!runId.isEmpty());
+    QStringList calibrated;
+    for (const StationMeasurementRow& row : store.measurementsSince({})) {
+        const StationMeasurement& m = row.measurement;
+        if (!m.name.startsWith("calGyroBias"))
+            continue;
+        const int axis = m.name.back().unicode() - 'X';
+        QVERIFY2(axis >= 0 && axis < 3 && qAbs(m.value - held[axis]) < 0.01,
+                 qPrintable(m.name + ' ' + QString::number(m.value)));
+        QCOMPARE(m.unit, QString("deg/s"));
+        calibrated << m.name;
+    }
+    // The bias written is the run's measurement; a calibration that did not take wrote none.
+    QCOMPARE(calibrated,
+             passed ? QStringList{"calGyroBiasX", "calGyroBiasY", "calGyroBiasZ"} : QStringList());
+    const QVector<QStringList> steps = store.steps(runId);
+    const auto calibrate = std::find_if(steps.cbegin(), steps.cend(),
+                                        [](const QStringList& step) { return step.value(0) == "calibrate"; });
+    QVERIFY(calibrate != steps.cend());
+    QCOMPARE(QStringList(calibrate->mid(1, 2)).join(' ').trimmed(), passed ? QString("PASS") : shown);
+    // The transcript reads in the operator's words, the failure's reason too.
+    const QVector<StationTranscriptRow> rows = StationForm::transcriptRows(store.transcript(runId));
+    if (passed) {
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](const StationTranscriptRow& r) {
+            return r.step == "标定" && r.detail.startsWith("标定陀螺零偏 X 0.3");
+        }));
+        const CliRun csv = runCli({"station", "report", "--format", "csv", "--db", db});
+        QVERIFY2(csv.out.contains("measurement,calGyroBiasX,deg/s,1,"), qPrintable(csv.out));
+    } else {
+        const QString reason = shown.section(' ', 1);
+        const QString words = StationForm::reasonText(reason);
+        QVERIFY2(words != reason, qPrintable(reason));
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [&](const StationTranscriptRow& r) {
+            return r.step == "标定" && r.failed && r.detail.startsWith(words);
+        }));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -6,13 +6,12 @@
 #include "app/displaywidgetsmanager.h"
 #include "app/openserialwidget.h"
 #include "app/pcanwidget.h"
-#include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "link/serialportmanager.h"
-#include "station/stationreport.h"
-#include "station/stationstore.h"
 #include "pages/station/stationtileview.h"
 #include "pages/station/stationwidget.h"
+#include "station/stationreport.h"
+#include "station/stationstore.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
@@ -198,9 +197,10 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QVERIFY(page->form().tiles()[3].label.isEmpty());
 
     click(page.get(), "btn_station_start");
-    QVERIFY(g_stationRunning);
+    // The window learns from the page registry that units are under test.
+    QVERIFY(DisplayWidgetsManager::instance()->stationTesting());
     QTRY_VERIFY_WITH_TIMEOUT(!page->form().isRunning(), kRunTimeoutMs);
-    QVERIFY(!g_stationRunning);
+    QVERIFY(!DisplayWidgetsManager::instance()->stationTesting());
     QVERIFY(prompts.messages.isEmpty());
 
     const struct {
@@ -400,12 +400,22 @@ void TestStationWidget::disconnectAsksWhileAStationRuns() {
     }
     // Connected as far as the panel knows; no link is needed to be asked.
     button->setProperty("isConnected", true);
-    g_stationRunning = true;
+    // A unit under a long self-test: running until stopped.
+    QVERIFY(!startModule(1).isEmpty());
+    std::unique_ptr<StationWidget> page = openPage();
+    QVERIFY(page);
+    page->showRecipe(writeRecipe(R"({"station": "line 1", "selfTest": {"seconds": 600}})"));
+    addTiles(*page);
+    click(page.get(), "btn_station_start");
+    QVERIFY(page->form().isRunning());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!prompts.messages.isEmpty());
     QCOMPARE(prompts.messages.first(),
              (PromptRecorder::Message{QMessageBox::Question, "警告", "产线工位正在测试当中,是否断开连接"}));
-    QCOMPARE(g_stationStop.load(), yes);
+    // Yes stops the unit; No leaves it testing.
+    const StationTile::State state = page->form().tiles()[0].state;
+    QCOMPARE(state == StationTile::State::Stopping || state == StationTile::State::Stopped, yes);
+    QCOMPARE(page->form().isRunning() && state == StationTile::State::Running, !yes);
     if (!yes)
         QCOMPARE(prompts.messages.size(), 1); // and nothing else happened
 }

@@ -684,10 +684,13 @@ void TestUpgradeDialog::launchHeldBack() {
     publish(offer({"setup.bin"}, bytes.size()));
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
+    // The station answers for itself, as the page registry asks it.
+    std::atomic<bool> stationTesting{false};
+    m_dialog->setStationTesting([&stationTesting] { return stationTesting.load(); });
     const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
                                                   {"ahrs", &g_ahrsRecording},
                                                   {"assistant", &g_assistantRecording},
-                                                  {"station", &g_stationRunning},
+                                                  {"station", &stationTesting},
                                                   {"table", &requestBusy}};
     std::atomic<bool>& busy = *flags.value(flag);
     busy = true;
@@ -695,6 +698,7 @@ void TestUpgradeDialog::launchHeldBack() {
     const QString text = reason + "，安装程序暂不启动。下载的文件已保存：";
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
     busy = false;
+    m_dialog->setStationTesting({});
     QVERIFY2(m_prompts->messages.last().text.startsWith(text), qPrintable(m_prompts->messages.last().text));
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);

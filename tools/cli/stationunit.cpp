@@ -2,6 +2,7 @@
 
 #include "upgraderun.h"
 
+#include "core/benchcalibration.h"
 #include "core/boardcode.h"
 #include "core/bootloaderpatterns.h"
 #include "core/firmwareimage.h"
@@ -10,6 +11,7 @@
 #include "core/protocolids.h"
 #include "core/selftestanalysis.h"
 #include "core/versiontext.h"
+#include "link/benchcalibrator.h"
 #include "link/goldenapply.h"
 #include "link/paramtableclient.h"
 #include "link/recvdatahandlemanager.h"
@@ -30,6 +32,7 @@ const QString kIdentify = QStringLiteral("identify");
 const QString kBackup = QStringLiteral("backup");
 const QString kFlash = QStringLiteral("flash");
 const QString kConfigure = QStringLiteral("configure");
+const QString kCalibrate = QStringLiteral("calibrate");
 const QString kSelfTest = QStringLiteral("selftest");
 
 // The engine's texts for an image whose CRC does not match after programming.
@@ -110,8 +113,8 @@ QString StationUnit::reach(std::unique_ptr<LinkSession>& session, QString* why) 
 
 bool StationUnit::run() {
     std::unique_ptr<LinkSession> session;
-    return identify(session) && backup() && flash(session) && configure() && selfTest(*session) &&
-           (report(StationEvent::verdict(true, {})), true);
+    return identify(session) && backup() && flash(session) && configure() && calibrate() &&
+           selfTest(*session) && (report(StationEvent::verdict(true, {})), true);
 }
 
 bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
@@ -282,6 +285,53 @@ std::optional<GoldenTable> StationUnit::readGolden() {
     for (const QString& note : golden->notes())
         report(StationEvent::note(QStringLiteral("golden file: %1").arg(note)));
     return golden;
+}
+
+bool StationUnit::calibrate() {
+    begin(kCalibrate);
+    if (!m_recipe.gyroCalibrationSeconds) {
+        report(StationEvent::stepEvent(kCalibrate, "SKIP", {}, QStringLiteral("no calibration")));
+        return true;
+    }
+    const auto stillMs = qint64(*m_recipe.gyroCalibrationSeconds * 1000);
+    BenchCalibrator calibrator([this] { return stopped(); },
+                               {[this](const QString& text) {
+                                    report(StationEvent::note(QStringLiteral("calibrate: %1").arg(text)));
+                                },
+                                {}});
+    const BenchCalibrator::Measurement measured = calibrator.measure(BenchCalibration::Kind::Gyro, stillMs);
+    if (!measured.ok)
+        return failOrLost(kCalibrate, measured.noStream ? "NO_STREAM" : "CAL_MOTION", measured.failure);
+    const BenchCalibrator::WriteOutcome written = calibrator.writeAndVerify(measured.result, stillMs);
+    for (auto it = written.written.cbegin(); it != written.written.cend(); ++it)
+        report(StationEvent::note(QStringLiteral("calibrate: %1: %2 -> %3")
+                                      .arg(it.key())
+                                      .arg(double(written.before.value(it.key())), 0, 'g', 9)
+                                      .arg(double(it.value()), 0, 'g', 9)));
+    for (const BenchCalibration::VerifyRow& row : written.verification.rows)
+        report(StationEvent::note(QStringLiteral("calibrate: check %1: expected %2, measured %3, within %4")
+                                      .arg(row.name)
+                                      .arg(row.expected, 0, 'f', 5)
+                                      .arg(row.measured, 0, 'f', 5)
+                                      .arg(row.tolerance, 0, 'f', 5)));
+    using Status = BenchCalibrator::WriteOutcome::Status;
+    if (written.status != Status::Verified)
+        return failOrLost(kCalibrate, written.status == Status::NotVerified ? "CAL_VERIFY" : "CAL_WRITE",
+                          written.text);
+    // The bias each axis's entry holds now, with the measurement's interval in the step's text.
+    QStringList figures;
+    for (const BenchCalibration::Channel& c : measured.result.channels) {
+        if (c.entry < 0)
+            continue;
+        const QString axis = c.name.right(1);
+        report(StationEvent::measured({QStringLiteral("calGyroBias") + axis,
+                                       double(written.after.value(c.entry)), StationLimit(),
+                                       QStringLiteral("deg/s"), QString()}));
+        figures
+            << QStringLiteral("%1 %2 ±%3 deg/s").arg(axis).arg(c.value, 0, 'f', 5).arg(c.interval, 0, 'f', 5);
+    }
+    pass(kCalibrate, QStringLiteral("%1: %2").arg(written.text, figures.join("; ")));
+    return true;
 }
 
 bool StationUnit::selfTest(LinkSession& session) {

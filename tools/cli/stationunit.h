@@ -1,8 +1,9 @@
 #pragma once
 
 // One unit's run at a production station, in a process of its own: identify the module, back
-// up its parameter table, flash it when the recipe asks, apply the golden parameters, run the
-// self-test on its live stream, and give PASS or FAIL. Every report is one JSON line on out
+// up its parameter table, flash it when the recipe asks, apply the golden parameters, calibrate
+// its gyro bias when the recipe asks, run the self-test on its live stream, and give PASS or
+// FAIL. Every report is one JSON line on out
 // (StationEvent), for the station to record.
 
 #include "linksession.h"
@@ -41,6 +42,9 @@ private:
     // The recipe's golden file as recorded with the run (an empty table when it names none);
     // the step failed when it cannot be had.
     std::optional<GoldenTable> readGolden();
+    // The gyro bias measured at rest, written, and measured again to check it took; the old
+    // entries are put back when it did not.
+    bool calibrate();
     bool selfTest(LinkSession& session);
     // Opens a new link to the module and waits for its version. Empty when reached, else the
     // reason code (LINK_OPEN, NO_VERSION) with the details in why.

@@ -146,11 +146,11 @@ void UpgradeDialog::slot_update_failed(QString text) {
     UserPrompts::information(this, tr("提示"), text);
 }
 
-QString UpgradeDialog::launchBlocker() {
+QString UpgradeDialog::launchBlocker() const {
     if (g_upgradeRunning)
         return tr("固件升级正在进行");
     // Ending the program now would cut every unit off mid-step, or leave a table half written.
-    if (g_stationRunning)
+    if (m_stationTesting && m_stationTesting())
         return tr("产线测试正在进行");
     if (requestBusy)
         return tr("参数表请求正在进行");

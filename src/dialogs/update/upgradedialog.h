@@ -3,6 +3,7 @@
 #include "widgets/customdialog.h"
 
 #include <QStringList>
+#include <functional>
 
 class QProgressBar;
 class QPushButton;
@@ -19,6 +20,10 @@ class UpgradeDialog : public CustomDialog {
 public:
     explicit UpgradeDialog(QWidget* parent = nullptr);
     ~UpgradeDialog() override;
+
+    // Asked before the installer starts: whether the production station tests units (ending the
+    // program would cut each off mid-step).
+    void setStationTesting(std::function<bool()> testing) { m_stationTesting = std::move(testing); }
 
 Q_SIGNALS:
     void SignalStartUpdate();
@@ -42,12 +47,14 @@ protected:
 
 private:
     void buildForm();
-    // Why the installer must not start now (a firmware upgrade, a recording); empty when it may.
-    static QString launchBlocker();
+    // Why the installer must not start now (a firmware upgrade, a station test, a recording);
+    // empty when it may.
+    QString launchBlocker() const;
 
     QTextBrowser* m_textBrowser = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QThread* m_thread = nullptr;
     // Closed: nothing shows it again and nothing it downloaded starts.
     bool m_cancelled = false;
+    std::function<bool()> m_stationTesting;
 };

@@ -27,7 +27,7 @@ QString shortened(const QString& text) {
 } // namespace
 
 const QStringList& StationForm::steps() {
-    static const QStringList list{"identify", "backup", "flash", "configure", "selftest"};
+    static const QStringList list{"identify", "backup", "flash", "configure", "calibrate", "selftest"};
     return list;
 }
 
@@ -331,9 +331,10 @@ QVector<StationTranscriptRow> StationForm::transcriptRows(const QStringList& lin
 
 QString StationForm::quantityText(const QString& name) {
     static const std::pair<const char*, const char*> words[] = {
-        {"accNorm", QT_TR_NOOP("加速度模值")}, {"gyroBias", QT_TR_NOOP("陀螺零偏")},
-        {"gyroNoise", QT_TR_NOOP("陀螺噪声")}, {"accNoise", QT_TR_NOOP("加速度噪声")},
-        {"frameLoss", QT_TR_NOOP("丢帧")},     {"temperature", QT_TR_NOOP("温度")}};
+        {"accNorm", QT_TR_NOOP("加速度模值")},      {"gyroBias", QT_TR_NOOP("陀螺零偏")},
+        {"gyroNoise", QT_TR_NOOP("陀螺噪声")},      {"accNoise", QT_TR_NOOP("加速度噪声")},
+        {"frameLoss", QT_TR_NOOP("丢帧")},          {"temperature", QT_TR_NOOP("温度")},
+        {"calGyroBias", QT_TR_NOOP("标定陀螺零偏")}};
     for (const auto& [prefix, text] : words) {
         if (name.startsWith(QLatin1String(prefix)))
             return tr(text);
@@ -403,6 +404,8 @@ QString StationForm::stepText(const QString& step) {
         return tr("烧写固件");
     if (step == QLatin1String("configure"))
         return tr("写入参数");
+    if (step == QLatin1String("calibrate"))
+        return tr("标定");
     if (step == QLatin1String("selftest"))
         return tr("自检");
     return step;
@@ -417,6 +420,9 @@ QString StationForm::reasonText(const QString& code) {
         {"FLASH_SETUP", QT_TR_NOOP("升级方式与连接不符")},
         {"FLASH_FAILED", QT_TR_NOOP("固件烧写失败")},
         {"FLASH_CRC", QT_TR_NOOP("固件校验失败")},
+        {"CAL_MOTION", QT_TR_NOOP("标定时模块未保持静止")},
+        {"CAL_WRITE", QT_TR_NOOP("标定值写入失败")},
+        {"CAL_VERIFY", QT_TR_NOOP("标定未生效，已恢复原值")},
         {"LINK_LOST", QT_TR_NOOP("连接中断")},
         {"NO_STREAM", QT_TR_NOOP("无数据输出")},
         {"ACC_NORM", QT_TR_NOOP("加速度模值超限")},

@@ -2,7 +2,6 @@
 
 #include "stationtileview.h"
 
-#include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "link/canadapterprobe.h"
 #include "link/serialportmanager.h"
@@ -80,10 +79,8 @@ StationWidget::StationWidget(QWidget* parent) : QWidget(parent), m_form(std::mak
 
 StationWidget::~StationWidget() {
     // Units still running when the window closes are stopped, and recorded as such.
-    if (m_form->isRunning()) {
+    if (m_form->isRunning())
         m_form->stopAll();
-        g_stationRunning = false;
-    }
 }
 
 void StationWidget::buildForm() {
@@ -253,7 +250,10 @@ void StationWidget::showRecipe(const QString& path) {
                                                            : tr("标准参数：%1（容差 %2）")
                                                                  .arg(QFileInfo(r.goldenFile).fileName())
                                                                  .arg(r.tolerance, 0, 'g', 6));
-        QStringList limits{tr("自检 %1 秒").arg(r.selfTestSeconds, 0, 'g', 6)};
+        QStringList limits;
+        if (r.gyroCalibrationSeconds)
+            limits << tr("陀螺标定 %1 秒").arg(*r.gyroCalibrationSeconds, 0, 'g', 6);
+        limits << tr("自检 %1 秒").arg(r.selfTestSeconds, 0, 'g', 6);
         const std::pair<const StationLimit*, QString> named[] = {
             {&r.accNorm, tr("加速度模值 %1 g")},   {&r.gyroBias, tr("陀螺零偏 %1 °/s")},
             {&r.gyroNoise, tr("陀螺噪声 %1 °/s")}, {&r.accNoise, tr("加速度噪声 %1 g")},
@@ -335,7 +335,6 @@ void StationWidget::on_btn_station_stop_all_clicked() {
 }
 
 void StationWidget::showRunning(bool running) {
-    g_stationRunning = running;
     m_start->setEnabled(m_form->canStart());
     m_stopAll->setEnabled(running);
     m_add->setEnabled(!running);
@@ -347,9 +346,6 @@ void StationWidget::showRunning(bool running) {
 }
 
 void StationWidget::tick() {
-    // A stop asked from the window (closing it, or disconnecting) ends every unit.
-    if (g_stationStop.exchange(false))
-        m_form->stopAll();
     if (m_form->isRunning())
         m_form->refresh();
 }
