@@ -2486,6 +2486,26 @@ value=31 reads the internal baud rate setting</translation>
         <source>：</source>
         <translation>: </translation>
     </message>
+    <message>
+        <source>标定陀螺零偏</source>
+        <translation>Calibrated gyro bias</translation>
+    </message>
+    <message>
+        <source>标定</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>标定时模块未保持静止</source>
+        <translation>Module moved during calibration</translation>
+    </message>
+    <message>
+        <source>标定值写入失败</source>
+        <translation>Calibration write failed</translation>
+    </message>
+    <message>
+        <source>标定未生效，已恢复原值</source>
+        <translation>Calibration did not take; old values restored</translation>
+    </message>
 </context>
 <context>
     <name>StationRecipe</name>
@@ -2893,6 +2913,10 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>报告已导出：%1</source>
         <translation>Report exported: %1</translation>
+    </message>
+    <message>
+        <source>陀螺标定 %1 秒</source>
+        <translation>Gyro calibration %1 s</translation>
     </message>
 </context>
 <context>
