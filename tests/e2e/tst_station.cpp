@@ -490,7 +490,7 @@ void TestStation::calibrateStep_data() {
     const QVector<double> startUp{0.012, -0.008, 0.003};
     // Calibrated, the biased module passes a self-test it would fail by far.
     QTest::newRow("calibrated") << QStringList{"--static"} + biased << "PASS" << written;
-    QTest::newRow("moving module") << biased << "FAIL CAL_MOTION" << startUp;
+    QTest::newRow("moving module") << QStringList() << "FAIL CAL_MOTION" << startUp;
     QTest::newRow("firmware ignores the entries")
         << QStringList{"--static", "--ignore-calibration"} + biased << "FAIL CAL_VERIFY" << startUp;
 }
@@ -542,8 +542,9 @@ void TestStation::calibrateStep() {
         calibrated << m.name;
     }
     // The bias written is the run's measurement; a calibration that did not take wrote none.
-    QCOMPARE(calibrated,
-             passed ? QStringList{"calGyroBiasX", "calGyroBiasY", "calGyroBiasZ"} : QStringList());
+    const QStringList written =
+        passed ? QStringList{"calGyroBiasX", "calGyroBiasY", "calGyroBiasZ"} : QStringList();
+    QCOMPARE(calibrated, written);
     const QVector<QStringList> steps = store.steps(runId);
     const auto calibrate = std::find_if(steps.cbegin(), steps.cend(),
                                         [](const QStringList& step) { return step.value(0) == "calibrate"; });
