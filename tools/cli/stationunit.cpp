@@ -288,11 +288,10 @@ std::optional<GoldenTable> StationUnit::readGolden() {
 }
 
 bool StationUnit::calibrate() {
-    begin(kCalibrate);
-    if (!m_recipe.gyroCalibrationSeconds) {
-        report(StationEvent::stepEvent(kCalibrate, "SKIP", {}, QStringLiteral("no calibration")));
+    // A recipe without calibration runs as before: no step of it in the run's records.
+    if (!m_recipe.gyroCalibrationSeconds)
         return true;
-    }
+    begin(kCalibrate);
     const auto stillMs = qint64(*m_recipe.gyroCalibrationSeconds * 1000);
     BenchCalibrator calibrator([this] { return stopped(); },
                                {[this](const QString& text) {
