@@ -46,8 +46,6 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
 
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp, this,
             &OpenSerialWidget::slot_clos_app);
-    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
-            &OpenSerialWidget::slot_break_serail);
 
     for (quint32 rate : SerialPortManager::baudList())
         m_comboBoxbaud->addItem(QString::number(rate), rate);
@@ -156,8 +154,6 @@ bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
         refreshPortBox(portNameOf(m_comboBoxPort->currentText()));
     return QWidget::eventFilter(watched, event);
 }
-
-void OpenSerialWidget::slot_break_serail(int, QVariant, QVariant) {}
 
 void OpenSerialWidget::clearLinkFlags() {
     requestBusy = false;

@@ -43,7 +43,6 @@ public Q_SLOTS:
     void slot_update_serial_open_status(SerialState state);
     void on_button_connect_clicked();
     void on_comboBoxbaud_currentIndexChanged(int index);
-    void slot_break_serail(int id, QVariant var1, QVariant var2);
     void slot_clos_app();
 
 protected:
