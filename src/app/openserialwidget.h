@@ -6,6 +6,7 @@
 
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
+#include "core/portchoice.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -51,7 +52,7 @@ protected:
 private:
     void buildForm();
     // Fills the port box again and selects what choosePort picks, selected being the wish.
-    void refreshPortBox(const QString& selected);
+    void refreshPortBox(const QList<SerialPortEntry>& ports, const QString& selected);
     void followPortChanges();
     void closeLink();
     void openLink();
