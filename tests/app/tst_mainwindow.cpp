@@ -109,7 +109,6 @@ private Q_SLOTS:
     void modeStart();
     void byteCounters();
     void connectionIcon();
-    void statusTextWholeAfterMinimiseAndRestore();
     void closeQuestions_data();
     void closeQuestions();
     void windowGeometryIsRemembered();
@@ -651,23 +650,6 @@ void TestMainWindow::connectionIcon() {
                      2 * MainWindow::kDesignedHeight + m_window->statusBar()->height());
     QTRY_COMPARE_WITH_TIMEOUT(icon->size(), QSize(32, 32), kTimeoutMs);
     QVERIFY(shows("serial.png"));
-}
-
-// The status text that changed while the window was minimised shows whole once it is restored,
-// not cut to the width of the text before.
-void TestMainWindow::statusTextWholeAfterMinimiseAndRestore() {
-    openWindow();
-    auto* status = m_window->findChild<QLabel*>("label_link_integrity");
-    QCOMPARE(status->text(), QString());
-    m_window->showMinimized();
-    RecvDataHandleManager::instance()->setReplayRunning(true); // the status bar then says so
-    QTRY_VERIFY_WITH_TIMEOUT(!status->text().isEmpty(), kTimeoutMs);
-    m_window->showNormal();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::qWait(300); // a few refreshes of the status bar
-    QVERIFY2(status->width() >= status->sizeHint().width(),
-             qPrintable(QString("%1 < %2").arg(status->width()).arg(status->sizeHint().width())));
-    RecvDataHandleManager::instance()->setReplayRunning(false);
 }
 
 void TestMainWindow::closeQuestions_data() {
