@@ -16,6 +16,7 @@
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
+#include "support/followedupgrade.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
@@ -36,6 +37,7 @@
 Q_DECLARE_METATYPE(std::atomic<bool>*)
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -443,17 +445,23 @@ void TestMainWindow::toolsAndDialogsOpenOnce() {
 }
 
 void TestMainWindow::pageSwitchRefusedWhileUpgrading_data() {
-    QTest::addColumn<std::atomic<bool>*>("running");
+    QTest::addColumn<QString>("activity");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("firmware upgrade") << &g_upgradeRunning << "固件正在升级,请取消升级之后切换页面";
-    QTest::newRow("station run") << &g_stationRunning << "产线工位正在测试,请停止测试之后切换页面";
+    QTest::newRow("firmware upgrade") << "upgrade"
+                                      << "固件正在升级,请取消升级之后切换页面";
+    QTest::newRow("station run") << "station"
+                                 << "产线工位正在测试,请停止测试之后切换页面";
 }
 
 void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
-    QFETCH(std::atomic<bool>*, running);
+    QFETCH(QString, activity);
     QFETCH(QString, notice);
     openWindow();
-    *running = true;
+    std::optional<FollowedUpgrade> upgrade;
+    if (activity == "upgrade")
+        upgrade.emplace();
+    else
+        g_stationRunning = true;
     choose("toolButtonMuti", "参数设置");
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.first().title, QString("提示"));
@@ -676,7 +684,9 @@ void TestMainWindow::closeQuestions() {
     QFETCH(bool, closes);
     openWindow();
     m_prompts->answers = answers;
-    g_upgradeRunning = upgrading;
+    std::optional<FollowedUpgrade> upgrade;
+    if (upgrading)
+        upgrade.emplace();
     g_stationRunning = stationRunning;
     g_ahrsRecording = ahrsRecording;
     g_imu33Recording = imu33Recording;
@@ -692,7 +702,7 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(closeApp.size(), closes ? 1 : 0);
     QCOMPARE(g_appExiting.load(), closes);
     QCOMPARE(g_appClosing.load(), closes);
-    QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
+    QCOMPARE(upgrade && upgrade->run().cancelRequested(), upgrading && closes);
     // Closing asks the station page to stop its units.
     QCOMPARE(g_stationStop.load(), stationRunning && closes);
 }
