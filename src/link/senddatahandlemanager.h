@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <atomic>
 #include <mutex>
 
 struct UpLoadData;
@@ -26,6 +27,11 @@ public:
     bool upgradeRunningOn(const QObject* worker) const;
     // Cancels the running firmware run, if any, as closing its link or the window does.
     void cancelUpgrade();
+    // Set by the parameter page as it comes to the front and leaves it: while it is shown, the
+    // link worker hands it every serial read as well (page message 808). Read in the worker's
+    // thread, so a worker started later still knows.
+    void setParamPageShown(bool shown) { m_paramPageShown = shown; }
+    bool paramPageShown() const { return m_paramPageShown; }
 
 Q_SIGNALS:
     void SignalSendMessageToIMU(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
@@ -35,4 +41,5 @@ private:
 
     mutable std::mutex m_upgradeMutex;
     FlashControlPtr m_upgrade;
+    std::atomic<bool> m_paramPageShown{false};
 };
