@@ -105,15 +105,14 @@ int main(int argc, char* argv[]) {
     request.filePath = path;
     QElapsedTimer clock;
     clock.start();
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+    const FlashControlPtr run = SendDataHandleManager::instance()->startUpgrade(request);
     runUntil(ended, 600000);
     const double seconds = clock.elapsed() / 1000.0;
     const int blocks = (size + kBlockSize - 1) / kBlockSize;
     const double floor = blocks * kPerBlockSeconds + kFixedPausesSeconds;
     std::printf("firmware upload, mode 1, %d bytes: %s in %.2f s, %d blocks, floor %.2f s, ratio %.3f\n",
                 size, succeeded ? "succeeded" : "FAILED", seconds, blocks, floor, seconds / floor);
-    g_upgradeCancel = true;
+    run->cancel();
     link.stop();
     sim.stop();
     return succeeded ? 0 : 1;

@@ -2916,7 +2916,7 @@ value=31 reads the internal baud rate setting</translation>
     </message>
 </context>
 <context>
-    <name>UpdataSoftware</name>
+    <name>UpgradeEngine</name>
     <message>
         <source>固件文件打开失败</source>
         <translation>Cannot open the firmware file</translation>

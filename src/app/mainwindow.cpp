@@ -290,7 +290,7 @@ void MainWindow::OnClickedAction(bool) {
     }
     const QString displayFlag = action->property(kDisplayFlag).toString();
     const QString className = action->data().toString();
-    if (g_upgradeRunning && displayFlag != "dialog") {
+    if (SendDataHandleManager::instance()->upgradeRunning() && displayFlag != "dialog") {
         UserPrompts::information(this, tr("提示"), tr("固件正在升级,请取消升级之后切换页面"));
         return;
     }
@@ -309,7 +309,7 @@ void MainWindow::OnClickedAction(bool) {
 }
 
 void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
-    if (g_upgradeRunning || DisplayWidgetsManager::instance()->stationTesting()) {
+    if (SendDataHandleManager::instance()->upgradeRunning() || DisplayWidgetsManager::instance()->stationTesting()) {
         return;
     }
     m_btnModeStart->setVisible(DisplayWidgetsManager::modeStartOf(arg1->data().toString()).has_value());
@@ -549,10 +549,11 @@ bool MainWindow::confirmClose() {
     // stopped until every answer is Yes, so a No leaves the window as it was.
     DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     const bool stationTesting = registry->stationTesting();
+    const bool upgrading = SendDataHandleManager::instance()->upgradeRunning();
     const struct {
         bool running;
         const char* text;
-    } activities[] = {{g_upgradeRunning, QT_TR_NOOP("固件正在升级当中，是否退出")},
+    } activities[] = {{upgrading, QT_TR_NOOP("固件正在升级当中，是否退出")},
                       {stationTesting, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
                       {g_ahrsRecording, QT_TR_NOOP("AHRS正在保存数据，是否退出")},
                       {g_imu33Recording, QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
@@ -566,8 +567,7 @@ bool MainWindow::confirmClose() {
     }
     if (!asked && !UserPrompts::question(this, tr("确认对话框"), tr("请确认是否关闭上位机")))
         return false;
-    if (g_upgradeRunning)
-        g_upgradeCancel = true;
+    SendDataHandleManager::instance()->cancelUpgrade();
     if (stationTesting)
         registry->stopStation();
     return true;

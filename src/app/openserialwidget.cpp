@@ -13,6 +13,7 @@
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
 #include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
 
@@ -161,7 +162,6 @@ bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void OpenSerialWidget::clearLinkFlags() {
     requestBusy = false;
-    g_upgradeRunning = false;
     g_ahrsRecording = false;
     g_imu33Recording = false;
     g_dataSeen = false;
@@ -175,10 +175,10 @@ void OpenSerialWidget::on_button_connect_clicked() {
         UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
         return;
     }
-    if (g_upgradeRunning) {
+    if (m_link && SendDataHandleManager::instance()->upgradeRunningOn(m_link->worker())) {
         if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中,是否断开连接")))
             return;
-        g_upgradeCancel = true;
+        SendDataHandleManager::instance()->cancelUpgrade();
     }
     if (DisplayWidgetsManager::instance()->stationTesting() &&
         m_buttonConnect->property("isConnected").toBool()) {

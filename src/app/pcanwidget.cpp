@@ -13,6 +13,7 @@
 #include "link/linkworkerthread.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 
 #include <QAbstractItemView>
@@ -112,10 +113,10 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
 
     if (m_btnConnectPcan->property("isConnected").toBool()) {
         // As the serial panel does: the module may be left erased, so the user decides.
-        if (g_upgradeRunning) {
+        if (m_link && SendDataHandleManager::instance()->upgradeRunningOn(m_link->worker())) {
             if (!UserPrompts::question(this, tr("警告"), tr("固件正在升级当中,是否断开连接")))
                 return;
-            g_upgradeCancel = true;
+            SendDataHandleManager::instance()->cancelUpgrade();
         }
         if (DisplayWidgetsManager::instance()->stationTesting()) {
             if (!UserPrompts::question(this, tr("警告"), tr("产线工位正在测试当中,是否断开连接")))

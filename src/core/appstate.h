@@ -39,9 +39,6 @@ extern std::atomic<bool> g_ahrsRecording;
 extern std::atomic<bool> g_imu33Recording;
 extern std::atomic<bool> g_peopleNavRecording;
 extern std::atomic<bool> g_assistantRecording;
-extern std::atomic<bool> g_upgradeRunning;
-extern std::atomic<bool> g_upgradeCancel;
-extern std::atomic<int> g_batchConfirm;
 extern std::atomic<bool> requestBusy;  // parameter-table request running
 extern std::atomic<bool> requestAbort; // parameter-table request to be aborted
 // The module's last acknowledge, for sequences that run outside the worker (the parameter pass).

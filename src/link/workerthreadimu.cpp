@@ -205,7 +205,8 @@ void WorkerThreadImu::DispatchFrame() {
     const quint32 length = m_parse.length();
     const quint16 id = m_parse.id();
 
-    if (!g_upgradeCancel)
+    // A cancelled run's late replies are not taken for the answers of the next one.
+    if (!m_upgradeControl || !m_upgradeControl->cancelRequested())
         storeUpgradeReply(id, payload, length);
     g_dataSeen = true;
 
@@ -386,7 +387,7 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
         m_tableTransfer.handleRequest(var1, var2);
         break;
     case WorkerMessage::Upgrade:
-        runUpgrade(variantAs<UpLoadData>(var1));
+        runUpgrade(variantAs<UpLoadData>(var1), var2.value<FlashControlPtr>());
         break;
     case WorkerMessage::SendBytes:
         slot_send_data(var1.toByteArray());
@@ -548,7 +549,10 @@ void WorkerThreadImu::reattachReadersAfterUpgrade() {
         reattachCanReader();
 }
 
-void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
+void WorkerThreadImu::runUpgrade(const UpLoadData& request, FlashControlPtr control) {
+    // A run started without a control (a bare worker message) still has its own.
+    if (!control)
+        control = std::make_shared<FlashControl>();
     // A run needs its link: refused at once, before anything is detached or sent.
     const bool overCan = request.upgradeMode == UpgradeMode::Pcan;
     if (overCan ? !isCanLink() : !isSerialOpen()) {
@@ -557,11 +561,14 @@ void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
         const QString text = overCan ? tr("PCAN未连接，无法升级") : tr("串口未打开，无法升级");
         LOG_INFO() << text;
         postToPages(PageMessage::UpgradeProgress, QVariant::fromValue(report), text);
+        control->finish();
         return;
     }
     m_upgradeActive = true;
+    m_upgradeControl = control;
+    control->setLink(this);
     detachReadersForUpgrade();
-    UpdataSoftware engine(request, *this);
+    UpgradeEngine engine(request, *this, control);
     switch (request.upgradeMode) {
     case UpgradeMode::Batch:
         LOG_DEBUG() << "AHRS批量升级";
@@ -583,6 +590,7 @@ void WorkerThreadImu::runUpgrade(const UpLoadData& request) {
     }
     const int result = engine.run();
     LOG_DEBUG() << "upgrade result" << result;
+    control->finish();
     // Whatever the ending, the link that is still open carries records and answers again.
     reattachReadersAfterUpgrade();
 }

@@ -7,7 +7,7 @@
 
 #include "paramtabletransfer.h"
 #include "recordingfiles.h"
-#include "updatasoftware.h"
+#include "upgradeengine.h"
 #include "workerthread.h"
 
 #include "core/pacing.h"
@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QVariant>
 
-class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link, private UpdataSoftware::Link {
+class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link, private UpgradeEngine::Link {
     Q_OBJECT
 public:
     explicit WorkerThreadImu(QObject* parent = nullptr);
@@ -59,7 +59,7 @@ private:
 
     void notifyStatus(const QString& text);
     // Worker message 7: the upgrade engine runs here, in this thread, to its end.
-    void runUpgrade(const UpLoadData& request);
+    void runUpgrade(const UpLoadData& request, FlashControlPtr control);
 
     // What the parameter table transfer uses of the link.
     void sendLongCommand(quint16 id, float p1, quint32 p3) override;
@@ -91,6 +91,8 @@ private:
     static bool writesToLink(int id);
 
     UpgradeReplySlots m_replySlots;
+    // The control of the run this worker carries now or carried last.
+    FlashControlPtr m_upgradeControl;
     VersionPayload m_version;
     AhrsData m_ahrs;
     AckSlot m_ack;

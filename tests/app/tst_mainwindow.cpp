@@ -18,6 +18,7 @@
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "pages/station/stationwidget.h"
+#include "support/followedupgrade.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorprocess.h"
@@ -39,6 +40,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -518,10 +520,11 @@ void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
     QFETCH(bool, station);
     QFETCH(QString, notice);
     openWindow();
+    std::optional<FollowedUpgrade> upgrade;
     if (station)
         QVERIFY(startStation());
     else
-        g_upgradeRunning = true;
+        upgrade.emplace();
     choose("toolButtonMuti", "参数设置");
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.first().title, QString("提示"));
@@ -744,7 +747,9 @@ void TestMainWindow::closeQuestions() {
     QFETCH(bool, closes);
     openWindow();
     m_prompts->answers = answers;
-    g_upgradeRunning = upgrading;
+    std::optional<FollowedUpgrade> upgrade;
+    if (upgrading)
+        upgrade.emplace();
     if (stationRunning)
         QVERIFY(startStation());
     g_ahrsRecording = ahrsRecording;
@@ -760,7 +765,7 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(closeApp.size(), closes ? 1 : 0);
     QCOMPARE(AppLifetime::instance().isClosing(), closes);
-    QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
+    QCOMPARE(upgrade && upgrade->run().cancelRequested(), upgrading && closes);
     // Closing asks the station page to stop its units.
     if (stationRunning)
         QCOMPARE(stationStopAsked(), closes);

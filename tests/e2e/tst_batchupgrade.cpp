@@ -6,6 +6,7 @@
 #include "core/appstate.h"
 #include "core/firmwareimage.h"
 #include "core/protocolids.h"
+#include "link/senddatahandlemanager.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
@@ -105,7 +106,7 @@ void TestBatchUpgrade::busUpgraded() {
     const UpgradeReport last = rig.reports().last();
     QCOMPARE(last.text, endText);
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     // The bar rises over the whole bus; it never drops back at the next module.
     quint32 highest = 0;
     for (const UpgradeReport& report : rig.reports()) {
@@ -154,7 +155,7 @@ void TestBatchUpgrade::answeredNoAfterBadRepliesCancels() {
     QCOMPARE(last.remaining, 0u);
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
     // The run is over for the page too: pages may be switched and the window closed.
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
     const SimAdapter& adapter = *rig.simulator().adapter();
     for (int i = 0; i < adapter.moduleCount(); ++i)

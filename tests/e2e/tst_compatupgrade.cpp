@@ -83,7 +83,7 @@ void TestCompatUpgrade::cancelBeforeABlockFails() {
     QVERIFY(rig.open());
     rig.start(UpgradeMode::Compatible, rig.writeFirmware(UpgradeRig::plainImage(16 * kImageSize)));
     QVERIFY(PageMessageLog::waitFor([&rig] { return rig.anyText("正在升级..."); }, 60000));
-    g_upgradeCancel = true;
+    rig.cancel();
     QVERIFY(rig.waitForEnd());
     // The raw dialogue ends a cancelled transfer as a failure, not as a cancel.
     const UpgradeReport last = rig.reports().last();

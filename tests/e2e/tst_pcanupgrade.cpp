@@ -44,7 +44,7 @@ private Q_SLOTS:
     void cleanup();
     void upgradesTheModule_data();
     void upgradesTheModule();
-    void wrongCrcInTheNameFailsAfterThreeAttempts();
+    void wrongCrcInTheNameFails();
     void linkListensAgainAfterTheRun_data();
     void linkListensAgainAfterTheRun();
     void disconnectDuringARunAsks();
@@ -81,8 +81,8 @@ void TestPcanUpgrade::init() {
 }
 
 void TestPcanUpgrade::cleanup() {
-    // A run still going (a test that failed) ends at its next look at the flag.
-    g_upgradeCancel = true;
+    // A run still going (a test that failed) ends at its next look at its control.
+    SendDataHandleManager::instance()->cancelUpgrade();
     m_page.reset();
     m_panel.reset();
     m_sim.reset();
@@ -122,7 +122,7 @@ void TestPcanUpgrade::startRun(const QByteArray& plain, quint32 crcInName) {
     child<QRadioButton>("btn_pcan_updata")->setChecked(true);
     child<QLineEdit>("lineEdit")->setText(path);
     child<QPushButton>("btn_update")->click();
-    QVERIFY(g_upgradeRunning);
+    QVERIFY(SendDataHandleManager::instance()->upgradeRunning());
 }
 
 void TestPcanUpgrade::upgradesTheModule_data() {
@@ -160,14 +160,14 @@ void TestPcanUpgrade::upgradesTheModule() {
     QCOMPARE(child<QProgressBar>("upgradeProgressBar")->value(), 100);
     QCOMPARE(child<QLabel>("finished_number")->text(), QString("已升级数量：1"));
     QCOMPARE(child<QLabel>("not_finished_number")->text(), QString("未升级数量：0"));
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     // Entered from the CAN side, rebooted back into the application.
     QTRY_COMPARE_WITH_TIMEOUT(bootloader.count(), 2, kTimeoutMs);
     QCOMPARE(bootloader.at(0).at(0).toBool(), true);
     QCOMPARE(bootloader.at(1).at(0).toBool(), false);
 }
 
-void TestPcanUpgrade::wrongCrcInTheNameFailsAfterThreeAttempts() {
+void TestPcanUpgrade::wrongCrcInTheNameFails() {
     connectModule(100);
     const QByteArray plain = UpgradeRig::plainImage(kImageSize);
     startRun(plain, FirmwareImage::imageCrc(plain, SimOptions().flashSize) + 1);
@@ -178,11 +178,11 @@ void TestPcanUpgrade::wrongCrcInTheNameFailsAfterThreeAttempts() {
     QCOMPARE(reports.last().text, QString("校验失败，请重新升级"));
     for (const UpgradeReport& report : reports)
         QVERIFY(report.progress < 100);
-    // Each attempt erased and programmed the whole image again.
-    QCOMPARE(m_sim->bootloader().erases(), 3);
+    // A CRC that differs ends the run: the image was written once, as on every other link.
+    QCOMPARE(m_sim->bootloader().erases(), 1);
     QCOMPARE(m_sim->bootloader().flash().left(kImageSize), plain);
     QCOMPARE(child<QPushButton>("btn_update")->text(), QString("升级"));
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
 }
 
 void TestPcanUpgrade::linkListensAgainAfterTheRun_data() {
@@ -202,7 +202,10 @@ void TestPcanUpgrade::linkListensAgainAfterTheRun() {
     if (ending == "failed")
         plain.clear(); // the engine refuses it after the reader was stopped
     // Cancelled before anything was sent: the module stays in its application.
-    g_upgradeCancel = ending == "cancelled";
+    const auto run = std::make_shared<FlashControl>();
+    if (ending == "cancelled")
+        run->cancel();
+    SendDataHandleManager::instance()->followUpgrade(run);
     UpLoadData request;
     request.upgradeMode = UpgradeMode::Pcan;
     request.filePath = storeImage(plain, crc);
@@ -211,13 +214,12 @@ void TestPcanUpgrade::linkListensAgainAfterTheRun() {
     request.canRxId = 100;
     request.expectedCrc = crc;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant::fromValue(run));
     QTRY_VERIFY_WITH_TIMEOUT(!UpgradeRig::reportsIn(*m_log).isEmpty() &&
                                  (UpgradeRig::reportsIn(*m_log).last().progress == 100 ||
                                   UpgradeRig::reportsIn(*m_log).last().status != UpgradeStatus::Running),
                              kRunTimeoutMs);
     QCOMPARE(int(UpgradeRig::reportsIn(*m_log).last().status), status);
-    g_upgradeCancel = false;
 
     m_log->clear();
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::AhrsRecord) > 0, kTimeoutMs);

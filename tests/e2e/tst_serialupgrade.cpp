@@ -147,7 +147,7 @@ void TestSerialUpgrade::cancelMidTransfer() {
     QVERIFY(rig.open());
     rig.start(UpgradeMode::Serial, rig.writeFirmware(UpgradeRig::plainImage(8 * kImageSize)));
     QVERIFY(PageMessageLog::waitFor([&rig] { return rig.anyText("正在升级..."); }, 60000));
-    g_upgradeCancel = true;
+    rig.cancel();
     QVERIFY(rig.waitForEnd());
     const UpgradeReport last = rig.reports().last();
     QCOMPARE(last.status, quint32(UpgradeStatus::Cancelled));
@@ -235,11 +235,12 @@ void TestSerialUpgrade::linkListensAgainAfterTheRun() {
         plain.clear(); // refused after the readers were detached
     const QString path = rig.writeFirmware(plain);
     // Cancelled before the first entry frame: the module stays in its application.
-    g_upgradeCancel = ending == "cancelled";
-    rig.start(UpgradeMode::Serial, path);
+    const auto run = std::make_shared<FlashControl>();
+    if (ending == "cancelled")
+        run->cancel();
+    rig.start(UpgradeMode::Serial, path, 115200, run);
     QVERIFY(rig.waitForEnd());
     QCOMPARE(int(rig.reports().last().status), status);
-    g_upgradeCancel = false;
 
     const int seen = rig.log().messages.size();
     auto heardSinceEnd = [&rig, seen](int id) {

@@ -83,7 +83,7 @@ void TestUpgradeParamKeeper::tableSavedOfferedAndRestored() {
     FirmwareUpgradeWidget page;
     page.findChild<QLineEdit*>("lineEdit")->setText(m_firmware);
     click(page, "btn_update");
-    QVERIFY(g_upgradeRunning);
+    QVERIFY(SendDataHandleManager::instance()->upgradeRunning());
     // Saved beside the configuration before the run started.
     const QDir saved(QDir(m_environment.basePath()).filePath("backups/0123456789abcdef01234567"));
     QCOMPARE(saved.entryList(QDir::Files).size(), 1);
@@ -119,7 +119,7 @@ void TestUpgradeParamKeeper::unreadableModuleFlashedOnlyWhenAgreed() {
     QVERIFY(prompts.messages[0].text.contains("是否仍然升级"));
     for (const QList<QVariant>& message : sent)
         QVERIFY(message.value(0).toInt() != WorkerMessage::Upgrade);
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     QCOMPARE(page.findChild<QPushButton*>("btn_update")->text(), QString("升级"));
 }
 

@@ -79,6 +79,9 @@ private:
 
 void TestFirmwareUpgradeWidget::init() {
     TestEnvironment::resetProcessState();
+    // A run that no link carried ends with the test that started it.
+    if (const FlashControlPtr run = SendDataHandleManager::instance()->runningUpgrade())
+        run->finish();
     TestEnvironment::shortenPacing();
     SettingManager::instance().setFirmwareKeyHex(QString());
 }
@@ -156,7 +159,7 @@ void TestFirmwareUpgradeWidget::startRules() {
     if (!prompt.isEmpty())
         QCOMPARE(prompts.messages.first().title + "/" + prompts.messages.first().text, prompt);
     QCOMPARE(sent.size(), mode < 0 ? 0 : 1);
-    QCOMPARE(bool(g_upgradeRunning), mode >= 0);
+    QCOMPARE(SendDataHandleManager::instance()->upgradeRunning(), mode >= 0);
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString(mode < 0 ? "升级" : "取消升级"));
     if (mode < 0)
         return;
@@ -173,10 +176,11 @@ void TestFirmwareUpgradeWidget::cancelWithoutLinkEndsAtOnce() {
     FirmwareUpgradeWidget page;
     child<QLineEdit>(page, "lineEdit")->setText(fileAt("/fw/imu.firmware"));
     click(page, "btn_update");
-    QVERIFY(g_upgradeRunning);
+    const FlashControlPtr run = SendDataHandleManager::instance()->runningUpgrade();
+    QVERIFY(run);
     click(page, "btn_update");
-    QVERIFY(g_upgradeCancel);
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(run->cancelRequested());
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
     QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
 }
@@ -260,7 +264,7 @@ void TestFirmwareUpgradeWidget::malformedKeyIsAnError() {
     child<QLineEdit>(page, "lineEdit")->setText(path);
     click(page, "btn_update");
     QCOMPARE(sent, 0);
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY2(prompts.messages.last().text.contains("upgrade/firmwareKey"),
              qPrintable(prompts.messages.last().text));
@@ -295,7 +299,7 @@ void TestFirmwareUpgradeWidget::failureKeepsItsCauseInView() {
     post(UpgradeStatus::Failed, QString());
     QCOMPARE(child<QLabel>(page, "label_prompt")->text(), QString("擦除失败，正在重新升级"));
     QVERIFY(prompts.shown("升级失败"));
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
 }
 
 void TestFirmwareUpgradeWidget::canControlsAreShown() {
@@ -319,14 +323,14 @@ void TestFirmwareUpgradeWidget::runAgainstTheSimulator() {
     QVERIFY(writeFile(path, FirmwareCipher::encipher(plain, FirmwareKey::current())));
     child<QLineEdit>(page, "lineEdit")->setText(path);
     click(page, "btn_update");
-    QVERIFY(g_upgradeRunning);
+    QVERIFY(SendDataHandleManager::instance()->upgradeRunning());
     QTRY_VERIFY_WITH_TIMEOUT(prompts.shown("全部升级成功"), 60000);
     QCOMPARE(child<QProgressBar>(page, "upgradeProgressBar")->value(), 100);
     QCOMPARE(child<QLabel>(page, "finished_number")->text(), QString("已升级数量：1"));
     QCOMPARE(child<QLabel>(page, "not_finished_number")->text(), QString("未升级数量：0"));
     QCOMPARE(child<QLabel>(page, "label_upgrade")->text(), QString("升级结束："));
     QCOMPARE(child<QPushButton>(page, "btn_update")->text(), QString("升级"));
-    QVERIFY(!g_upgradeRunning);
+    QVERIFY(!SendDataHandleManager::instance()->upgradeRunning());
     QCOMPARE(log.count(PageMessage::UpgradeFinished), 1);
     QCOMPARE(link.simulator().bootloader().flash().left(plain.size()), plain);
 }

@@ -13,6 +13,7 @@
 #include "pages/assistant/cyclicsender.h"
 #include "pages/assistant/serialcustomdialog.h"
 #include "pages/assistant/serialportassistantwidget.h"
+#include "support/followedupgrade.h"
 #include "support/frontpage.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
@@ -310,9 +311,10 @@ void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
     QVERIFY(connectModule());
     PromptRecorder prompts;
     FrontPage<SerialPortAssistantWidget> page;
-    g_upgradeRunning = true;
-    send(page, "AT+HELLO");
-    g_upgradeRunning = false;
+    {
+        const FollowedUpgrade upgrade;
+        send(page, "AT+HELLO");
+    }
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, QString::fromUtf8("固件正在升级当中，升级结束后再发送"));
     QTest::qWait(300);

@@ -11,6 +11,7 @@
 #include "core/settingmanager.h"
 #include "dialogs/update/upgradedialog.h"
 #include "platform/installerlauncher.h"
+#include "support/followedupgrade.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
 #include "support/signingkey.h"
@@ -27,6 +28,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -687,17 +689,23 @@ void TestUpgradeDialog::launchHeldBack() {
     // The station answers for itself, as the page registry asks it.
     std::atomic<bool> stationTesting{false};
     m_dialog->setStationTesting([&stationTesting] { return stationTesting.load(); });
-    const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
-                                                  {"ahrs", &g_ahrsRecording},
+    const QMap<QString, std::atomic<bool>*> flags{{"ahrs", &g_ahrsRecording},
                                                   {"assistant", &g_assistantRecording},
                                                   {"station", &stationTesting},
                                                   {"table", &requestBusy}};
-    std::atomic<bool>& busy = *flags.value(flag);
-    busy = true;
+    // The firmware run is the hub's to follow; the rest are flags.
+    std::optional<FollowedUpgrade> upgrade;
+    std::atomic<bool>* busy = flags.value(flag);
+    if (busy)
+        *busy = true;
+    else
+        upgrade.emplace();
     click("button_upgrade");
     const QString text = reason + "，安装程序暂不启动。下载的文件已保存：";
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
-    busy = false;
+    if (busy)
+        *busy = false;
+    upgrade.reset();
     m_dialog->setStationTesting({});
     QVERIFY2(m_prompts->messages.last().text.startsWith(text), qPrintable(m_prompts->messages.last().text));
     QVERIFY(m_launcher.starts().isEmpty());

@@ -20,10 +20,9 @@ void TestEnvironment::resetProcessState() {
     g_sentBytes = 0;
     for (std::atomic<bool>* flag :
          {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
-          &g_assistantRecording, &g_upgradeRunning, &g_upgradeCancel, &requestBusy, &requestAbort})
+          &g_assistantRecording, &requestBusy, &requestAbort})
         *flag = false;
     AppLifetime::instance().reset();
-    g_batchConfirm = 0;
     g_lastAck.clear();
 }
 

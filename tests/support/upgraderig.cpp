@@ -13,8 +13,8 @@
 UpgradeRig::UpgradeRig(SimOptions options) : m_sim(std::make_unique<ModuleSimulator>(options)) {}
 
 UpgradeRig::~UpgradeRig() {
-    // A run still going (a test that failed) ends at its next look at the flag.
-    g_upgradeCancel = true;
+    // A run still going (a test that failed) ends at its next look at its control.
+    cancel();
     if (m_link)
         m_link->stop();
     m_sim->stop();
@@ -59,12 +59,17 @@ bool UpgradeRig::open() {
     return opened && state == SerialOpened;
 }
 
-void UpgradeRig::start(quint32 mode, const QString& firmwarePath, quint32 baudRate) {
+void UpgradeRig::start(quint32 mode, const QString& firmwarePath, quint32 baudRate, FlashControlPtr control) {
     UpLoadData request;
     request.upgradeMode = mode;
     request.baudRate = baudRate;
     request.filePath = firmwarePath;
-    start(request);
+    start(request, std::move(control));
+}
+
+void UpgradeRig::cancel() {
+    if (m_run)
+        m_run->cancel();
 }
 
 WorkerThread* UpgradeRig::worker() const {
@@ -81,17 +86,19 @@ bool UpgradeRig::closePort() {
     return closed;
 }
 
-void UpgradeRig::start(const UpLoadData& request) {
+void UpgradeRig::start(const UpLoadData& request, FlashControlPtr control) {
     m_log.clear();
+    m_run = control ? std::move(control) : std::make_shared<FlashControl>();
+    SendDataHandleManager::instance()->followUpgrade(m_run);
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant::fromValue(m_run));
 }
 
 void UpgradeRig::answerBatchConfirm(int answer) {
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                     m_sim.get(), [answer](int id, const QVariant&, const QVariant&) {
-                         if (id == PageMessage::BatchConfirm)
-                             g_batchConfirm = answer;
+                     m_sim.get(), [this, answer](int id, const QVariant&, const QVariant&) {
+                         if (id == PageMessage::BatchConfirm && m_run)
+                             m_run->answerModuleCount(answer == 1);
                      });
 }
 

@@ -8,6 +8,8 @@
 #include "modulesimulator.h"
 #include "pagemessagelog.h"
 
+#include "link/flashcontrol.h"
+
 #include <QTemporaryDir>
 #include <memory>
 
@@ -37,9 +39,13 @@ public:
     ModuleSimulator& simulator() { return *m_sim; }
     QString devicePath() const { return m_path; }
 
-    // Sends worker message 7 with this request.
-    void start(quint32 mode, const QString& firmwarePath, quint32 baudRate = 115200);
-    void start(const UpLoadData& request);
+    // Sends worker message 7 with this request and the run's control: a fresh one unless given
+    // (one cancelled already, say).
+    void start(quint32 mode, const QString& firmwarePath, quint32 baudRate = 115200,
+               FlashControlPtr control = nullptr);
+    void start(const UpLoadData& request, FlashControlPtr control = nullptr);
+    // Cancels the run started last, as the page's cancel button does.
+    void cancel();
     // Closes the link's serial port, as its panel does, and waits until it is closed.
     bool closePort();
     // The link's worker, for writes that reach it as the hubs' signals do.
@@ -63,4 +69,5 @@ private:
     PageMessageLog m_log;
     QTemporaryDir m_dir;
     QString m_path;
+    FlashControlPtr m_run;
 };

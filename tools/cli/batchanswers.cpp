@@ -2,10 +2,10 @@
 
 #include "command.h"
 
-#include "core/appstate.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
 
 BatchAnswers::BatchAnswers(std::optional<quint32> expected, QTextStream& err)
     : m_expected(expected), m_err(err) {
@@ -30,14 +30,14 @@ void BatchAnswers::onPageMessage(int id, const QVariant& var1, const QVariant& v
             m_upgraded.append(upgraded.toBool());
         m_found = quint32(m_ids.size());
         break;
-    case PageMessage::BatchConfirm:
-        if (!m_expected || *m_expected == m_found) {
-            g_batchConfirm = 1;
-        } else {
+    case PageMessage::BatchConfirm: {
+        const bool right = !m_expected || *m_expected == m_found;
+        if (!right)
             m_err << cliTr("设备数量不符: expected %1, found %2").arg(*m_expected).arg(m_found) << '\n';
-            g_batchConfirm = -1;
-        }
+        if (const FlashControlPtr run = SendDataHandleManager::instance()->runningUpgrade())
+            run->answerModuleCount(right);
         break;
+    }
     default:
         break;
     }

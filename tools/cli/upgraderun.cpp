@@ -1,6 +1,5 @@
 #include "upgraderun.h"
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -30,18 +29,15 @@ UpgradeOutcome runUpgradeRequest(const UpLoadData& request,
                              endText = text.isEmpty() ? lastText : text;
                          }
                      });
-    g_upgradeCancel = false;
-    g_upgradeRunning = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
+    const FlashControlPtr run = SendDataHandleManager::instance()->startUpgrade(request);
     while (!end) {
         if (cancelRequested())
-            g_upgradeCancel = true;
+            run->cancel();
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    g_upgradeRunning = false;
+    run->finish();
     UpgradeOutcome outcome;
     outcome.succeeded = end->progress == 100 && end->status == UpgradeStatus::Running;
     outcome.cancelled = end->status == UpgradeStatus::Cancelled;

@@ -7,6 +7,7 @@
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
 #include "core/updateoffer.h"
+#include "link/senddatahandlemanager.h"
 #include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
@@ -147,7 +148,7 @@ void UpgradeDialog::slot_update_failed(QString text) {
 }
 
 QString UpgradeDialog::launchBlocker() const {
-    if (g_upgradeRunning)
+    if (SendDataHandleManager::instance()->upgradeRunning())
         return tr("固件升级正在进行");
     // Ending the program now would cut every unit off mid-step, or leave a table half written.
     if (m_stationTesting && m_stationTesting())

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 
+#include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ void CyclicSender::run(const QByteArray& bytes, quint16 periodMs) {
     }
     while (m_enabled && !quit) {
         // A firmware upgrade owns the link: its bootloader dialogue takes no other bytes.
-        if (!g_upgradeRunning) {
+        if (!SendDataHandleManager::instance()->upgradeRunning()) {
             SerialPortManager::instance()->sendBytes(bytes);
             unreported += quint32(bytes.size());
         }

@@ -523,7 +523,7 @@ void SerialPortAssistantWidget::on_btn_send_command_clicked() {
         UserPrompts::warning(this, tr("警告"), tr("正在循环发送命令中，请取消勾选之后再发送"));
         return;
     }
-    if (g_upgradeRunning) {
+    if (SendDataHandleManager::instance()->upgradeRunning()) {
         UserPrompts::warning(this, tr("警告"), tr("固件正在升级当中，升级结束后再发送"));
         return;
     }

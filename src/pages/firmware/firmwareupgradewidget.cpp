@@ -204,8 +204,10 @@ FirmwareUpgradeForm::Choice FirmwareUpgradeWidget::choice() const {
 
 void FirmwareUpgradeWidget::on_btn_update_clicked() {
     if (m_update->text() == tr(kRunText)) {
-        g_upgradeCancel = true;
-        g_upgradeRunning = false;
+        if (m_run) {
+            m_run->cancel();
+            m_run->finish();
+        }
         if (!SerialPortManager::instance()->worker()) {
             m_labelUpgrade->setText(tr("升级结束："));
             m_prompt->clear();
@@ -215,7 +217,6 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
         }
         return;
     }
-    g_upgradeCancel = false;
     m_labelUpgrade->setText(tr("升级进度："));
     m_progress->setValue(0);
     const QString path = m_path->text();
@@ -237,9 +238,7 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
         return;
     m_request = start.request;
     m_update->setText(tr(kRunText));
-    g_upgradeRunning = true;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::Upgrade, QVariant::fromValue(m_request), QVariant());
+    m_run = SendDataHandleManager::instance()->startUpgrade(m_request);
     LOG_DEBUG() << "*****000*****";
 }
 
@@ -252,11 +251,10 @@ void FirmwareUpgradeWidget::slot_display_updata_data(int id, QVariant var1, QVar
         const auto answer = UserPrompts::current().showMessage(
             this, QMessageBox::Warning, tr("warning"), tr("设备数量是否符合实际"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
-            g_batchConfirm = 1;
-        } else {
-            // The run ends here: its cancel report comes without the cancel flag.
-            g_batchConfirm = -1;
+        if (m_run)
+            m_run->answerModuleCount(answer == QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            // The run ends here: its cancel report comes without a cancel asked.
             endRun();
             m_prompt->clear();
         }
@@ -287,8 +285,8 @@ void FirmwareUpgradeWidget::showProgress(const UpgradeProcessInformation& info, 
     } else if (info.status == UpgradeStatus::Failed) {
         endRun();
         UserPrompts::information(this, tr("提示"), tr("升级失败"));
-    } else if (info.status == UpgradeStatus::Cancelled && g_upgradeCancel) {
-        LOG_DEBUG() << "取消升级 " << bool(g_upgradeCancel);
+    } else if (info.status == UpgradeStatus::Cancelled && m_run && m_run->cancelRequested()) {
+        LOG_DEBUG() << "取消升级 " << m_run->cancelRequested();
         endRun();
         m_prompt->clear();
     }
@@ -297,11 +295,12 @@ void FirmwareUpgradeWidget::showProgress(const UpgradeProcessInformation& info, 
 void FirmwareUpgradeWidget::endRun() {
     m_labelUpgrade->setText(tr("升级结束："));
     m_update->setText(tr(kIdleText));
-    g_upgradeRunning = false;
+    if (m_run)
+        m_run->finish();
 }
 
 void FirmwareUpgradeWidget::ResetCurrentPage() {
-    if (g_upgradeRunning && m_update->text() == tr(kRunText))
+    if (m_run && m_run->isRunning() && m_update->text() == tr(kRunText))
         on_btn_update_clicked();
 }
 

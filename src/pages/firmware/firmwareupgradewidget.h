@@ -5,6 +5,7 @@
 // second and third sub-pages. The rules live in FirmwareUpgradeForm; this is their view.
 
 #include "firmwareupgradeform.h"
+#include "link/flashcontrol.h"
 #include "link/pcanbasic.h"
 #include "upgradeparamkeeper.h"
 
@@ -86,4 +87,6 @@ private:
     QTextEdit* m_info = nullptr;
     std::unique_ptr<LayoutScaler> m_scaler;
     UpgradeParamKeeper m_paramKeeper;
+    // The run this page started last: cancelled and answered through it.
+    FlashControlPtr m_run;
 };

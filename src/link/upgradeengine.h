@@ -3,11 +3,15 @@
 // The bootloader upgrade engine: carries a firmware file into the module's bootloader,
 // erases and programs its flash, checks the result by CRC and reboots it. One object per
 // run, built and run by the protocol worker in its own thread, which it blocks meanwhile.
-// Everything the page hears travels as page messages 809 (UpgradeProcessInformation, text).
+// Each link brings the module's bootloader into sync its own way; the flash itself is one
+// FlashRun for all of them. Everything the page hears travels as page messages 809
+// (UpgradeProcessInformation, text).
 
 #include "bootloaderdialogue.h"
 #include "boottransport.h"
 #include "canboottransport.h"
+#include "flashcontrol.h"
+#include "flashrun.h"
 
 #include "core/busidreplyparser.h"
 #include "core/firmwareimage.h"
@@ -22,7 +26,7 @@
 #include <QObject>
 #include <QVector>
 
-class UpdataSoftware : public QObject, private BootTransport {
+class UpgradeEngine : public QObject, private BootTransport {
 public:
     // What the engine uses of the link worker; every call runs in the worker's thread.
     class Link {
@@ -53,27 +57,37 @@ public:
         ~Link() = default;
     };
 
-    // Result codes of the steps and runs.
-    enum Result { Ok = 0, Failed = -1, FileProblem = -2, NoAnswer = -5, CrcMismatch = -22, TimedOut = -138 };
+    // Result codes of the steps and runs; a cancelled run ends with Cancelled on every link.
+    enum Result {
+        Ok = 0,
+        Failed = -1,
+        FileProblem = -2,
+        NoAnswer = -5,
+        CrcMismatch = -22,
+        Cancelled = -125,
+        TimedOut = -138
+    };
 
-    // Pauses and time-outs run at the pacing's length: full length unless a test shortens them.
-    UpdataSoftware(const UpLoadData& request, Link& link, const Pacing& pacing = Pacing::fromEnvironment());
+    // control: the run's cancel and batch answer, shared with the one who started it. Pauses
+    // and time-outs run at the pacing's length: full length unless a test shortens them.
+    UpgradeEngine(const UpLoadData& request, Link& link, FlashControlPtr control,
+                  const Pacing& pacing = Pacing::fromEnvironment());
 
     // Runs the request's mode to its end; the result is for the log, the page has its report.
     int run();
 
 private:
-    static constexpr int kAttempts = 3;
-
-    // The two runs of the serial port.
+    // The two runs of the serial port (upgradeengineserial.cpp, upgradeenginecompat.cpp).
     int upload_talon();
     int upgradeCompatible();
 
     // The runs through a USB-CAN adapter on the serial port: every module on its CAN bus, and
-    // the adapter's own CAN bit rate.
+    // the adapter's own CAN bit rate (upgradeenginebatch.cpp).
     int batchUpgrade();
     int batchUpgradeModules();
     int upgradeBusModule(BootloaderDialogue& dialogue, int index, quint32 busId, quint32 expectedCrc);
+    // Asks the pages whether the modules found are right; Ok for yes, else the ending reported.
+    int confirmModuleCount();
     int setAdapterBitRate();
     // Points the adapter's CAN frames at this bus ID; repeats until the adapter confirms.
     void setAdapterSendId(quint32 id);
@@ -94,8 +108,9 @@ private:
     // Reports to the page.
     void progressReport(quint32 percent, const QString& text);
     void statusReport(quint32 status, const QString& text = QString());
-    // A cancel report, or a failure report naming the link's fault when the link failed.
-    void cancelReport();
+    // A cancel report, or a failure report naming the link's fault when the link failed; the
+    // run's result.
+    int cancelReport();
     void failureReport(const QString& text) { statusReport(UpgradeStatus::Failed, text); }
     quint32 transferProgress() const;
 
@@ -114,9 +129,14 @@ private:
     // The framed dialogue of the v2 bootloader, over the serial port (modes 0 and 1) or the CAN
     // channel (mode 4).
     BootloaderDialogue serialDialogue();
-    int verify(BootloaderDialogue& dialogue);
-    // The transfer with its progress reports ("正在升级..." over the transfer's bytes).
-    int program(BootloaderDialogue& dialogue);
+    // One module's erase, transfer, CRC check and reboot; the progress reports go over the bytes
+    // of the whole run.
+    FlashRun::Ending flash(BootloaderDialogue& dialogue, const FlashRun::Texts& texts,
+                           const std::function<std::optional<quint32>()>& expectedCrc, bool reboot);
+    // The image CRC the serial module's flash must show: over the image padded to its flash size.
+    std::optional<quint32> imageCrcForFlash(BootloaderDialogue& dialogue);
+    // The failure report of an ending that is neither flashed nor cancelled; the run's result.
+    int failedEnding(FlashRun::Ending ending, const QString& text);
 
     // The serial port as the dialogue's transport: scans until the reply is in.
     void send(const QByteArray& bytes) override;
@@ -130,7 +150,7 @@ private:
     // Sends the bytes and reads the 0x12 0x10 answer.
     int exchangeV1(const QByteArray& bytes, int timeoutMs);
 
-    // The run over the PCAN adapter (updatasoftwarepcan.cpp).
+    // The run over the PCAN adapter (upgradeenginepcan.cpp).
     int upgradePcan();
     int upgradePcanModule();
     void switchCanIdentifiers();
@@ -147,6 +167,7 @@ private:
 
     UpLoadData m_request;
     Link& m_link;
+    const FlashControlPtr m_control;
     const Pacing m_pacing;
     UpgradeReplySlots& m_slots;
     QFile m_file;
