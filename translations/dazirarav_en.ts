@@ -2282,10 +2282,6 @@ commands:
 <context>
     <name>SerialPortAssistantWidget</name>
     <message>
-        <source>串口助手</source>
-        <translation>Serial assistant</translation>
-    </message>
-    <message>
         <source>接收总字节数：</source>
         <translation>Bytes received:</translation>
     </message>
