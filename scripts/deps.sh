@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the program, the tests and the benchmarks need.
-# Does nothing when they are all present.
+# Installs the Debian packages that the build, the program, the tests and the benchmarks need,
+# or only those named as arguments. Does nothing when they are all present.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-noto-cjk qttranslations5-l10n qttools5-dev-tools qttools5-dev
   desktop-file-utils
 )
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -525,6 +525,359 @@
     </message>
 </context>
 <context>
+    <name>Cli</name>
+    <message>
+        <source>适配器 30 秒内未完成对话</source>
+        <translation>the adapter did not finish its dialogue within 30 s</translation>
+    </message>
+    <message>
+        <source>适配器未保持 %1</source>
+        <translation>the adapter does not hold %1</translation>
+    </message>
+    <message>
+        <source>设置串口连接上的 USB-CAN 适配器的 CAN 波特率（LINK：--serial PORT）；适配器保持 RATE 时退出码为 0</source>
+        <translation>set the CAN bit rate of the USB-CAN adapter on the serial link (LINK: --serial PORT); exit 0 when the adapter holds RATE</translation>
+    </message>
+    <message>
+        <source>%1：无法创建目录</source>
+        <translation>%1: cannot create the directory</translation>
+    </message>
+    <message>
+        <source>%1：时间戳得不出采样周期，请用 --rate HZ 给出采样率</source>
+        <translation>%1: the time stamps give no sample period; name the rate with --rate HZ</translation>
+    </message>
+    <message>
+        <source>警告：</source>
+        <translation>warning: </translation>
+    </message>
+    <message>
+        <source>%1：样本数不足一段（%2）</source>
+        <translation>%1: fewer samples than one segment (%2)</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1（%2）</source>
+        <translation>cannot write the file %1 (%2)</translation>
+    </message>
+    <message>
+        <source>记录的噪声：Allan 方差（allan.csv、imu.yaml）或 Welch 功率谱密度（psd.csv）</source>
+        <translation>noise of a recording: Allan deviation (allan.csv, imu.yaml) or Welch PSD (psd.csv)</translation>
+    </message>
+    <message>
+        <source>模块 %1 未升级</source>
+        <translation>module %1 not upgraded</translation>
+    </message>
+    <message>
+        <source>%1 缺少取值</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是标定类型：gyro、accel 或 level</source>
+        <translation>&quot;%1&quot; is not a calibration: gyro, accel or level</translation>
+    </message>
+    <message>
+        <source>--seconds：&quot;%1&quot; 不是 0 到 3600 的秒数</source>
+        <translation>--seconds: &quot;%1&quot; is not a number of seconds from 0 to 3600</translation>
+    </message>
+    <message>
+        <source>5 秒内没有收到版本信息：模块是否已连接并上电？</source>
+        <translation>no version message within 5 s: is the module connected and powered?</translation>
+    </message>
+    <message>
+        <source>标定失败：%1</source>
+        <translation>calibration failed: %1</translation>
+    </message>
+    <message>
+        <source>标定记录未能保存：%1</source>
+        <translation>the calibration record could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>静止时测量陀螺零偏、六面加速度计或安装水平；加 --write 时写入参数项，检查是否生效，未生效则写回原值</source>
+        <translation>measure the gyro bias, the accelerometer on six faces or the mounting level at rest; with --write write the entries, check that they took, and put the old ones back when not</translation>
+    </message>
+    <message>
+        <source>校验以十六进制字节（以空格和/或逗号分隔）给出的帧的 CRC</source>
+        <translation>check the CRC of a frame given as hexadecimal bytes (spaces and/or commas)</translation>
+    </message>
+    <message>
+        <source>用法：%1 %2 %3</source>
+        <translation>usage: %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>用法：%1 COMMAND [ARGUMENTS]
+      %1 COMMAND --help    COMMAND 的作用和参数
+      %1 --version
+
+命令：
+</source>
+        <translation>usage: %1 COMMAND [ARGUMENTS]
+       %1 COMMAND --help    what COMMAND does and takes
+       %1 --version
+
+commands:
+</translation>
+    </message>
+    <message>
+        <source>用法：%1 </source>
+        <translation>usage: %1 </translation>
+    </message>
+    <message>
+        <source>LINK：--serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID] [--plugin NAME]；通道 0x51..0x54，波特率代码 0x0014 (1M)、0x001C (500k)、0x011C (250k)、0x031C (125k)；CAN 插件 peakcan、socketcan、virtualcan</source>
+        <translation>LINK: --serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID] [--plugin NAME]; channels 0x51..0x54, bit-rate codes 0x0014 (1M), 0x001C (500k), 0x011C (250k), 0x031C (125k); plug-ins peakcan, socketcan, virtualcan</translation>
+    </message>
+    <message>
+        <source>%1：目录不存在</source>
+        <translation>%1: no such directory</translation>
+    </message>
+    <message>
+        <source>把记录文件解码为 DESTDIR/output_&lt;name&gt;.txt（默认在 SRC 旁边）</source>
+        <translation>decode a recorded file into DESTDIR/output_&lt;name&gt;.txt (default: beside SRC)</translation>
+    </message>
+    <message>
+        <source>--key-file 缺少取值</source>
+        <translation>--key-file needs a value</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>--mode 应为 serial、compat、batch 或 pcan</source>
+        <translation>--mode wants serial, compat, batch or pcan</translation>
+    </message>
+    <message>
+        <source>--expect 需要模块数量，且与 --mode batch 一起使用</source>
+        <translation>--expect wants a module count, with --mode batch</translation>
+    </message>
+    <message>
+        <source>%1：文件不存在</source>
+        <translation>%1: no such file</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>5 秒内没有收到固件信息：模块是否已连接并上电？</source>
+        <translation>no firmware information within 5 s: is the module connected and powered?</translation>
+    </message>
+    <message>
+        <source>升级模块固件（LINK：--serial PORT [--baud N]；pcan 为 --can CHANNEL --id ID --plugin P）；每条报告一行；batch 和 pcan 需要名为 NAME#CRC&lt;crc&gt;.firmware 的 FIRMWARE；batch：USB-CAN 适配器后 CAN 总线上的每个模块，找到 N 个模块时继续，然后每个模块一行；单个模块先备份参数表（配置旁边的 backups/&lt;序列号&gt;/），--keep-params 在升级后写回</source>
+        <translation>upgrade the module&apos;s firmware (LINK: --serial PORT [--baud N]; for pcan --can CHANNEL --id ID --plugin P); one line per report; batch and pcan take a FIRMWARE named NAME#CRC&lt;crc&gt;.firmware; batch: every module on the CAN bus behind a USB-CAN adapter, going on when the modules found are N, then one line per module; a single module&apos;s parameter table is saved first (backups/&lt;serial number&gt;/ beside the configuration), --keep-params writes it back after the run</translation>
+    </message>
+    <message>
+        <source>把明文固件映像加密为固件文件</source>
+        <translation>encipher a plain firmware image into a firmware file</translation>
+    </message>
+    <message>
+        <source>输出批量升级和 CAN 升级所用的、带映像 CRC 的文件名</source>
+        <translation>print the file name that carries the image CRC for batch and CAN upgrades</translation>
+    </message>
+    <message>
+        <source>输出模块的固件信息</source>
+        <translation>print the module&apos;s firmware information</translation>
+    </message>
+    <message>
+        <source>frame：%1 应为%2，而不是 &quot;%3&quot;</source>
+        <translation>frame: %1 must be %2, not &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source> 0 到 65535 的整数</source>
+        <translation>an integer from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>十进制数</source>
+        <translation>a decimal number</translation>
+    </message>
+    <message>
+        <source> 32 位整数</source>
+        <translation>a 32-bit integer</translation>
+    </message>
+    <message>
+        <source>输出长命令帧（P1、P2 为十进制数；ID、P3..P6 为整数）</source>
+        <translation>print the long command frame (P1, P2 decimal numbers; ID, P3..P6 integers)</translation>
+    </message>
+    <message>
+        <source>%1：&quot;%2&quot; 不是有效的数</source>
+        <translation>%1: &quot;%2&quot; is not a valid number</translation>
+    </message>
+    <message>
+        <source>只能选一种连接：--serial 或 --can</source>
+        <translation>choose one link: --serial or --can</translation>
+    </message>
+    <message>
+        <source>需要连接：--serial PORT [--baud N] 或 --can CHANNEL</source>
+        <translation>a link is needed: --serial PORT [--baud N] or --can CHANNEL</translation>
+    </message>
+    <message>
+        <source>无法用插件 &quot;%2&quot; 打开 CAN 通道 0x%1</source>
+        <translation>cannot open CAN channel 0x%1 with plug-in &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>无法打开串口 %1：%2</source>
+        <translation>cannot open serial port %1: %2</translation>
+    </message>
+    <message>
+        <source>读取未完成</source>
+        <translation>the read did not finish</translation>
+    </message>
+    <message>
+        <source>--strict：文件中有不会被应用的行；未发送任何内容</source>
+        <translation>--strict: the file has lines that would not be applied; nothing was sent</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>%1,%2: 文件中为 %3（另一固件所存），模块为 %4，不写入</source>
+        <translation>%1,%2: the file holds %3 (saved by another firmware), the module %4; not written</translation>
+    </message>
+    <message>
+        <source>读回后仍不一致:</source>
+        <translation>still different after reading back:</translation>
+    </message>
+    <message>
+        <source>--tolerance 需要相对容差，不小于 0 的数</source>
+        <translation>--tolerance wants a relative tolerance, a number from 0</translation>
+    </message>
+    <message>
+        <source>读取六个命名参数（波特率、安装角、零偏、更新率、输出状态、滤波）；设置 name:value 文件中的参数并存储（--strict：文件有任何不会应用的行即拒绝）；把参数表导出为 index,value 行；把参数表与标准文件（index,value 或 name:value）比较，或只写入不同项并读回</source>
+        <translation>read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, filter); set a name:value file&apos;s parameters and store them (--strict: refuse a file with any line not applied); export the table as index,value lines; compare the table with a golden file (index,value or name:value), or write only what differs and read it back</translation>
+    </message>
+    <message>
+        <source>%1 没有工位记录</source>
+        <translation>no station records at %1</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>配方要求每个单元都有标签：%1 个 --link，%2 个 --scan</source>
+        <translation>the recipe requires a label for every unit: %1 --link, %2 --scan</translation>
+    </message>
+    <message>
+        <source>--link 应为 serial:PORT、can:CHANNEL 或串口：&quot;%1&quot;</source>
+        <translation>--link wants serial:PORT, can:CHANNEL or a serial port: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>测试记录留在队列中，等待上传共享数据库：%1</source>
+        <translation>runs stay queued for the shared database: %1</translation>
+    </message>
+    <message>
+        <source>--since 应为日期（2026-12-01）或 UTC 时间（2026-12-01T08:00:00Z）</source>
+        <translation>--since wants a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z)</translation>
+    </message>
+    <message>
+        <source>没有 %1 的测试记录</source>
+        <translation>no run of %1</translation>
+    </message>
+    <message>
+        <source>产线工位：在各自的连接上同时为每个模块烧录、配置和自检，每次测试都有记录；报告、模块的历史、把测试记录复制到共享的 PostgreSQL 数据库</source>
+        <translation>production station: flash, configure and self-test every module on its link at once, each run recorded; reports, a module&apos;s history, copying runs to a shared PostgreSQL database</translation>
+    </message>
+    <message>
+        <source>--seconds：&quot;%1&quot; 不是正整数</source>
+        <translation>--seconds: &quot;%1&quot; is not a positive whole number</translation>
+    </message>
+    <message>
+        <source>没有收到测量数据</source>
+        <translation>no measurement record arrived</translation>
+    </message>
+    <message>
+        <source>把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C</source>
+        <translation>print measurement records as text rows until N seconds pass or Ctrl+C</translation>
+    </message>
+    <message>
+        <source>%1:%2：应为 &quot;index,value&quot;，序号 0 到 126</source>
+        <translation>%1:%2: expected &quot;index,value&quot; with an index from 0 to 126</translation>
+    </message>
+    <message>
+        <source>模块第 %2 项为 %1，不是写入的 %3</source>
+        <translation>the module holds %1 at index %2, not the %3 written</translation>
+    </message>
+    <message>
+        <source>读取 127 项参数表（index,value 行），或从这样的文件写入</source>
+        <translation>read the 127-entry parameter table (index,value lines) or write it from such a file</translation>
+    </message>
+    <message>
+        <source>--server 需要 HOST[:PORT] 或 https://HOST[:PORT]</source>
+        <translation>--server needs HOST[:PORT] or https://HOST[:PORT]</translation>
+    </message>
+    <message>
+        <source>拒绝的下载文件名：%1</source>
+        <translation>refused download name: %1</translation>
+    </message>
+    <message>
+        <source>%1：下载失败（%2）</source>
+        <translation>%1: download failed (%2)</translation>
+    </message>
+    <message>
+        <source>%1：无法写入</source>
+        <translation>%1: cannot write</translation>
+    </message>
+    <message>
+        <source>%1 已存在：私钥从不覆盖</source>
+        <translation>%1 exists: a private key is never overwritten</translation>
+    </message>
+    <message>
+        <source>未生成密钥：%1</source>
+        <translation>no key made: %1</translation>
+    </message>
+    <message>
+        <source>无法写入密钥文件</source>
+        <translation>cannot write the key files</translation>
+    </message>
+    <message>
+        <source>无法读取 %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>未配置更新服务器（config.ini 中的 update/servers，或 --server）</source>
+        <translation>no update server configured (update/servers in config.ini, or --server)</translation>
+    </message>
+    <message>
+        <source>（或 --public-key BASE64；测试台上 --allow-unsigned 接受未签名的更新）</source>
+        <translation>(or --public-key BASE64; --allow-unsigned takes unsigned offers on a test bench)</translation>
+    </message>
+    <message>
+        <source>%1：无应答（%2）</source>
+        <translation>%1: no answer (%2)</translation>
+    </message>
+    <message>
+        <source>没有更新服务器提供有效的更新</source>
+        <translation>no update server offered a valid update</translation>
+    </message>
+    <message>
+        <source>警告：该更新未签名（--allow-unsigned）：其文件无从担保</source>
+        <translation>warning: the offer is unsigned (--allow-unsigned): nothing vouches for its files</translation>
+    </message>
+    <message>
+        <source>向更新服务器询问新版本（退出码 0：有新版本）；fetch 下载并校验到 DIR；keygen 生成签名密钥对；sign 写出 FILE.sig</source>
+        <translation>ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR; keygen makes a signing key pair; sign writes FILE.sig</translation>
+    </message>
+    <message>
+        <source>--backup-dir 缺少取值</source>
+        <translation>--backup-dir needs a value</translation>
+    </message>
+    <message>
+        <source>--keep-params 需要备份，而 --no-backup 不做备份</source>
+        <translation>--keep-params needs the backup that --no-backup leaves out</translation>
+    </message>
+    <message>
+        <source>模块参数未能备份；加 --no-backup 可不备份而升级</source>
+        <translation>the module&apos;s parameters could not be saved; --no-backup upgrades without</translation>
+    </message>
+    <message>
+        <source>恢复后参数与备份不一致</source>
+        <translation>after the restore the parameters differ from the backup</translation>
+    </message>
+    <message>
+        <source>输出模块的版本信息面板（LINK：--serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID]，[--plugin NAME]）</source>
+        <translation>print the module&apos;s version panel (LINK: --serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID], [--plugin NAME])</translation>
+    </message>
+</context>
+<context>
     <name>CoordParamsSet</name>
     <message>
         <source>使用说明</source>

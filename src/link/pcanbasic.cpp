@@ -44,6 +44,7 @@ struct Channel {
 struct Channels {
     QMutex mutex;
     QString plugin = defaultCanPlugin();
+    DeviceMaker makeDevice;
     QMap<TPCANHandle, std::shared_ptr<Channel>> open;
 };
 
@@ -96,6 +97,17 @@ int bitRateOf(TPCANBaudrate code) {
     return 0;
 }
 
+QCanBusDevice* makeDevice(const QString& pluginName, const QString& interfaceName, QString* error) {
+    DeviceMaker maker;
+    {
+        Channels& c = channels();
+        QMutexLocker lock(&c.mutex);
+        maker = c.makeDevice;
+    }
+    return maker ? maker(pluginName, interfaceName, error)
+                 : QCanBus::instance()->createDevice(pluginName, interfaceName, error);
+}
+
 // Connecting is asynchronous for network-backed plugins; the library's open is not.
 bool waitConnected(QCanBusDevice* device) {
     const QDeadlineTimer deadline(kConnectTimeoutMs);
@@ -138,8 +150,7 @@ std::unique_ptr<QCanBusDevice> connectDeviceHere(TPCANHandle channel, int bitRat
         }
         interfaceName = interfaces.at(channelIndex(channel)).name();
     }
-    std::unique_ptr<QCanBusDevice> device(
-        QCanBus::instance()->createDevice(pluginName, interfaceName, &error));
+    std::unique_ptr<QCanBusDevice> device(makeDevice(pluginName, interfaceName, &error));
     if (!device) {
         *status = kNoDriver;
         return nullptr;
@@ -201,6 +212,12 @@ void setPlugin(const QString& name) {
     Channels& c = channels();
     QMutexLocker lock(&c.mutex);
     c.plugin = name;
+}
+
+void setDeviceMaker(DeviceMaker maker) {
+    Channels& c = channels();
+    QMutexLocker lock(&c.mutex);
+    c.makeDevice = std::move(maker);
 }
 
 QString plugin() {

@@ -11,6 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QCanBusDevice;
 
 using TPCANHandle = quint16;
 using TPCANStatus = quint32;
@@ -54,6 +57,13 @@ constexpr BaudEntry kBaudEntries[] = {{"PCAN_BAUD_1M", kBaud1M, 1000000},
 // Which SerialBus plugin backs the channels; the platform's default (defaultCanPlugin) unless set.
 void setPlugin(const QString& plugin);
 QString plugin();
+
+// Makes the (unconnected) device for an interface of a plugin; null with *error set when it
+// cannot. Qt SerialBus's own unless a test gives one, for a kernel without CAN.
+using DeviceMaker =
+    std::function<QCanBusDevice*(const QString& plugin, const QString& interfaceName, QString* error)>;
+// An empty maker goes back to Qt SerialBus's.
+void setDeviceMaker(DeviceMaker maker);
 
 // kInitialize when the channel is open or being opened already; kNetworkDown for a SocketCAN
 // interface that is down (it would connect and then hear nothing).

@@ -1,10 +1,13 @@
 // The CAN panel on SocketCAN, from a network class directory of our own: it lists the
 // interfaces with their state and refuses one that is down before connecting, with the command
-// that brings it up.
+// that brings it up; a link whose interface is taken down ends with that command too.
 
 #include "app/pcanwidget.h"
+#include "core/protocolids.h"
 #include "link/pcanbasic.h"
+#include "link/serialportmanager.h"
 #include "link/socketcaninterfaces.h"
+#include "support/netclasscandevice.h"
 #include "support/netclassdir.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void aDownInterfaceIsRefusedWithTheCommand();
+    void aWriteToAnInterfaceTakenDownEndsTheLink();
 
 private:
     TestEnvironment m_env;
@@ -31,11 +35,14 @@ void TestPcanWidget::initTestCase() {
     QVERIFY(m_env.isValid());
     QVERIFY(m_netRoot.isValid());
     QVERIFY(addNetInterface(m_netRoot.path(), "can0", kLinkTypeCan, kFlagsDown));
+    QVERIFY(addNetInterface(m_netRoot.path(), "can1", kLinkTypeCan, kFlagsUp));
     socketcan::setNetRoot(m_netRoot.path());
     pcan::setPlugin("socketcan");
+    NetClassCanDevice::standInForSocketCan(m_netRoot.path());
 }
 
 void TestPcanWidget::cleanupTestCase() {
+    pcan::setDeviceMaker({});
     socketcan::setNetRoot("/sys/class/net");
 }
 
@@ -54,6 +61,29 @@ void TestPcanWidget::aDownInterfaceIsRefusedWithTheCommand() {
     QCOMPARE(panel.findChild<QLabel*>("labelTip")->text(), refusal);
     QCOMPARE(button->text(), QString("连接"));
     QVERIFY(!pcan::isOpen(0x51));
+}
+
+void TestPcanWidget::aWriteToAnInterfaceTakenDownEndsTheLink() {
+    PromptRecorder prompts;
+    pCanWidget panel;
+    auto* adapters = panel.findChild<QComboBox*>("comboBox_pcan_name");
+    auto* bitRates = panel.findChild<QComboBox*>("comboBox_pcan_baud");
+    auto* button = panel.findChild<QPushButton*>("btn_connect_pcan");
+    adapters->setCurrentIndex(adapters->findText("can1 已启动#82"));
+    bitRates->setCurrentIndex(bitRates->findText("PCAN_BAUD_250K"));
+    button->click();
+    QTRY_COMPARE(button->text(), QString("断开"));
+    QVERIFY(pcan::isOpen(0x52));
+
+    QVERIFY(setNetInterfaceFlags(m_netRoot.path(), "can1", kFlagsDown));
+    SerialPortManager::instance()->sendLongCommand(Command::Version, 0, 0, 0, 0, 0, 0);
+    const QString networkDown =
+        "CAN 接口 can1 未启动，请先在终端运行：sudo ip link set can1 up type can bitrate 250000";
+    QTRY_VERIFY(prompts.shown(networkDown));
+    QCOMPARE(panel.findChild<QLabel*>("labelTip")->text(), networkDown);
+    QCOMPARE(button->text(), QString("连接"));
+    QTRY_VERIFY(!pcan::isOpen(0x52));
+    QVERIFY(setNetInterfaceFlags(m_netRoot.path(), "can1", kFlagsUp));
 }
 
 QTEST_MAIN(TestPcanWidget)

@@ -4,7 +4,9 @@
 #include "support/clirun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void help_data();
     void help();
     void anUnwritableProgramFolderUsesTheUsersFolders();
+    void ownWordsFollowTheLanguageSetting_data();
+    void ownWordsFollowTheLanguageSetting();
 };
 
 void TestCli::initTestCase() {
@@ -121,20 +125,17 @@ void TestCli::help_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("firstLines");
     QTest::newRow("--help") << QStringList{"--help"}
-                            << QStringList{
-                                   "usage: dazirarav-cli COMMAND [ARGUMENTS]",
-                                   "       dazirarav-cli COMMAND --help    what COMMAND does and takes"};
-    QTest::newRow("-h") << QStringList{"-h"} << QStringList{"usage: dazirarav-cli COMMAND [ARGUMENTS]"};
+                            << QStringList{"用法：dazirarav-cli COMMAND [ARGUMENTS]",
+                                           "      dazirarav-cli COMMAND --help    COMMAND 的作用和参数"};
+    QTest::newRow("-h") << QStringList{"-h"} << QStringList{"用法：dazirarav-cli COMMAND [ARGUMENTS]"};
     QTest::newRow("--version") << QStringList{"--version"}
                                << QStringList{"dazirarav-cli " + QString(kAppVersion)};
     QTest::newRow("one command") << QStringList{"check", "--help"}
-                                 << QStringList{
-                                        "usage: dazirarav-cli check HEX...", "",
-                                        "check the CRC of a frame given as hexadecimal bytes (spaces and/or "
-                                        "commas)"};
+                                 << QStringList{"用法：dazirarav-cli check HEX...", "",
+                                                "校验以十六进制字节（以空格和/或逗号分隔）给出的帧的 CRC"};
     QTest::newRow("one form per line") << QStringList{"table", "--help"}
-                                       << QStringList{"usage: dazirarav-cli table read [--csv FILE] LINK",
-                                                      QString(27, ' ') + "write FILE LINK"};
+                                       << QStringList{"用法：dazirarav-cli table read [--csv FILE] LINK",
+                                                      QString(26, ' ') + "write FILE LINK"};
 }
 
 void TestCli::help() {
@@ -154,9 +155,51 @@ void TestCli::anUnwritableProgramFolderUsesTheUsersFolders() {
     QTemporaryDir home;
     const CliRun run = runCliAsNobody(home.path(), {"update", "check"});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("no update server configured"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("未配置更新服务器"), qPrintable(run.err));
     QVERIFY(QFileInfo::exists(home.filePath(".config/DAZIrarav/config.ini")));
     QVERIFY(QFileInfo::exists(home.filePath(".config/DAZIrarav/SerialAssistantGroup/at_command.json")));
+}
+
+void TestCli::ownWordsFollowTheLanguageSetting_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QStringList tooLargeId{"frame", "65536", "0", "0", "0", "0", "0", "0"};
+    QTest::newRow("Chinese: an error") << "zh_CN" << tooLargeId << 2 << ""
+                                       << "frame：ID 应为 0 到 65535 的整数，而不是 \"65536\"\n";
+    QTest::newRow("English: an error") << "en" << tooLargeId << 2 << ""
+                                       << "frame: ID must be an integer from 0 to 65535, not \"65536\"\n";
+    QTest::newRow("English: a link option") << "en" << QStringList{"version", "--serial"} << 2 << ""
+                                            << "--serial needs a value\n";
+    // A script reads the check's verdict whatever the window speaks.
+    QTest::newRow("English: the verdict stays")
+        << "en" << QStringList{"check"} + versionRequestPairs() << 0 << "校验通过\n"
+        << "";
+}
+
+void TestCli::ownWordsFollowTheLanguageSetting() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, args);
+    // As nobody the build's folder is an installed program's: the settings are the home's.
+    QTemporaryDir home;
+    const QString configDir = home.filePath(".config/DAZIrarav");
+    QVERIFY(QDir().mkpath(configDir));
+    QFile config(configDir + "/config.ini");
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[ui]\nlanguage=" + language.toUtf8() + "\n");
+    config.close();
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& path : {home.filePath(".config"), configDir, config.fileName()})
+        QVERIFY(QFile::setPermissions(path, everyone));
+
+    const CliRun run = runCliAsNobody(home.path(), args);
+    QTEST(run.exitCode, "exitCode");
+    QTEST(run.out, "out");
+    QTEST(run.err, "err");
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -47,8 +47,7 @@ void TestCliBatch::batch_data() {
     QTest::addColumn<QStringList>("modules"); // the lines after the reports
     QTest::addColumn<QString>("errorLine");
     QTest::newRow("a module left out")
-        << QStringList{"--expect", "2"} << QStringList{"51 upgraded", "52 not upgraded"}
-        << "module 52 not upgraded";
+        << QStringList{"--expect", "2"} << QStringList{"51 upgraded", "52 not upgraded"} << "模块 52 未升级";
     QTest::newRow("count does not match")
         << QStringList{"--expect", "3"} << QStringList{"51 not upgraded", "52 not upgraded"}
         << "设备数量不符: expected 3, found 2";
@@ -68,7 +67,7 @@ void TestCliBatch::batch() {
     QCOMPARE(out.mid(out.size() - modules.size()), modules);
     const QStringList err = run.err.split('\n', Qt::SkipEmptyParts);
     QVERIFY2(err.contains(errorLine), qPrintable(run.err));
-    QVERIFY(err.contains("module 52 not upgraded"));
+    QVERIFY(err.contains("模块 52 未升级"));
     // A run that left a module out is no success, and says which module; only the run that
     // went on flashed anything.
     QVERIFY(!out.contains("100 升级成功"));

@@ -93,7 +93,7 @@ void TestCliLink::versionWithoutAnswerFails() {
     const CliRun run = runCli(QStringList{"version"} + link);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
-    QVERIFY(run.err.contains("no version message"));
+    QVERIFY(run.err.contains("5 秒内没有收到版本信息"));
 }
 
 void TestCliLink::paramsRead() {
@@ -148,7 +148,7 @@ void TestCliLink::tableWriteChecksWhatTheModuleHolds() {
     const CliRun run = runCli(QStringList{"table", "write", csv} + link, 120000);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(lines(run.out).last(), QString("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕"));
-    QVERIFY2(run.err.contains("the module holds"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("模块第"), qPrintable(run.err));
 }
 
 void TestCliLink::tableReadReportsWrongCrc() {
@@ -164,7 +164,7 @@ void TestCliLink::tableReadReportsAFullDisk() {
     QVERIFY(!link.isEmpty());
     const CliRun run = runCli(QStringList{"table", "read", "--csv", "/dev/full"} + link);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("cannot write /dev/full"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("无法写入 /dev/full"), qPrintable(run.err));
 }
 
 void TestCliLink::streamWithoutRecordsFails() {
@@ -173,7 +173,7 @@ void TestCliLink::streamWithoutRecordsFails() {
     const CliRun run = runCli(QStringList{"stream", "--seconds", "1"} + link);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(lines(run.out).size(), 1); // the header alone
-    QVERIFY2(run.err.contains("no measurement record arrived"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("没有收到测量数据"), qPrintable(run.err));
 }
 
 void TestCliLink::streamPrintsRows_data() {
@@ -246,7 +246,7 @@ void TestCliLink::serialOpenFailuresSayWhatToDo() {
     QTemporaryDir home;
     const CliRun run = asNobody ? runCliAsNobody(home.path(), args) : runCli(args);
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.err, QStringLiteral("cannot open serial port %1: %2\n").arg(port, reason.arg(port)));
+    QCOMPARE(run.err, QStringLiteral("无法打开串口 %1：%2\n").arg(port, reason.arg(port)));
 }
 
 QTEST_MAIN(TestCliLink)

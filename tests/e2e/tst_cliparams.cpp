@@ -170,7 +170,7 @@ void TestCliParams::importFailures_data() {
         << "配置文件格式不正确" << false << false;
     QTest::newRow("only unknown names") << QStringList{} << QStringList{} << QByteArray("BAUD:9600\nODR:50\n")
                                         << "配置文件格式不正确" << false << false;
-    const QString strictRefusal = "--strict: the file has lines that would not be applied; nothing was sent";
+    const QString strictRefusal = "--strict：文件中有不会被应用的行；未发送任何内容";
     QTest::newRow("--strict: a bad number")
         << QStringList{"--strict"} << QStringList{} << QByteArray("IMU_ODR:50\nBAUD_RATE:x\n")
         << strictRefusal << false << false;
@@ -242,7 +242,7 @@ void TestCliParams::exportFailures_data() {
     QTest::newRow("wrong table CRC") << QStringList{"--bad-table-crc"} << "table.csv"
                                      << "CRC校验不通过";
     QTest::newRow("file cannot be written") << QStringList{} << "missing/table.csv"
-                                            << "cannot write";
+                                            << "无法写入";
 }
 
 void TestCliParams::exportFailures() {

@@ -133,10 +133,10 @@ void TestDecodeCli::decode_data() {
         << "@/blocked/output_run.txt"
         << "";
     QTest::newRow("no arguments") << threeFrames << QStringList{} << 2 << ""
-                                  << "usage:"
+                                  << "用法："
                                   << "";
     QTest::newRow("three arguments") << threeFrames << QStringList{"@/in/run.dat", "@/out", "x"} << 2 << ""
-                                     << "usage:"
+                                     << "用法："
                                      << "";
 }
 

@@ -54,7 +54,7 @@ void TestStationSync::serverDownThenBack() {
     QVERIFY2(server.stop(), qPrintable(server.error()));
     run = runCli(station, kStationTimeoutMs);
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
-    QVERIFY2(run.err.contains("runs stay queued for the shared database"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("测试记录留在队列中，等待上传共享数据库"), qPrintable(run.err));
 
     // Back: the queued run goes up before this station's own.
     QVERIFY2(server.start(), qPrintable(server.error()));
@@ -125,7 +125,7 @@ void TestStationSync::aStalledServerHoldsUpNoUnit() {
     const QString err = QString::fromUtf8(station.readAllStandardError());
     QVERIFY2(out.contains(QStringLiteral("unit 2 (--serial %1) PASS\n").arg(slow.serialPath()).toUtf8()),
              out.constData());
-    QVERIFY2(err.contains("runs stay queued for the shared database"), qPrintable(err));
+    QVERIFY2(err.contains("测试记录留在队列中，等待上传共享数据库"), qPrintable(err));
     StationStore local;
     QVERIFY(local.openLocal(db, &why));
     QCOMPARE(count(local, "SELECT COUNT(*) FROM runs WHERE synced = 0 AND status = 'PASS'"), 1);

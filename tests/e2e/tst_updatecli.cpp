@@ -163,7 +163,7 @@ void TestUpdateCli::check() {
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     if (deadServerFirst)
-        QVERIFY(run.err.contains(m_server.deadAddress() + ": no answer"));
+        QVERIFY(run.err.contains(m_server.deadAddress() + "：无应答"));
     QVERIFY(!run.err.contains("4817305926"));
 }
 
@@ -195,12 +195,12 @@ void TestUpdateCli::fetchRefused_data() {
     QTest::addColumn<QString>("error");
     const QString first = QString(kServerDir) + "first.bin";
     QTest::newRow("climbing name") << QStringList{first, "../evil"} << 300 << QStringList{}
-                                   << "refused download name: ../evil";
+                                   << "拒绝的下载文件名：../evil";
     QTest::newRow("wrong digest") << QStringList{first} << 150 << QStringList{sha256Hex("other")}
                                   << "first.bin: 校验失败";
     QTest::newRow("short of total_size") << QStringList{first} << 151 << QStringList{} << "下载不完整";
     QTest::newRow("missing file") << QStringList{QString(kServerDir) + "absent.bin"} << 1 << QStringList{}
-                                  << "absent.bin: download failed";
+                                  << "absent.bin：下载失败";
     QTest::newRow("second file wrong")
         << QStringList{first, QString(kServerDir) + "second.bin"} << 3150
         << QStringList{sha256Hex(m_first), sha256Hex("other")} << "second.bin: 校验失败";
@@ -250,7 +250,7 @@ void TestUpdateCli::signedOffer_data() {
     QTest::newRow("no key, signed: refused")
         << "publisher" << false << true << false << false << 1 << 1 << kNoKeyText;
     QTest::newRow("no key, --allow-unsigned: fetched with a warning")
-        << "" << false << false << false << true << 0 << 0 << "warning: the offer is unsigned";
+        << "" << false << false << false << true << 0 << 0 << "警告：该更新未签名";
 }
 
 void TestUpdateCli::signedOffer() {
@@ -418,7 +418,7 @@ void TestUpdateCli::httpsCertificate() {
         QCOMPARE(file.readAll(), m_first);
         return;
     }
-    QVERIFY2(fetch.err.contains(server->address() + ": no answer"), qPrintable(fetch.err));
+    QVERIFY2(fetch.err.contains(server->address() + "：无应答"), qPrintable(fetch.err));
     QVERIFY(entries(dir.path()).isEmpty());
 }
 

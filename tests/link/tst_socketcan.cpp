@@ -1,10 +1,11 @@
 // The SocketCAN layer from a network class directory of our own: which CAN interfaces it lists
-// and in what state, and that a channel on an interface that is down is refused before
-// connecting, with the command that brings it up.
+// and in what state, that a channel on an interface that is down is refused before connecting,
+// with the command that brings it up, and that one taken down while open says so.
 
 #include "link/canadapterprobe.h"
 #include "link/pcanbasic.h"
 #include "link/socketcaninterfaces.h"
+#include "support/netclasscandevice.h"
 #include "support/netclassdir.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void panelsListEveryInterface();
     void aDownInterfaceIsRefusedWithTheCommand_data();
     void aDownInterfaceIsRefusedWithTheCommand();
+    void anInterfaceTakenDownFailsWritesAsNetworkDown();
 
 private:
     QTemporaryDir m_root;
@@ -35,6 +37,7 @@ void TestSocketCan::initTestCase() {
 }
 
 void TestSocketCan::cleanupTestCase() {
+    pcan::setDeviceMaker({});
     socketcan::setNetRoot("/sys/class/net");
 }
 
@@ -68,6 +71,27 @@ void TestSocketCan::aDownInterfaceIsRefusedWithTheCommand() {
     QCOMPARE(pcan::initialize(0x51, baud), pcan::kNetworkDown);
     QVERIFY(!pcan::isOpen(0x51));
     QVERIFY2(pcan::openRefusal(0x52, baud).isEmpty(), "an interface that is up is not refused");
+}
+
+void TestSocketCan::anInterfaceTakenDownFailsWritesAsNetworkDown() {
+    NetClassCanDevice::standInForSocketCan(m_root.path());
+    QCOMPARE(pcan::initialize(0x52, pcan::kBaud1M), pcan::kOk);
+    TPCANMsg message{};
+    message.ID = 100;
+    message.MSGTYPE = pcan::kMessageExtended;
+    message.LEN = 8;
+    QCOMPARE(pcan::write(0x52, message), pcan::kOk);
+
+    QVERIFY(setNetInterfaceFlags(m_root.path(), "can1", kFlagsDown));
+    QCOMPARE(pcan::write(0x52, message), pcan::kNetworkDown);
+    // The reads say it too, rather than an empty queue for ever.
+    QCOMPARE(pcan::read(0x52, &message), pcan::kNetworkDown);
+    QCOMPARE(
+        pcan::openRefusal(0x52, pcan::kBaud1M),
+        QString("CAN 接口 can1 未启动，请先在终端运行：sudo ip link set can1 up type can bitrate 1000000"));
+
+    QCOMPARE(pcan::uninitialize(0x52), pcan::kOk);
+    QVERIFY(setNetInterfaceFlags(m_root.path(), "can1", kFlagsUp));
 }
 
 QTEST_GUILESS_MAIN(TestSocketCan)

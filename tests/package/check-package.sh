@@ -43,8 +43,8 @@ for program in DAZIrarav dazirarav-cli module-sim; do
         fail "$program --version failed"
     [ "$answer" = "$program $version" ] || fail "$program --version says \"$answer\", not \"$program $version\""
 done
-"$tree/usr/bin/dazirarav-cli" --help | grep -q '^usage: dazirarav-cli COMMAND' || fail "dazirarav-cli --help"
-"$tree/usr/bin/dazirarav-cli" version --help | grep -q '^usage: dazirarav-cli version LINK' ||
+"$tree/usr/bin/dazirarav-cli" --help | grep -q '^用法：dazirarav-cli COMMAND' || fail "dazirarav-cli --help"
+"$tree/usr/bin/dazirarav-cli" version --help | grep -q '^用法：dazirarav-cli version LINK' ||
     fail "dazirarav-cli version --help"
 env -u DISPLAY "$tree/usr/bin/DAZIrarav" --help | grep -q '^usage: DAZIrarav' || fail "DAZIrarav --help"
 

@@ -8,8 +8,12 @@ bool addNetInterface(const QString& root, const QString& name, int type, uint fl
     if (!QDir().mkpath(dir))
         return false;
     QFile typeFile(dir + "/type");
-    QFile flagsFile(dir + "/flags");
     return typeFile.open(QIODevice::WriteOnly) && typeFile.write(QByteArray::number(type) + '\n') > 0 &&
-           flagsFile.open(QIODevice::WriteOnly) &&
+           setNetInterfaceFlags(root, name, flags);
+}
+
+bool setNetInterfaceFlags(const QString& root, const QString& name, uint flags) {
+    QFile flagsFile(root + '/' + name + "/flags");
+    return flagsFile.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            flagsFile.write("0x" + QByteArray::number(flags, 16) + '\n') > 0;
 }

@@ -11,3 +11,5 @@ constexpr uint kFlagsUp = 0xc1;
 
 // False when the files cannot be written.
 bool addNetInterface(const QString& root, const QString& name, int type, uint flags);
+// Sets an interface's flags, as `ip link set ... up` or `down` does. False when it cannot.
+bool setNetInterfaceFlags(const QString& root, const QString& name, uint flags);

@@ -48,13 +48,13 @@ int runAdapterBitrate(const QStringList& arguments, QTextStream& out, QTextStrea
         WorkerMessage::Upgrade, QVariant::fromValue(request), QVariant());
     if (!session.waitUntil([&texts] { return !texts.isEmpty() && kEndings.contains(texts.last()); },
                            kBitRateRunTimeoutMs)) {
-        err << cliTr("the adapter did not finish its dialogue within 30 s") << '\n';
+        err << Cli::tr("适配器 30 秒内未完成对话") << '\n';
         return ExitFailed;
     }
     // A rate that could not be read back is not known to be held.
     if (texts.last() == kLeftConfiguration && !texts.contains(kQueryFailed))
         return ExitOk;
-    err << cliTr("the adapter does not hold %1").arg(rate) << '\n';
+    err << Cli::tr("适配器未保持 %1").arg(rate) << '\n';
     return ExitFailed;
 }
 
@@ -62,6 +62,7 @@ int runAdapterBitrate(const QStringList& arguments, QTextStream& out, QTextStrea
 
 const CliCommand adapterBitrateCommand = {
     "adapter-bitrate", "RATE LINK",
-    "set the CAN bit rate of the USB-CAN adapter on the serial link (LINK: --serial PORT); exit 0 when the "
-    "adapter holds RATE",
+    QT_TRANSLATE_NOOP(
+        "Cli",
+        "设置串口连接上的 USB-CAN 适配器的 CAN 波特率（LINK：--serial PORT）；适配器保持 RATE 时退出码为 0"),
     runAdapterBitrate};

@@ -44,7 +44,7 @@ bool parseArgs(const QStringList& args, AnalyzeArgs* parsed) {
 
 // Prints what the figures stand on: samples, time base, gaps, module restarts and the file's size.
 void printBasis(const ImuSeries& series, double tau0, const QString& file, QTextStream& out) {
-    out << cliTr("%1: %2 bytes, %3 samples over %4 s, sample period %5 s, %6 gaps")
+    out << QStringLiteral("%1: %2 bytes, %3 samples over %4 s, sample period %5 s, %6 gaps")
                .arg(file)
                .arg(QFileInfo(file).size())
                .arg(series.size())
@@ -52,7 +52,7 @@ void printBasis(const ImuSeries& series, double tau0, const QString& file, QText
                .arg(tau0, 0, 'g', 6)
                .arg(series.gapCount());
     if (series.segmentCount() > 1)
-        out << cliTr(", %1 segments (the module restarted)").arg(series.segmentCount());
+        out << QStringLiteral(", %1 segments (the module restarted)").arg(series.segmentCount());
     out << '\n';
 }
 
@@ -63,7 +63,7 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
         return ExitUsage;
     }
     if (!QDir().mkpath(a.outDir)) {
-        err << cliTr("%1: cannot create the directory").arg(a.outDir) << '\n';
+        err << Cli::tr("%1：无法创建目录").arg(a.outDir) << '\n';
         return ExitUsage;
     }
     ImuSeries series;
@@ -74,8 +74,7 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     const double tau0 = a.rate > 0 ? 1.0 / a.rate : series.samplePeriod();
     if (!(tau0 > 0) || series.size() < 3) {
-        err << cliTr("%1: the time stamps give no sample period; name the rate with --rate HZ").arg(a.file)
-            << '\n';
+        err << Cli::tr("%1：时间戳得不出采样周期，请用 --rate HZ 给出采样率").arg(a.file) << '\n';
         return ExitFailed;
     }
     printBasis(series, tau0, a.file, out);
@@ -90,22 +89,22 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
             out << line << '\n';
         out << a.outDir << "/allan.csv\n" << a.outDir << "/imu.yaml\n";
         for (const QString& line : report.warnings())
-            err << cliTr("警告：") << line << '\n';
+            err << Cli::tr("警告：") << line << '\n';
         return report.allFitted() ? ExitOk : ExitFailed;
     }
     const size_t segment = a.segment ? a.segment : WelchPsd::defaultSegment(series.size());
     if (segment > series.size()) {
-        err << cliTr("%1: fewer samples than one segment (%2)").arg(a.file).arg(segment) << '\n';
+        err << Cli::tr("%1：样本数不足一段（%2）").arg(a.file).arg(segment) << '\n';
         return ExitFailed;
     }
     const QString path = a.outDir + QStringLiteral("/psd.csv");
     QSaveFile file(path);
     const QByteArray csv = WelchPsd::csv(series, 1.0 / tau0, segment);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-        err << cliTr("无法写入文件：%1（%2）").arg(path, file.errorString()) << '\n';
+        err << Cli::tr("无法写入文件：%1（%2）").arg(path, file.errorString()) << '\n';
         return ExitFailed;
     }
-    out << cliTr("segment %1 samples, resolution %2 Hz")
+    out << QStringLiteral("segment %1 samples, resolution %2 Hz")
                .arg(segment)
                .arg(1.0 / tau0 / double(segment), 0, 'g', 6)
         << '\n'
@@ -117,4 +116,5 @@ int runAnalyze(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 const CliCommand analyzeCommand = {
     "analyze", "allan|psd FILE --out DIR [--rate HZ] [--segment N]",
-    "noise of a recording: Allan deviation (allan.csv, imu.yaml) or Welch PSD (psd.csv)", runAnalyze};
+    QT_TRANSLATE_NOOP("Cli", "记录的噪声：Allan 方差（allan.csv、imu.yaml）或 Welch 功率谱密度（psd.csv）"),
+    runAnalyze};

@@ -33,7 +33,7 @@ void BatchAnswers::onPageMessage(int id, const QVariant& var1, const QVariant& v
     case PageMessage::BatchConfirm: {
         const bool right = !m_expected || *m_expected == m_found;
         if (!right)
-            m_err << cliTr("设备数量不符: expected %1, found %2").arg(*m_expected).arg(m_found) << '\n';
+            m_err << QStringLiteral("设备数量不符: expected %1, found %2").arg(*m_expected).arg(m_found) << '\n';
         if (const FlashControlPtr run = SendDataHandleManager::instance()->runningUpgrade())
             run->answerModuleCount(right);
         break;
@@ -49,7 +49,7 @@ bool BatchAnswers::printModules(QTextStream& out, QTextStream& err) const {
         const bool upgraded = m_upgraded.value(i);
         out << m_ids[i] << (upgraded ? " upgraded" : " not upgraded") << '\n';
         if (!upgraded) {
-            err << cliTr("module %1 not upgraded").arg(m_ids[i]) << '\n';
+            err << Cli::tr("模块 %1 未升级").arg(m_ids[i]) << '\n';
             all = false;
         }
     }

@@ -28,7 +28,7 @@ bool takeValue(QStringList& args, const QString& name, std::optional<QString>* v
     if (at < 0)
         return true;
     if (at + 1 >= args.size()) {
-        err << cliTr("%1 needs a value").arg(name) << '\n';
+        err << Cli::tr("%1 缺少取值").arg(name) << '\n';
         return false;
     }
     *value = args[at + 1];
@@ -59,7 +59,7 @@ void printResult(const BenchCalibration::Result& r, QTextStream& out) {
 
 void printWrite(const BenchCalibrator::WriteOutcome& w, QTextStream& out) {
     for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
-        out << cliTr("写入 %1,%2,%3,%4")
+        out << QStringLiteral("写入 %1,%2,%3,%4")
                    .arg(it.key())
                    .arg(parameternames::fileNames().value(it.key()))
                    .arg(double(w.before.value(it.key())), 0, 'g', 9)
@@ -67,12 +67,12 @@ void printWrite(const BenchCalibrator::WriteOutcome& w, QTextStream& out) {
             << '\n';
     }
     for (const BenchCalibration::VerifyRow& row : w.verification.rows) {
-        out << cliTr("验证 %1 期望 %2 实测 %3 容限 %4 %5")
+        out << QStringLiteral("验证 %1 期望 %2 实测 %3 容限 %4 %5")
                    .arg(row.name)
                    .arg(row.expected, 0, 'f', 5)
                    .arg(row.measured, 0, 'f', 5)
                    .arg(row.tolerance, 0, 'f', 5)
-                   .arg(row.passed ? cliTr("通过") : cliTr("未通过"))
+                   .arg(row.passed ? QStringLiteral("通过") : QStringLiteral("未通过"))
             << '\n';
     }
 }
@@ -96,7 +96,7 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
             choice = &k;
     }
     if (!choice) {
-        err << cliTr("\"%1\" is not a calibration: gyro, accel or level").arg(args.first()) << '\n';
+        err << Cli::tr("\"%1\" 不是标定类型：gyro、accel 或 level").arg(args.first()) << '\n';
         return ExitUsage;
     }
     qint64 stillMs = BenchCalibration::defaultStillMs(choice->kind);
@@ -104,8 +104,7 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
         bool ok = false;
         const double seconds = secondsText->toDouble(&ok);
         if (!ok || seconds <= 0 || seconds > 3600) {
-            err << cliTr("--seconds: \"%1\" is not a number of seconds from 0 to 3600").arg(*secondsText)
-                << '\n';
+            err << Cli::tr("--seconds：\"%1\" 不是 0 到 3600 的秒数").arg(*secondsText) << '\n';
             return ExitUsage;
         }
         stillMs = qint64(seconds * 1000);
@@ -118,7 +117,7 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
     VersionPayload version;
     if (!client.askVersion(&version,
                            int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
-        err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
+        err << Cli::tr("5 秒内没有收到版本信息：模块是否已连接并上电？") << '\n';
         return ExitFailed;
     }
     const QString serialNumber = versionTexts(version).serialNumber;
@@ -140,7 +139,7 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
 
     int code = ExitOk;
     if (!measured.ok) {
-        err << cliTr("标定失败：%1").arg(measured.failure) << '\n';
+        err << Cli::tr("标定失败：%1").arg(measured.failure) << '\n';
         code = ExitFailed;
     } else if (written) {
         if (written->status == BenchCalibrator::WriteOutcome::Status::Verified) {
@@ -156,10 +155,10 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
             CalibrationRecord::save(recordDir.value_or(CalibrationRecord::defaultDirectory()), serialNumber,
                                     started, stillMs, measured, written, &error);
         if (path.isEmpty()) {
-            err << cliTr("标定记录未能保存：%1").arg(error) << '\n';
+            err << Cli::tr("标定记录未能保存：%1").arg(error) << '\n';
             code = ExitFailed;
         } else {
-            out << cliTr("标定记录：%1").arg(path) << '\n';
+            out << QStringLiteral("标定记录：%1").arg(path) << '\n';
         }
     }
     return code;
@@ -169,6 +168,6 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
 
 const CliCommand calibrateCommand = {
     "calibrate", "gyro|accel|level [--seconds N] [--write] [--record-dir DIR] LINK",
-    "measure the gyro bias, the accelerometer on six faces or the mounting level at rest; with --write "
-    "write the entries, check that they took, and put the old ones back when not",
+    QT_TRANSLATE_NOOP("Cli", "静止时测量陀螺零偏、六面加速度计或安装水平；加 --write "
+                             "时写入参数项，检查是否生效，未生效则写回原值"),
     runCalibrate};

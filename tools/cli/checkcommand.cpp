@@ -16,6 +16,6 @@ int runCheck(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const CliCommand checkCommand = {"check", "HEX...",
-                                 "check the CRC of a frame given as hexadecimal bytes (spaces and/or commas)",
-                                 runCheck};
+const CliCommand checkCommand = {
+    "check", "HEX...", QT_TRANSLATE_NOOP("Cli", "校验以十六进制字节（以空格和/或逗号分隔）给出的帧的 CRC"),
+    runCheck};

@@ -1,8 +1,9 @@
 #include "command.h"
 
 #include "core/appversion.h"
+#include "core/settingmanager.h"
 
-#include <QCoreApplication>
+#include <QTranslator>
 
 namespace {
 
@@ -33,19 +34,47 @@ QStringList argumentForms(const QString& arguments) {
     return forms << form.trimmed();
 }
 
-// text cut into lines of at most kWidth columns at spaces, the first after first, the others
-// after indent.
+// A CJK character: two terminal columns wide, and a line may break before it.
+bool isWide(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+           (u >= 0xFFE0 && u <= 0xFFE6);
+}
+
+// Terminal columns of text.
+int columns(const QString& text) {
+    int width = 0;
+    for (const QChar c : text)
+        width += isWide(c) ? 2 : 1;
+    return width;
+}
+
+// text cut into lines of at most kWidth columns, the first after first, the others after indent.
+// Words end at spaces; each CJK character is a word of its own, written without a space.
 QString wrapped(const QString& first, const QString& indent, const QString& text) {
     QString result;
     QString line = first;
     bool lineHasWord = false;
-    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
-        if (lineHasWord && line.size() + 1 + word.size() > kWidth) {
+    int i = 0;
+    while (i < text.size()) {
+        bool spaced = false;
+        for (; i < text.size() && text[i] == ' '; ++i)
+            spaced = true;
+        if (i == text.size())
+            break;
+        int end = i + 1;
+        if (!isWide(text[i]))
+            while (end < text.size() && text[end] != ' ' && !isWide(text[end]))
+                ++end;
+        const QString word = text.mid(i, end - i);
+        i = end;
+        if (lineHasWord && columns(line) + (spaced ? 1 : 0) + columns(word) > kWidth) {
             result += line + '\n';
             line = indent;
             lineHasWord = false;
         }
-        line += (lineHasWord ? " " : "") + word;
+        line += (lineHasWord && spaced ? " " : "") + word;
         lineHasWord = true;
     }
     return result + line + '\n';
@@ -55,15 +84,37 @@ QString wrapped(const QString& first, const QString& indent, const QString& text
 QString synopsis(const CliCommand& command, const QString& lead) {
     QString text;
     const QString name = QString::fromLatin1(command.name);
-    const QStringList forms = argumentForms(cliTr(command.arguments));
+    const QStringList forms = argumentForms(QString::fromLatin1(command.arguments));
     for (int i = 0; i < forms.size(); ++i) {
-        const QString first = i == 0 ? lead + name + ' ' : QString(lead.size() + name.size() + 1, ' ');
-        text += wrapped(first, QString(lead.size() + name.size() + 5, ' '), forms[i]);
+        const int leadColumns = columns(lead) + name.size();
+        const QString first = i == 0 ? lead + name + ' ' : QString(leadColumns + 1, ' ');
+        text += wrapped(first, QString(leadColumns + 5, ' '), forms[i]);
     }
     return text;
 }
 
+// Translates the command line's own context only: the texts of the layers below reach the
+// command line as report lines, which stay in the program's own words.
+class CliTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        return qstrcmp(context, "Cli") == 0 ? QTranslator::translate(context, sourceText, disambiguation, n)
+                                            : QString();
+    }
+};
+
 } // namespace
+
+void applyCliLanguage() {
+    if (SettingManager::instance().language() != QLatin1String("en"))
+        return;
+    // The translations are compiled in: make sure they are registered.
+    Q_INIT_RESOURCE(translations);
+    static CliTranslator translator;
+    if (translator.load(QStringLiteral(":/translations/dazirarav_en.qm")))
+        QCoreApplication::installTranslator(&translator);
+}
 
 const QVector<const CliCommand*>& commandTable() {
     static const QVector<const CliCommand*> table = {
@@ -74,19 +125,15 @@ const QVector<const CliCommand*>& commandTable() {
     return table;
 }
 
-QString cliTr(const char* text) {
-    return QCoreApplication::translate("dazirarav-cli", text);
-}
-
 QString usageLine(const CliCommand& command) {
-    return cliTr("usage: %1 %2 %3").arg(kProgram, command.name, command.arguments);
+    return Cli::tr("用法：%1 %2 %3").arg(kProgram, command.name, command.arguments);
 }
 
 QString usageText() {
-    QString text = cliTr("usage: %1 COMMAND [ARGUMENTS]\n"
-                         "       %1 COMMAND --help    what COMMAND does and takes\n"
-                         "       %1 --version\n\n"
-                         "commands:\n")
+    QString text = Cli::tr("用法：%1 COMMAND [ARGUMENTS]\n"
+                           "      %1 COMMAND --help    COMMAND 的作用和参数\n"
+                           "      %1 --version\n\n"
+                           "命令：\n")
                        .arg(kProgram);
     for (const CliCommand* command : commandTable())
         text += synopsis(*command, QStringLiteral("  "));
@@ -94,15 +141,15 @@ QString usageText() {
 }
 
 QString commandHelp(const CliCommand& command) {
-    QString text = synopsis(command, cliTr("usage: %1 ").arg(kProgram)) + '\n' +
-                   wrapped(QString(), QString(), cliTr(command.summary));
+    QString text = synopsis(command, Cli::tr("用法：%1 ").arg(kProgram)) + '\n' +
+                   wrapped(QString(), QString(), Cli::tr(command.summary));
     if (QString::fromLatin1(command.arguments).contains(QLatin1String("LINK")))
-        text +=
-            '\n' + wrapped(QString(), QStringLiteral("      "),
-                           cliTr("LINK: --serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID] "
-                                 "[--plugin NAME]; channels 0x51..0x54, bit-rate codes 0x0014 (1M), "
-                                 "0x001C (500k), 0x011C (250k), 0x031C (125k); plug-ins peakcan, "
-                                 "socketcan, virtualcan"));
+        text += '\n' +
+                wrapped(QString(), QStringLiteral("      "),
+                        Cli::tr("LINK：--serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID] "
+                                "[--plugin NAME]；通道 0x51..0x54，波特率代码 0x0014 (1M)、"
+                                "0x001C (500k)、0x011C (250k)、0x031C (125k)；CAN 插件 peakcan、"
+                                "socketcan、virtualcan"));
     return text;
 }
 

@@ -3,6 +3,7 @@
 // The commands of dazirarav-cli. A command is one source file that defines its entry;
 // the table in command.cpp lists them.
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
 #include <QVector>
@@ -45,4 +46,12 @@ QString commandHelp(const CliCommand& command);
 // "dazirarav-cli <version>"
 QString versionText();
 
-QString cliTr(const char* text);
+// The command line's own words (usage, help, error messages), which follow the ui/language
+// setting. Its results and the program's report lines it passes on stay as they are: scripts
+// read them.
+class Cli {
+    Q_DECLARE_TR_FUNCTIONS(Cli)
+};
+
+// English for the command line's own words when ui/language is "en"; nothing otherwise.
+void applyCliLanguage();

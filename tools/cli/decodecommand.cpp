@@ -17,7 +17,7 @@ int runDecode(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString destDir =
         args.size() > 1 ? QDir::fromNativeSeparators(args[1]) : QFileInfo(source).absolutePath();
     if (!QFileInfo(destDir).isDir()) {
-        err << cliTr("%1: no such directory").arg(destDir) << '\n';
+        err << Cli::tr("%1：目录不存在").arg(destDir) << '\n';
         return ExitUsage;
     }
     const std::atomic<bool> stop{false};
@@ -37,5 +37,5 @@ int runDecode(const QStringList& args, QTextStream& out, QTextStream& err) {
 } // namespace
 
 const CliCommand decodeCommand = {
-    "decode", "SRC [DESTDIR]", "decode a recorded file into DESTDIR/output_<name>.txt (default: beside SRC)",
-    runDecode};
+    "decode", "SRC [DESTDIR]",
+    QT_TRANSLATE_NOOP("Cli", "把记录文件解码为 DESTDIR/output_<name>.txt（默认在 SRC 旁边）"), runDecode};

@@ -30,7 +30,7 @@ bool takeKeyFile(QStringList& args, QTextStream& err) {
     if (at < 0)
         return true;
     if (at + 1 >= args.size()) {
-        err << cliTr("--key-file needs a value") << '\n';
+        err << Cli::tr("--key-file 缺少取值") << '\n';
         return false;
     }
     QString why;
@@ -47,7 +47,7 @@ bool takeKeyFile(QStringList& args, QTextStream& err) {
 bool readWholeFile(const QString& path, QByteArray* bytes, QTextStream& err) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        err << cliTr("cannot read %1: %2").arg(path, file.errorString()) << '\n';
+        err << Cli::tr("无法读取 %1：%2").arg(path, file.errorString()) << '\n';
         return false;
     }
     *bytes = file.readAll();
@@ -80,7 +80,7 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
                                                          {"batch", UpgradeMode::Batch},
                                                          {"pcan", UpgradeMode::Pcan}};
         if (!modes.contains(mode)) {
-            err << cliTr("--mode wants serial, compat, batch or pcan") << '\n';
+            err << Cli::tr("--mode 应为 serial、compat、batch 或 pcan") << '\n';
             return ExitUsage;
         }
         request.upgradeMode = modes.value(mode);
@@ -92,7 +92,7 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         bool valid = false;
         expected = args.value(expectAt + 1).toUInt(&valid);
         if (!valid || request.upgradeMode != UpgradeMode::Batch) {
-            err << cliTr("--expect wants a module count, with --mode batch") << '\n';
+            err << Cli::tr("--expect 需要模块数量，且与 --mode batch 一起使用") << '\n';
             return ExitUsage;
         }
         args.erase(args.begin() + expectAt, args.begin() + expectAt + 2);
@@ -107,7 +107,7 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     request.filePath = args.first();
     if (!QFile::exists(request.filePath)) {
-        err << cliTr("%1: no such file").arg(request.filePath) << '\n';
+        err << Cli::tr("%1：文件不存在").arg(request.filePath) << '\n';
         return ExitUsage;
     }
     // Refused before the link opens: an empty image would leave the module erased.
@@ -124,7 +124,7 @@ int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err)
         // and the channel from the CAN link.
         const std::optional<quint32> crc = FirmwareImage::crcFromName(request.filePath);
         if (!crc) {
-            err << cliTr("文件名格式不正确") << '\n';
+            err << QStringLiteral("文件名格式不正确") << '\n';
             return ExitUsage;
         }
         request.expectedCrc = *crc;
@@ -175,7 +175,7 @@ int runEncrypt(const QStringList& arguments, QTextStream&, QTextStream& err) {
     // Written whole or not at all: a full disk leaves no half image behind.
     QString why;
     if (!CommonFunctions::writeWholeFile(args[1], FirmwareCipher::encipher(plain, key), &why)) {
-        err << cliTr("cannot write %1: %2").arg(args[1], why) << '\n';
+        err << Cli::tr("无法写入 %1：%2").arg(args[1], why) << '\n';
         return ExitFailed;
     }
     return ExitOk;
@@ -228,7 +228,7 @@ int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
                                                                          command, QVariant());
     }
     if (!session.waitUntil([&info] { return info.has_value(); }, kInfoTimeoutMs)) {
-        err << cliTr("no firmware information within 5 s: is the module connected and powered?") << '\n';
+        err << Cli::tr("5 秒内没有收到固件信息：模块是否已连接并上电？") << '\n';
         return ExitFailed;
     }
     out << firmwareInfoText(*info) << '\n';
@@ -242,15 +242,15 @@ const CliCommand upgradeCommand = {
     "[--mode serial|compat|batch|pcan] [--expect N] [--adapter] [--key-file FILE] [--keep-params | "
     "--no-backup] "
     "[--backup-dir DIR] FIRMWARE LINK",
-    "upgrade the module's firmware (LINK: --serial PORT [--baud N]; for pcan "
-    "--can CHANNEL --id ID --plugin P); one line per report; batch and pcan take a FIRMWARE named "
-    "NAME#CRC<crc>.firmware; batch: every module on the CAN bus behind a USB-CAN adapter, going on "
-    "when the modules found are N, then one line per module; a single module's parameter table is saved "
-    "first (backups/<serial number>/ beside the configuration), --keep-params writes it back after the run",
+    QT_TRANSLATE_NOOP("Cli", "升级模块固件（LINK：--serial PORT [--baud N]；pcan 为 --can CHANNEL --id ID "
+                             "--plugin P）；每条报告一行；batch 和 pcan 需要名为 NAME#CRC<crc>.firmware 的 "
+                             "FIRMWARE；batch：USB-CAN 适配器后 CAN 总线上的每个模块，找到 N "
+                             "个模块时继续，然后每个模块一行；单个模块先备份参数表（配置旁边的 "
+                             "backups/<序列号>/），--keep-params 在升级后写回"),
     runUpgrade};
 const CliCommand fwEncryptCommand = {"fw-encrypt", "[--key-file FILE] IN OUT",
-                                     "encipher a plain firmware image into a firmware file", runEncrypt};
-const CliCommand fwCrcCommand = {"fw-crc", "[--key-file FILE] FILE",
-                                 "print the file name that carries the image CRC for batch and CAN upgrades",
-                                 runCrc};
-const CliCommand fwInfoCommand = {"fw-info", "LINK", "print the module's firmware information", runInfo};
+                                     QT_TRANSLATE_NOOP("Cli", "把明文固件映像加密为固件文件"), runEncrypt};
+const CliCommand fwCrcCommand = {
+    "fw-crc", "[--key-file FILE] FILE",
+    QT_TRANSLATE_NOOP("Cli", "输出批量升级和 CAN 升级所用的、带映像 CRC 的文件名"), runCrc};
+const CliCommand fwInfoCommand = {"fw-info", "LINK", QT_TRANSLATE_NOOP("Cli", "输出模块的固件信息"), runInfo};

@@ -23,25 +23,25 @@ int runFrame(const QStringList& args, QTextStream& out, QTextStream& err) {
         return ExitUsage;
     }
     const auto reject = [&](const QString& name, const QString& what, const QString& value) {
-        err << cliTr("frame: %1 must be %2, not \"%3\"").arg(name, what, value) << '\n';
+        err << Cli::tr("frame：%1 应为%2，而不是 \"%3\"").arg(name, what, value) << '\n';
         return ExitUsage;
     };
 
     bool ok = false;
     const uint id = args[0].toUInt(&ok, 10);
     if (!ok || id > 0xFFFF)
-        return reject("ID", cliTr("an integer from 0 to 65535"), args[0]);
+        return reject("ID", Cli::tr(" 0 到 65535 的整数"), args[0]);
     float floats[2];
     for (int i = 0; i < 2; ++i) {
         floats[i] = args[1 + i].toFloat(&ok);
         if (!ok)
-            return reject(QStringLiteral("P%1").arg(1 + i), cliTr("a decimal number"), args[1 + i]);
+            return reject(QStringLiteral("P%1").arg(1 + i), Cli::tr("十进制数"), args[1 + i]);
     }
     quint32 words[4];
     for (int i = 0; i < 4; ++i) {
         const std::optional<quint32> word = parseWord(args[3 + i]);
         if (!word)
-            return reject(QStringLiteral("P%1").arg(3 + i), cliTr("a 32-bit integer"), args[3 + i]);
+            return reject(QStringLiteral("P%1").arg(3 + i), Cli::tr(" 32 位整数"), args[3 + i]);
         words[i] = *word;
     }
 
@@ -53,6 +53,6 @@ int runFrame(const QStringList& args, QTextStream& out, QTextStream& err) {
 
 } // namespace
 
-const CliCommand frameCommand = {"frame", "ID P1 P2 P3 P4 P5 P6",
-                                 "print the long command frame (P1, P2 decimal numbers; ID, P3..P6 integers)",
-                                 runFrame};
+const CliCommand frameCommand = {
+    "frame", "ID P1 P2 P3 P4 P5 P6",
+    QT_TRANSLATE_NOOP("Cli", "输出长命令帧（P1、P2 为十进制数；ID、P3..P6 为整数）"), runFrame};

@@ -1,4 +1,5 @@
 #include "linksession.h"
+#include "command.h"
 
 #include "core/appstate.h"
 #include "core/log.h"
@@ -54,7 +55,7 @@ static bool parseLinkOptions(QStringList& args, LinkOptions& options, QString* e
             continue;
         }
         if (i + 1 >= args.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(option);
+            *error = Cli::tr("%1 缺少取值").arg(option);
             return false;
         }
         const QString value = args[++i];
@@ -62,7 +63,7 @@ static bool parseLinkOptions(QStringList& args, LinkOptions& options, QString* e
         auto needNumber = [&](quint64 max) {
             if (parseNumber(value, max, &number))
                 return true;
-            *error = QStringLiteral("%1: \"%2\" is not a valid number").arg(option, value);
+            *error = Cli::tr("%1：\"%2\" 不是有效的数").arg(option, value);
             return false;
         };
         if (option == "--serial") {
@@ -90,8 +91,8 @@ static bool parseLinkOptions(QStringList& args, LinkOptions& options, QString* e
         }
     }
     if (serial == options.can) {
-        *error = serial ? QStringLiteral("choose one link: --serial or --can")
-                        : QStringLiteral("a link is needed: --serial PORT [--baud N] or --can CHANNEL");
+        *error = serial ? Cli::tr("只能选一种连接：--serial 或 --can")
+                        : Cli::tr("需要连接：--serial PORT [--baud N] 或 --can CHANNEL");
         return false;
     }
     args = rest;
@@ -194,15 +195,14 @@ bool LinkSession::open(QTextStream& err) {
     m_opened = *state == SerialOpened || *state == CanOpened;
     if (!m_opened) {
         if (m_options.can) {
-            err << QStringLiteral("cannot open CAN channel 0x%1 with plug-in \"%2\"")
+            err << Cli::tr("无法用插件 \"%2\" 打开 CAN 通道 0x%1")
                        .arg(m_options.channel, 0, 16)
                        .arg(m_options.plugin);
             const QString refusal = pcan::openRefusal(m_options.channel, m_options.bitrateCode);
             if (!refusal.isEmpty())
                 err << ": " << refusal;
         } else {
-            err << QStringLiteral("cannot open serial port %1: %2")
-                       .arg(m_options.port, serialOpenFailureText(m_options.port));
+            err << Cli::tr("无法打开串口 %1：%2").arg(m_options.port, serialOpenFailureText(m_options.port));
         }
         err << '\n';
     }

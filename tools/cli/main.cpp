@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
 
     registerMetaTypes();
     ensureLateMetaTypes();
+    applyCliLanguage();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -42,7 +42,7 @@ int readParams(LinkSession& session, QTextStream& out, QTextStream& err) {
         return ExitUsage;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
     if (!session.waitUntil([&status] { return !status.isEmpty(); }, kReadTimeoutMs)) {
-        err << cliTr("the read did not finish") << '\n';
+        err << Cli::tr("读取未完成") << '\n';
         return ExitFailed;
     }
     // The last value can trail the acknowledgement that ended the sequence.
@@ -64,32 +64,32 @@ int importParams(LinkSession& session, const QString& path, bool strict, QTextSt
         err << path << ": " << note << '\n';
     const QMap<quint32, float> values = file.knownValues();
     if (values.isEmpty()) {
-        err << cliTr("配置文件格式不正确") << '\n';
+        err << QStringLiteral("配置文件格式不正确") << '\n';
         return ExitFailed;
     }
     if (strict && !file.notes.isEmpty()) {
-        err << cliTr("--strict: the file has lines that would not be applied; nothing was sent") << '\n';
+        err << Cli::tr("--strict：文件中有不会被应用的行；未发送任何内容") << '\n';
         return ExitFailed;
     }
     if (!session.open(err))
         return ExitUsage;
-    out << cliTr("状态：正在设置第1个") << '\n';
+    out << QStringLiteral("状态：正在设置第1个") << '\n';
     out.flush();
     ParameterPass pass(LinkSession::interrupted);
     const int count = values.size();
     const int acknowledged = pass.setValues(values, [&out, count](int done) {
-        out << cliTr("进度：%1%").arg(done * 100 / count) << '\n';
+        out << QStringLiteral("进度：%1%").arg(done * 100 / count) << '\n';
         out.flush();
     });
     if (acknowledged != count) {
-        err << cliTr("未能全部设置成功") << '\n';
+        err << QStringLiteral("未能全部设置成功") << '\n';
         return ExitFailed;
     }
     if (!pass.storeToFlash()) {
-        err << cliTr("存储参数失败") << '\n';
+        err << QStringLiteral("存储参数失败") << '\n';
         return ExitFailed;
     }
-    out << cliTr("状态：第1个设置成功") << '\n';
+    out << QStringLiteral("状态：第1个设置成功") << '\n';
     return ExitOk;
 }
 
@@ -101,7 +101,7 @@ int exportParams(LinkSession& session, const QString& path, QTextStream& err) {
     if (!readParameterTable(&table, err))
         return ExitFailed;
     if (!parameterfile::writeTableExport(path, table)) {
-        err << cliTr("cannot write %1").arg(path) << '\n';
+        err << Cli::tr("无法写入 %1").arg(path) << '\n';
         return ExitFailed;
     }
     return ExitOk;
@@ -124,7 +124,7 @@ void printRows(const ParameterDiff& diff, const QList<quint32>& rows, QTextStrea
 void printFirmwareOwn(const ParameterDiff& diff, QTextStream& err) {
     for (quint32 index : diff.firmwareOwn()) {
         const ParameterDiff::Row& row = diff.rows()[int(index)];
-        err << cliTr("%1,%2: 文件中为 %3（另一固件所存），模块为 %4，不写入")
+        err << Cli::tr("%1,%2: 文件中为 %3（另一固件所存），模块为 %4，不写入")
                    .arg(index)
                    .arg(parameternames::fileNames().value(int(index)), valueText(row.fileValue),
                         valueText(row.moduleValue))
@@ -163,7 +163,7 @@ int applyParams(LinkSession& session, const GoldenTable& golden, double toleranc
         return ExitFailed;
     }
     if (!result.ok || !result.after.isEqual()) {
-        err << cliTr("读回后仍不一致:") << '\n';
+        err << Cli::tr("读回后仍不一致:") << '\n';
         printRows(result.after, result.after.differing(), err);
         return ExitFailed;
     }
@@ -178,7 +178,7 @@ bool takeTolerance(QStringList& args, double* tolerance, QTextStream& err) {
     bool ok = false;
     *tolerance = args.value(at + 1).toDouble(&ok);
     if (!ok || *tolerance < 0 || at + 1 >= args.size()) {
-        err << cliTr("--tolerance wants a relative tolerance, a number from 0") << '\n';
+        err << Cli::tr("--tolerance 需要相对容差，不小于 0 的数") << '\n';
         return false;
     }
     args.erase(args.begin() + at, args.begin() + at + 2);
@@ -230,8 +230,8 @@ const CliCommand paramsCommand = {
     "read LINK | import [--strict] FILE LINK | export FILE LINK | diff FILE LINK [--tolerance R] | apply "
     "FILE "
     "LINK [--tolerance R]",
-    "read the six named parameters (baud rate, mounting angles, zero bias, update rate, stream state, "
-    "filter); set a name:value file's parameters and store them (--strict: refuse a file with any line not "
-    "applied); export the table as index,value lines; compare the table with a golden file (index,value or "
-    "name:value), or write only what differs and read it back",
+    QT_TRANSLATE_NOOP(
+        "Cli", "读取六个命名参数（波特率、安装角、零偏、更新率、输出状态、滤波）；设置 name:value "
+               "文件中的参数并存储（--strict：文件有任何不会应用的行即拒绝）；把参数表导出为 index,value "
+               "行；把参数表与标准文件（index,value 或 name:value）比较，或只写入不同项并读回"),
     runParams};

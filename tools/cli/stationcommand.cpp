@@ -47,11 +47,11 @@ QString takeOne(QStringList& args, const QString& name, bool* ok, const QString&
 bool openStore(StationStore& store, const QString& path, QTextStream& err) {
     QString why;
     if (!QFileInfo::exists(path)) {
-        err << cliTr("no station records at %1").arg(path) << '\n';
+        err << Cli::tr("%1 没有工位记录").arg(path) << '\n';
         return false;
     }
     if (!store.openLocal(path, &why)) {
-        err << cliTr("cannot open %1: %2").arg(path, why) << '\n';
+        err << Cli::tr("无法打开 %1：%2").arg(path, why) << '\n';
         return false;
     }
     return true;
@@ -134,7 +134,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     if (!loadRecipe(args[0], &recipe, err))
         return ExitUsage;
     if (recipe.labelsRequired && labels.size() < links.size()) {
-        err << cliTr("the recipe requires a label for every unit: %1 --link, %2 --scan")
+        err << Cli::tr("配方要求每个单元都有标签：%1 个 --link，%2 个 --scan")
                    .arg(links.size())
                    .arg(labels.size())
             << '\n';
@@ -144,8 +144,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
     for (int i = 0; i < links.size(); ++i) {
         StationUnitLink spec;
         if (!spec.setLink(links[i], plugin)) {
-            err << cliTr("--link wants serial:PORT, can:CHANNEL or a serial port: \"%1\"").arg(links[i])
-                << '\n';
+            err << Cli::tr("--link 应为 serial:PORT、can:CHANNEL 或串口：\"%1\"").arg(links[i]) << '\n';
             return ExitUsage;
         }
         spec.scannedLabel = labels.value(i);
@@ -159,7 +158,8 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
         return ExitFailed;
     }
     if (engine.interruptedAtOpen() > 0)
-        out << cliTr("%1 run(s) cut off earlier closed as interrupted").arg(engine.interruptedAtOpen())
+        out << QStringLiteral("%1 run(s) cut off earlier closed as interrupted")
+                   .arg(engine.interruptedAtOpen())
             << '\n';
     engine.setUnitTimeout(timeoutSeconds * 1000);
     engine.setSyncUrl(syncUrl);
@@ -180,7 +180,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
             out.flush();
         });
     QObject::connect(&engine, &StationEngine::syncFailed, [&](const QString& reason) {
-        err << cliTr("runs stay queued for the shared database: %1").arg(reason) << '\n';
+        err << Cli::tr("测试记录留在队列中，等待上传共享数据库：%1").arg(reason) << '\n';
     });
     int passed = 0;
     int failed = 0;
@@ -203,7 +203,7 @@ int runStation(QStringList args, QTextStream& out, QTextStream& err) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     engine.finishSync();
-    out << cliTr("%1 passed, %2 failed").arg(passed).arg(failed) << '\n';
+    out << QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed) << '\n';
     return failed == 0 ? ExitOk : ExitFailed;
 }
 
@@ -221,7 +221,7 @@ int runReport(QStringList args, QTextStream& out, QTextStream& err) {
         if (since.isValid() && since.timeSpec() == Qt::LocalTime)
             since.setTimeSpec(Qt::UTC);
         if (!since.isValid()) {
-            err << cliTr("--since wants a date (2026-12-01) or a UTC time (2026-12-01T08:00:00Z)") << '\n';
+            err << Cli::tr("--since 应为日期（2026-12-01）或 UTC 时间（2026-12-01T08:00:00Z）") << '\n';
             return ExitUsage;
         }
     }
@@ -248,7 +248,7 @@ int runHistory(QStringList args, QTextStream& out, QTextStream& err) {
         return ExitFailed;
     const QVector<StationRun> runs = store.history(args[0].toLower());
     if (runs.isEmpty()) {
-        err << cliTr("no run of %1").arg(args[0]) << '\n';
+        err << Cli::tr("没有 %1 的测试记录").arg(args[0]) << '\n';
         return ExitFailed;
     }
     for (const StationRun& r : runs) {
@@ -283,10 +283,10 @@ int runSync(QStringList args, QTextStream& out, QTextStream& err) {
     }
     int copied = 0;
     if (!store.pushPending(url, &copied, &why)) {
-        err << (besideStation ? why : cliTr("runs stay queued for the shared database: %1").arg(why)) << '\n';
+        err << (besideStation ? why : Cli::tr("测试记录留在队列中，等待上传共享数据库：%1").arg(why)) << '\n';
         return ExitFailed;
     }
-    out << cliTr("%1 run(s) copied").arg(copied) << '\n';
+    out << QStringLiteral("%1 run(s) copied").arg(copied) << '\n';
     return ExitOk;
 }
 
@@ -315,6 +315,6 @@ const CliCommand stationCommand = {
     "[--plugin NAME] [--unit-timeout S] | report [--since DATE] --format csv|junit|html [--db PATH] | "
     "history SN [--db PATH] | sync URL [--db PATH] | unit RECIPE LINK [--scan SN] [--watch-stdin] [--sha256 "
     "RECIPE,GOLDEN,IMAGE]",
-    "production station: flash, configure and self-test every module on its link at once, each run recorded; "
-    "reports, a module's history, copying runs to a shared PostgreSQL database",
+    QT_TRANSLATE_NOOP("Cli", "产线工位：在各自的连接上同时为每个模块烧录、配置和自检，每次测试都有记录；报告"
+                             "、模块的历史、把测试记录复制到共享的 PostgreSQL 数据库"),
     runStationCommand};

@@ -19,7 +19,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         bool ok = false;
         seconds = args[1].toInt(&ok);
         if (!ok || seconds <= 0) {
-            err << cliTr("--seconds: \"%1\" is not a positive whole number").arg(args[1]) << '\n';
+            err << Cli::tr("--seconds：\"%1\" 不是正整数").arg(args[1]) << '\n';
             return ExitUsage;
         }
     } else if (!args.isEmpty()) {
@@ -50,7 +50,7 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
     out.flush();
     if (rows == 0) {
-        err << cliTr("no measurement record arrived") << '\n';
+        err << Cli::tr("没有收到测量数据") << '\n';
         return ExitFailed;
     }
     return ExitOk;
@@ -58,6 +58,6 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 
 } // namespace
 
-const CliCommand streamCommand = {"stream", "[--seconds N] LINK",
-                                  "print measurement records as text rows until N seconds pass or Ctrl+C",
-                                  runStream};
+const CliCommand streamCommand = {
+    "stream", "[--seconds N] LINK",
+    QT_TRANSLATE_NOOP("Cli", "把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C"), runStream};

@@ -34,7 +34,7 @@ int readTable(const QString& csvPath, QTextStream& out, QTextStream& err) {
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) &&
                          file.write(bytes) == bytes.size() && file.flush();
     if (!written) {
-        err << cliTr("cannot write %1: %2").arg(csvPath, file.errorString()) << '\n';
+        err << Cli::tr("无法写入 %1：%2").arg(csvPath, file.errorString()) << '\n';
         return ExitFailed;
     }
     return ExitOk;
@@ -44,7 +44,7 @@ int readTable(const QString& csvPath, QTextStream& out, QTextStream& err) {
 bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = cliTr("cannot read %1: %2").arg(path, file.errorString());
+        *error = Cli::tr("无法读取 %1：%2").arg(path, file.errorString());
         return false;
     }
     int lineNumber = 0;
@@ -59,9 +59,7 @@ bool loadTable(const QString& path, QMap<int, float>* table, QString* error) {
         const int index = fields.value(0).trimmed().toInt(&indexOk);
         const float value = fields.value(1).trimmed().toFloat(&valueOk);
         if (fields.size() != 2 || !indexOk || !valueOk || index < 0 || index >= kTableSize) {
-            *error = cliTr("%1:%2: expected \"index,value\" with an index from 0 to 126")
-                         .arg(path)
-                         .arg(lineNumber);
+            *error = Cli::tr("%1:%2：应为 \"index,value\"，序号 0 到 126").arg(path).arg(lineNumber);
             return false;
         }
         table->insert(index, value);
@@ -79,7 +77,7 @@ bool tableReadsBack(const QMap<int, float>& written, QTextStream& err) {
     for (int index = 0; index < kTableSize; ++index) {
         const float held = table.value(quint32(index));
         if (std::memcmp(&held, &expected[size_t(index)], sizeof held) != 0) {
-            err << cliTr("the module holds %1 at index %2, not the %3 written")
+            err << Cli::tr("模块第 %2 项为 %1，不是写入的 %3")
                        .arg(double(held))
                        .arg(index)
                        .arg(double(expected[size_t(index)]))
@@ -140,4 +138,4 @@ int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 const CliCommand tableCommand = {
     "table", "read [--csv FILE] LINK | write FILE LINK",
-    "read the 127-entry parameter table (index,value lines) or write it from such a file", runTable};
+    QT_TRANSLATE_NOOP("Cli", "读取 127 项参数表（index,value 行），或从这样的文件写入"), runTable};

@@ -49,7 +49,7 @@ bool takeArguments(const QString& action, const QStringList& args, UpdateArgumen
         } else {
             const UpdateServer server = UpdateServer::parse(value);
             if (!server.isValid()) {
-                err << cliTr("--server needs HOST[:PORT] or https://HOST[:PORT]") << '\n';
+                err << Cli::tr("--server 需要 HOST[:PORT] 或 https://HOST[:PORT]") << '\n';
                 return false;
             }
             parsed.servers << server;
@@ -60,7 +60,7 @@ bool takeArguments(const QString& action, const QStringList& args, UpdateArgumen
     if (action == QLatin1String("fetch")) {
         parsed.fetchDir = QDir::fromNativeSeparators(rest.first());
         if (!QFileInfo(parsed.fetchDir).isDir()) {
-            err << cliTr("%1: no such directory").arg(parsed.fetchDir) << '\n';
+            err << Cli::tr("%1：目录不存在").arg(parsed.fetchDir) << '\n';
             return false;
         }
     }
@@ -78,11 +78,11 @@ QString versionText(const QList<int>& version) {
 QString downloadFault(UpdateClient::Fault fault, const QString& file, const QString& detail) {
     switch (fault) {
     case UpdateClient::Fault::BadName:
-        return cliTr("refused download name: %1").arg(file);
+        return Cli::tr("拒绝的下载文件名：%1").arg(file);
     case UpdateClient::Fault::NetworkError:
-        return cliTr("%1: download failed (%2)").arg(file, detail);
+        return Cli::tr("%1：下载失败（%2）").arg(file, detail);
     case UpdateClient::Fault::WriteFailed:
-        return cliTr("%1: cannot write").arg(file);
+        return Cli::tr("%1：无法写入").arg(file);
     default:
         break;
     }
@@ -122,7 +122,7 @@ int fetchOffer(UpdateClient& client, const UpdateServer& server, const UpdateOff
                QTextStream& out, QTextStream& err) {
     QTemporaryDir staging(dir + "/.dazirarav-update-XXXXXX");
     if (!staging.isValid()) {
-        err << cliTr("%1: cannot write").arg(dir) << '\n';
+        err << Cli::tr("%1：无法写入").arg(dir) << '\n';
         return ExitFailed;
     }
     UpdateClient::Fault fault = UpdateClient::Fault::None;
@@ -146,7 +146,7 @@ int fetchOffer(UpdateClient& client, const UpdateServer& server, const UpdateOff
     for (const QString& path : offer.files)
         names << downloadFileName(path);
     if (!moveInto(staging.path(), names, dir)) {
-        err << cliTr("%1: cannot write").arg(dir) << '\n';
+        err << Cli::tr("%1：无法写入").arg(dir) << '\n';
         return ExitFailed;
     }
     for (const QString& name : names)
@@ -158,13 +158,13 @@ int fetchOffer(UpdateClient& client, const UpdateServer& server, const UpdateOff
 // base64 line the setting and --public-key take, also printed.
 int keygen(const QString& privatePath, const QString& publicPath, QTextStream& out, QTextStream& err) {
     if (QFileInfo::exists(privatePath)) {
-        err << cliTr("%1 exists: a private key is never overwritten").arg(privatePath) << '\n';
+        err << Cli::tr("%1 已存在：私钥从不覆盖").arg(privatePath) << '\n';
         return ExitFailed;
     }
     QByteArray privatePem, publicKey;
     QString error;
     if (!UpdateSignature::generateKeyPair(&privatePem, &publicKey, &error)) {
-        err << cliTr("no key made: %1").arg(error) << '\n';
+        err << Cli::tr("未生成密钥：%1").arg(error) << '\n';
         return ExitFailed;
     }
     const QByteArray publicLine = publicKey.toBase64() + '\n';
@@ -173,7 +173,7 @@ int keygen(const QString& privatePath, const QString& publicPath, QTextStream& o
         !privateFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         privateFile.write(privatePem) != privatePem.size() || !publicFile.open(QIODevice::WriteOnly) ||
         publicFile.write(publicLine) != publicLine.size()) {
-        err << cliTr("cannot write the key files") << '\n';
+        err << Cli::tr("无法写入密钥文件") << '\n';
         return ExitFailed;
     }
     out << publicKey.toBase64() << '\n';
@@ -184,7 +184,7 @@ int keygen(const QString& privatePath, const QString& publicPath, QTextStream& o
 int sign(const QString& privatePath, const QString& path, QTextStream& err) {
     QFile privateFile(privatePath), file(path);
     if (!privateFile.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly)) {
-        err << cliTr("cannot read %1").arg(privateFile.isOpen() ? path : privatePath) << '\n';
+        err << Cli::tr("无法读取 %1").arg(privateFile.isOpen() ? path : privatePath) << '\n';
         return ExitFailed;
     }
     QString error;
@@ -197,7 +197,7 @@ int sign(const QString& privatePath, const QString& path, QTextStream& err) {
     QFile signatureFile(path + ".sig");
     if (!signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         signatureFile.write(bytes) != bytes.size()) {
-        err << cliTr("cannot write %1").arg(signatureFile.fileName()) << '\n';
+        err << Cli::tr("无法写入 %1").arg(signatureFile.fileName()) << '\n';
         return ExitFailed;
     }
     return ExitOk;
@@ -227,15 +227,14 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     // Unsigned offers only when this run asks for them: the setting is the window's.
     settings.allowUnsigned = parsed.allowUnsigned;
     if (settings.servers.isEmpty()) {
-        err << cliTr("no update server configured (update/servers in config.ini, or --server)") << '\n';
+        err << Cli::tr("未配置更新服务器（config.ini 中的 update/servers，或 --server）") << '\n';
         return ExitFailed;
     }
     const QString problem = settings.problem();
     if (!problem.isEmpty()) {
         err << problem << '\n';
         if (settings.publicKey.isEmpty())
-            err << cliTr("(or --public-key BASE64; --allow-unsigned takes unsigned offers on a test bench)")
-                << '\n';
+            err << Cli::tr("（或 --public-key BASE64；测试台上 --allow-unsigned 接受未签名的更新）") << '\n';
         const bool badKeyArgument =
             parsed.publicKey && UpdateSignature::publicKeyFromBase64(*parsed.publicKey).isEmpty();
         return badKeyArgument ? ExitUsage : ExitFailed;
@@ -244,7 +243,7 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     UpdateClient client(settings);
     QObject::connect(&client, &UpdateClient::serverFailed,
                      [&err](const UpdateServer& server, const QString& error) {
-                         err << cliTr("%1: no answer (%2)").arg(server.text(), error) << '\n';
+                         err << Cli::tr("%1：无应答（%2）").arg(server.text(), error) << '\n';
                      });
     QObject::connect(&client, &UpdateClient::offerRefused,
                      [&err](const UpdateServer& server, const QString& reason, bool) {
@@ -255,13 +254,13 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     client.check();
     checking.exec();
     if (!client.hasOffer()) {
-        err << cliTr("no update server offered a valid update") << '\n';
+        err << Cli::tr("没有更新服务器提供有效的更新") << '\n';
         return ExitFailed;
     }
     const UpdateOffer& offer = client.bestOffer();
-    out << cliTr("offered version: %1").arg(versionText(offer.version)) << '\n';
+    out << QStringLiteral("offered version: %1").arg(versionText(offer.version)) << '\n';
     if (!offer.isNewerThan(QString::fromLatin1(kAppVersion))) {
-        out << cliTr("no newer version than %1").arg(QString::fromLatin1(kAppVersion)) << '\n';
+        out << QStringLiteral("no newer version than %1").arg(QString::fromLatin1(kAppVersion)) << '\n';
         return ExitFailed;
     }
     for (const QString& line : offer.numberedChanges())
@@ -269,8 +268,7 @@ int runUpdate(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (action == QLatin1String("check"))
         return ExitOk;
     if (!offer.authenticated)
-        err << cliTr("warning: the offer is unsigned (--allow-unsigned): nothing vouches for its files")
-            << '\n';
+        err << Cli::tr("警告：该更新未签名（--allow-unsigned）：其文件无从担保") << '\n';
     return fetchOffer(client, client.bestServer(), offer, parsed.fetchDir, out, err);
 }
 
@@ -280,6 +278,6 @@ const CliCommand updateCommand = {
     "update",
     "check|fetch DIR [--server HOST[:PORT]|https://HOST[:PORT]]... [--public-key BASE64] [--ca-file FILE] "
     "[--allow-unsigned] | keygen PRIVATE PUBLIC | sign PRIVATE FILE",
-    "ask the update servers for a newer version (exit 0: offered); fetch downloads and checks it into DIR; "
-    "keygen makes a signing key pair; sign writes FILE.sig",
+    QT_TRANSLATE_NOOP("Cli", "向更新服务器询问新版本（退出码 0：有新版本）；fetch 下载并校验到 DIR；keygen "
+                             "生成签名密钥对；sign 写出 FILE.sig"),
     runUpdate};

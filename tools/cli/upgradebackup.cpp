@@ -13,14 +13,14 @@ bool UpgradeBackup::takeOptions(QStringList& args, QTextStream& err) {
     const int at = args.indexOf("--backup-dir");
     if (at >= 0) {
         if (at + 1 >= args.size()) {
-            err << cliTr("--backup-dir needs a value") << '\n';
+            err << Cli::tr("--backup-dir 缺少取值") << '\n';
             return false;
         }
         m_directory = args[at + 1];
         args.erase(args.begin() + at, args.begin() + at + 2);
     }
     if (m_keep && m_noBackup) {
-        err << cliTr("--keep-params needs the backup that --no-backup leaves out") << '\n';
+        err << Cli::tr("--keep-params 需要备份，而 --no-backup 不做备份") << '\n';
         return false;
     }
     return true;
@@ -32,11 +32,10 @@ bool UpgradeBackup::beforeRun(const UpLoadData& request, QTextStream& out, QText
     m_backup.emplace(m_client, m_directory.isEmpty() ? ParameterBackup::defaultDirectory() : m_directory);
     QString error;
     if (!m_backup->save(&error)) {
-        err << error << '\n'
-            << cliTr("the module's parameters could not be saved; --no-backup upgrades without") << '\n';
+        err << error << '\n' << Cli::tr("模块参数未能备份；加 --no-backup 可不备份而升级") << '\n';
         return false;
     }
-    out << "0 " << cliTr("参数已备份: %1").arg(m_backup->path()) << '\n';
+    out << "0 " << QStringLiteral("参数已备份: %1").arg(m_backup->path()) << '\n';
     out.flush();
     return true;
 }
@@ -48,7 +47,7 @@ bool UpgradeBackup::afterRun(QTextStream& out, QTextStream& err) {
     for (quint32 index : result.written) {
         const ParameterDiff::Row& row = result.before.rows()[int(index)];
         out << "100 "
-            << cliTr("恢复参数 %1,%2,%3,%4")
+            << QStringLiteral("恢复参数 %1,%2,%3,%4")
                    .arg(index)
                    .arg(parameternames::fileNames().value(int(index)))
                    .arg(double(row.moduleValue), 0, 'g', 9)
@@ -60,9 +59,9 @@ bool UpgradeBackup::afterRun(QTextStream& out, QTextStream& err) {
         return false;
     }
     if (!result.ok || !ParameterBackup::restorable(result.after).isEmpty()) {
-        err << cliTr("恢复后参数与备份不一致") << '\n';
+        err << Cli::tr("恢复后参数与备份不一致") << '\n';
         return false;
     }
-    out << "100 " << cliTr("参数已恢复") << '\n';
+    out << "100 " << QStringLiteral("参数已恢复") << '\n';
     return true;
 }

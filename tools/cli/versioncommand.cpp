@@ -32,7 +32,7 @@ int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err)
         return ExitUsage;
     if (!session.waitUntil([&version] { return version.has_value(); },
                            int(Pacing::fromEnvironment().timeout(kVersionTimeoutMs)))) {
-        err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
+        err << Cli::tr("5 秒内没有收到版本信息：模块是否已连接并上电？") << '\n';
         return ExitFailed;
     }
     for (const QString& line : versionTexts(*version).labelledLines())
@@ -42,7 +42,8 @@ int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 } // namespace
 
-const CliCommand versionCommand = {"version", "LINK",
-                                   "print the module's version panel (LINK: --serial PORT [--baud N] | --can "
-                                   "CHANNEL [--bitrate CODE] [--id ID], [--plugin NAME])",
-                                   runVersion};
+const CliCommand versionCommand = {
+    "version", "LINK",
+    QT_TRANSLATE_NOOP("Cli", "输出模块的版本信息面板（LINK：--serial PORT [--baud N] | --can CHANNEL "
+                             "[--bitrate CODE] [--id ID]，[--plugin NAME]）"),
+    runVersion};
