@@ -1,14 +1,7 @@
 #include "appstate.h"
 
-SharedText g_portName;
-SharedText g_baudRateText;
 SharedText g_currentToolTitle;
-SharedText g_serialNumberText;
 
-std::atomic<quint64> g_recvBytes{0};
-std::atomic<quint64> g_sentBytes{0};
-
-std::atomic<bool> g_portOpenRequested{false};
 std::atomic<bool> g_dataSeen{false};
 std::atomic<bool> g_ahrsRecording{false};
 std::atomic<bool> g_imu33Recording{false};
@@ -25,4 +18,3 @@ std::atomic<bool> requestAbort{false};
 std::atomic<bool> g_appExiting{false};
 std::atomic<bool> g_appClosing{false};
 AckSlot g_lastAck;
-LinkIntegrity g_linkIntegrity;

@@ -2,6 +2,7 @@
 
 #include "measurementmessages.h"
 #include "recvdatahandlemanager.h"
+#include "serialportmanager.h"
 
 #include "core/appstate.h"
 #include "core/payloadrecords.h"
@@ -125,7 +126,7 @@ ReplayPlayer::~ReplayPlayer() {
 }
 
 bool ReplayPlayer::mayOpen(QString* error) {
-    if (g_portOpenRequested) {
+    if (SerialPortManager::instance()->serialOpenRequested()) {
         *error = QCoreApplication::translate("ReplayPlayer", "请断开串口");
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -74,7 +75,7 @@ void LivePageHelper::endRecording() {
 }
 
 void LivePageHelper::startRecording() {
-    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") + g_serialNumberText.get() +
+    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") + SerialPortManager::instance()->servedLink()->serialNumber() +
                              "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
     const QString path =
         UserPrompts::current().saveFileName(m_page, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));

@@ -20,6 +20,7 @@
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
 #include "widgets/commonwidgets.h"
+#include "link/serialportmanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -518,7 +519,7 @@ void TestMainWindow::versionPanel() {
 
     sendToPages(PageMessage::Version, QVariant::fromValue(version));
     QCOMPARE(panel(), shown);
-    QCOMPARE(g_serialNumberText.get(), shown.last());
+    QCOMPARE(SerialPortManager::instance()->servedLink()->serialNumber(), shown.last());
     QCOMPARE(log.count(PageMessage::SerialNumber), 1);
     QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(), shown.last());
 
@@ -575,16 +576,17 @@ void TestMainWindow::byteCounters() {
     openWindow();
     auto* rx = m_window->findChild<QLabel*>("label_rx");
     auto* tx = m_window->findChild<QLabel*>("label_tx");
-    g_recvBytes = 123456;
-    g_sentBytes = 789;
+    const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
+    link->recvBytes = 123456;
+    link->sentBytes = 789;
     QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：123456"), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：789"), kTimeoutMs);
 
     QTest::mouseDClick(tx, Qt::RightButton);
-    QCOMPARE(g_sentBytes.load(), 789u);
+    QCOMPARE(link->sentBytes.load(), 789u);
     QTest::mouseDClick(rx, Qt::LeftButton);
-    QCOMPARE(g_recvBytes.load(), 0u);
-    QCOMPARE(g_sentBytes.load(), 789u);
+    QCOMPARE(link->recvBytes.load(), 0u);
+    QCOMPARE(link->sentBytes.load(), 789u);
     QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：0"), kTimeoutMs);
     QTest::mouseDClick(tx, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：0"), kTimeoutMs);

@@ -12,6 +12,7 @@
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
+#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -98,7 +99,7 @@ void TstReplayWidget::curvesAreDrawnOnTheRecordingsTime() {
 void TstReplayWidget::anOpenLinkIsNamedBeforeTheChooser() {
     PromptRecorder prompts;
     ReplayWidget replay;
-    g_portOpenRequested = true;
+    SerialPortManager::instance()->servedLink()->openRequested = true;
     QTest::mouseClick(replay.findChild<QPushButton*>("buttonReplayOpen"), Qt::LeftButton);
     QVERIFY(prompts.fileCaptions.isEmpty());
     QCOMPARE(prompts.messages.size(), 1);

@@ -107,10 +107,12 @@ void TestCanChannelOwner::listingLeavesALinksChannelAlone() {
     QFETCH(bool, firmwarePage);
     PromptRecorder prompts;
     PageMessageLog log;
-    SerialPortManager::instance()->setCanChannel(kFirstChannel);
-    SerialPortManager::instance()->setCanBaudCode(pcan::kBaud1M);
-    SerialPortManager::instance()->setCanTxId(100);
     LinkWorkerThread link;
+    LinkConfig config;
+    config.can = true;
+    config.channel = kFirstChannel;
+    config.bitrateCode = pcan::kBaud1M;
+    link.worker()->context()->setConfig(config);
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_connection_to_pcan);

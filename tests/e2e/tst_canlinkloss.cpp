@@ -81,11 +81,10 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
 }
 
 void TestCanLinkLoss::unsentFramesAreNotCounted() {
-    g_sentBytes = 0;
     WorkerThreadImu worker; // its channel was never opened: nothing can go out
     QByteArray frame(40, '\x11');
     worker.PCan_Send(reinterpret_cast<uint8_t*>(frame.data()), uint(frame.size()));
-    QCOMPARE(quint64(g_sentBytes), quint64(0));
+    QCOMPARE(quint64(worker.context()->sentBytes), quint64(0));
 }
 
 QTEST_MAIN(TestCanLinkLoss)

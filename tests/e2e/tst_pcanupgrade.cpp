@@ -4,6 +4,7 @@
 // link listening again after every ending, and the panel asking before it cuts a run.
 
 #include "app/pcanwidget.h"
+#include "link/modulelink.h"
 #include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
@@ -105,7 +106,9 @@ void TestPcanUpgrade::connectModule(quint32 canTxId, SimOptions::Stream stream) 
     m_panel->connectButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->connectButton()->property("isConnected").toBool(), kTimeoutMs);
     // The panel offers the AHRS identifier 100 only; the page takes whatever the hub holds.
-    SerialPortManager::instance()->setCanTxId(canTxId);
+    LinkConfig config = m_panel->link().config();
+    config.id = canTxId;
+    m_panel->link().setConfig(config);
     m_page = std::make_unique<FirmwareUpgradeWidget>();
 }
 
@@ -206,7 +209,7 @@ void TestPcanUpgrade::linkListensAgainAfterTheRun() {
     UpLoadData request;
     request.upgradeMode = UpgradeMode::Pcan;
     request.filePath = storeImage(plain, crc);
-    request.pcanChannel = SerialPortManager::instance()->canChannel();
+    request.pcanChannel = m_panel->link().config().channel;
     request.canTxId = 100;
     request.canRxId = 100;
     request.expectedCrc = crc;

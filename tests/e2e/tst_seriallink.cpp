@@ -2,6 +2,7 @@
 // against the module simulator on a real pseudo-terminal.
 
 #include "app/openserialwidget.h"
+#include "link/modulelink.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
@@ -150,7 +151,7 @@ void TestSerialLink::openAndCloseShowOneVersionPerConnection() {
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
     QCOMPARE(m_log->count(PageMessage::LinkClosed), 1);
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!m_panel->link().context()->openRequested);
 
     clickConnect();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
@@ -216,7 +217,7 @@ void TestSerialLink::customBaudRate() {
     clickConnect();
     if (warning.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
-        QCOMPARE(g_baudRateText.get(), typed);
+        QCOMPARE(QString::number(m_panel->link().config().baud), typed);
     } else {
         QVERIFY(m_prompts->shown(warning));
         QTest::qWait(200);
@@ -238,7 +239,7 @@ void TestSerialLink::autoSearchFindsTheModulesRate() {
     QCOMPARE(m_panel->baudBox()->currentText(), QString("115200"));
     QVERIFY(isConnected(*m_panel));
     QCOMPARE(SettingManager::instance().baudIndex(), kBaud115200Index);
-    QVERIFY(g_portOpenRequested);
+    QVERIFY(m_panel->link().context()->openRequested);
 }
 
 void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
@@ -296,7 +297,7 @@ void TestSerialLink::plugOutClosesTheLink() {
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_log->resetPageCount, 1);
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!m_panel->link().context()->openRequested);
 }
 
 void TestSerialLink::stream1000HzArrivesWithoutLoss() {
@@ -629,10 +630,11 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
 
 void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {
     startSimulator();
-    g_portName.set(m_path);
-    g_baudRateText.set("115200");
-    g_portOpenRequested = false; // the panel withdrew its request meanwhile
     LinkWorkerThread link;
+    LinkConfig config;
+    config.port = m_path;
+    link.worker()->context()->setConfig(config);
+    link.worker()->context()->openRequested = false; // the panel withdrew its request meanwhile
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_open_serial_port);
@@ -647,10 +649,11 @@ void TestSerialLink::aWaitingSequenceEndsWhenTheThreadStops() {
     int gets = 0;
     connect(m_sim.get(), &ModuleSimulator::commandReceived, this,
             [&gets](quint16 id) { gets += id == Command::GetParameter; });
-    g_portName.set(m_path);
-    g_baudRateText.set("115200");
-    g_portOpenRequested = true;
     LinkWorkerThread link;
+    LinkConfig config;
+    config.port = m_path;
+    link.worker()->context()->setConfig(config);
+    link.worker()->context()->openRequested = true;
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_open_serial_port);

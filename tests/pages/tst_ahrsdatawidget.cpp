@@ -122,7 +122,7 @@ void TestAhrsDataWidget::initTestCase() {
 
 void TestAhrsDataWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }
 

@@ -11,6 +11,7 @@
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
+#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,7 +86,7 @@ void TestCalibrationWidget::gyroWrittenCheckedAndKept() {
         QVERIFY(std::abs(table.value(CalibrationEntry::kGyroBiasX + axis) - options.gyroBias[size_t(axis)]) <
                 0.01);
     }
-    const QString records = CalibrationRecord::defaultDirectory() + "/" + g_serialNumberText.get();
+    const QString records = CalibrationRecord::defaultDirectory() + "/" + SerialPortManager::instance()->servedLink()->serialNumber();
     QCOMPARE(QDir(records).entryList({"*-gyro.json"}, QDir::Files).size(), 1);
     QVERIFY(child<QLabel>(page, "labelRecord")->text().contains(records));
 }

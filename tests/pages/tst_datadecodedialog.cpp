@@ -8,6 +8,7 @@
 #include "dialogs/decode/datadecodedialog.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
+#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -157,7 +158,7 @@ void TestDataDecodeDialog::refusals() {
         prompts.chosenPath = destination;
         form.dest->click();
     }
-    g_portOpenRequested = portOpen;
+    SerialPortManager::instance()->servedLink()->openRequested = portOpen;
     form.decode->click();
     QTEST(form.status->text(), "status");
     QCOMPARE(prompts.messages.size(), warning.isEmpty() ? 0 : 1);

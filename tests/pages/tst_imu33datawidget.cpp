@@ -19,6 +19,7 @@
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
+#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -91,7 +92,7 @@ void TestImu33DataWidget::initTestCase() {
 
 void TestImu33DataWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }
 

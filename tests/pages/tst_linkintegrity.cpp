@@ -11,6 +11,8 @@
 #include "support/pagemessagelog.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
+#include "app/openserialwidget.h"
+#include "link/modulelink.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,12 +90,12 @@ void TstLinkIntegrity::figuresMatchTheSentLogAndGoIntoTheSidecar() {
         QString error;
         QTRY_VERIFY_WITH_TIMEOUT(RecordingSidecar::read(recording, &sidecar, &error), kTimeoutMs);
         QVERIFY(!sidecar.utcEnd.isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(g_linkIntegrity.figures().records > 1500, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link.panel().link().context()->integrity.figures().records > 1500, kTimeoutMs);
         switchMainRecording(false, QString());
         QTRY_VERIFY_WITH_TIMEOUT(
             RecordingSidecar::read(recording, &sidecar, &error) && sidecar.utcEnd.isValid(), kTimeoutMs);
         QVERIFY(link.disconnect());
-        figures = g_linkIntegrity.figures();
+        figures = link.panel().link().context()->integrity.figures();
     }
     const SentCounts sent = countSent(sentLog, figures.firstStampUs, figures.lastStampUs);
     QVERIFY(sent.corrupted > 0 && sent.lost > 0);

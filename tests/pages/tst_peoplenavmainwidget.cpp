@@ -18,6 +18,7 @@
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
+#include "link/serialportmanager.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -76,7 +77,7 @@ void TestPeopleNavMainWidget::initTestCase() {
 
 void TestPeopleNavMainWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
 }
 
 void TestPeopleNavMainWidget::readoutsShowTheRecord() {

@@ -307,7 +307,7 @@ void TstReplayPlayer::panelsRefuseToConnectDuringReplay() {
     QVERIFY(replay->openFile(file.fileName()));
     SimulatorLink link;
     QVERIFY(!link.connect(1500));
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!SerialPortManager::instance()->serialOpenRequested());
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(prompts.messages[0].text.contains(QStringLiteral("正在回放记录")));
     // While a link is open a replay is refused instead.

@@ -13,12 +13,9 @@ TestEnvironment::TestEnvironment() {
 }
 
 void TestEnvironment::resetProcessState() {
-    for (SharedText* text : {&g_portName, &g_baudRateText, &g_currentToolTitle, &g_serialNumberText})
-        text->set(QString());
-    g_recvBytes = 0;
-    g_sentBytes = 0;
+    g_currentToolTitle.set(QString());
     for (std::atomic<bool>* flag :
-         {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
+         {&g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
           &g_assistantRecording, &g_upgradeRunning, &g_replayRunning, &g_upgradeCancel,
           &g_stationRunning, &g_stationStop, &requestBusy, &requestAbort, &g_appExiting, &g_appClosing})
         *flag = false;

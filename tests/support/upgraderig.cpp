@@ -46,10 +46,11 @@ bool UpgradeRig::open() {
     m_path = m_sim->startSerial(nullptr);
     if (m_path.isEmpty())
         return false;
-    g_portName.set(m_path);
-    g_baudRateText.set(QStringLiteral("115200"));
-    g_portOpenRequested = true;
     m_link = std::make_unique<LinkWorkerThread>();
+    LinkConfig config;
+    config.port = m_path;
+    m_link->worker()->context()->setConfig(config);
+    m_link->worker()->context()->openRequested = true;
     int state = -1;
     QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
                      [&state](SerialState s) { state = s; });

@@ -745,7 +745,7 @@ void SerialPortAssistantWidget::on_checkBox_save_data_clicked(bool) {
         return;
     }
     const QString proposed =
-        g_serialNumberText.get() + "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
+        SerialPortManager::instance()->servedLink()->serialNumber() + "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
     const QString path =
         UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
     if (path.isEmpty()) {

@@ -221,9 +221,9 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
     const QString path = m_path->text();
     if (!path.isEmpty())
         SettingManager::instance().setFirmwareFilePath(directoryOf(path));
-    const SerialPortManager* hub = SerialPortManager::instance();
-    const FirmwareUpgradeForm::Start start = FirmwareUpgradeForm::start(
-        choice(), path, m_request, {hub->canChannel(), hub->canBaudCode(), hub->canTxId()});
+    const LinkConfig link = SerialPortManager::instance()->servedLink()->config();
+    const FirmwareUpgradeForm::Start start =
+        FirmwareUpgradeForm::start(choice(), path, m_request, {link.channel, link.bitrateCode, link.id});
     if (start.refused) {
         if (start.warning)
             UserPrompts::warning(this, start.title, start.text);
@@ -319,7 +319,7 @@ void FirmwareUpgradeWidget::on_checkBox_usb_to_can_ourself_updata_clicked(bool c
 }
 
 void FirmwareUpgradeWidget::on_btn_set_usb_o_can_baud_clicked() {
-    if (!g_portOpenRequested) {
+    if (!SerialPortManager::instance()->serialOpenRequested()) {
         UserPrompts::information(this, tr("提示"), tr("请连接串口"));
         return;
     }
