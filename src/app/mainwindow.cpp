@@ -567,13 +567,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::confirmClose() {
     // Each running activity asks its own question and stands for the confirmation; nothing is
     // stopped until every answer is Yes, so a No leaves the window as it was.
+    const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
     const struct {
         bool running;
         const char* text;
     } activities[] = {{g_upgradeRunning, QT_TR_NOOP("固件正在升级当中，是否退出")},
                       {g_stationRunning, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
-                      {g_ahrsRecording, QT_TR_NOOP("AHRS正在保存数据，是否退出")},
-                      {g_imu33Recording, QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
+                      {link->recording(RecordingFiles::Main), QT_TR_NOOP("AHRS正在保存数据，是否退出")},
+                      {link->recording(RecordingFiles::Imu33), QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
     bool asked = false;
     for (const auto& activity : activities) {
         if (!activity.running)

@@ -36,9 +36,11 @@ QString portNameOf(const QString& description) {
 }
 } // namespace
 
-OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
+OpenSerialWidget::OpenSerialWidget(QWidget* parent)
+    : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
     buildForm();
-    connect(m_link.get(), &ModuleLink::stateReported, this, &OpenSerialWidget::slot_update_serial_open_status);
+    connect(m_link.get(), &ModuleLink::stateReported, this,
+            &OpenSerialWidget::slot_update_serial_open_status);
     connect(m_link.get(), &ModuleLink::deviceLost, this, &OpenSerialWidget::onDeviceLost);
     m_comboBoxPort->installEventFilter(this);
     m_comboBoxbaud->installEventFilter(this);
@@ -165,9 +167,8 @@ void OpenSerialWidget::slot_break_serail(int, QVariant, QVariant) {}
 void OpenSerialWidget::clearLinkFlags() {
     requestBusy = false;
     g_upgradeRunning = false;
-    g_ahrsRecording = false;
-    g_imu33Recording = false;
-    g_dataSeen = false;
+    m_link->context()->recording(RecordingFiles::Main) = false;
+    m_link->context()->recording(RecordingFiles::Imu33) = false;
     m_link->context()->dataSeen = false;
 }
 
@@ -220,11 +221,11 @@ void OpenSerialWidget::on_button_connect_clicked() {
 }
 
 void OpenSerialWidget::closeLink() {
-    if (g_ahrsRecording) {
+    if (m_link->context()->recording(RecordingFiles::Main)) {
         UserPrompts::warning(this, tr("提示"), tr("请关闭保存AHRS数据之后才能断开串口"));
         return;
     }
-    if (g_imu33Recording) {
+    if (m_link->context()->recording(RecordingFiles::Imu33)) {
         UserPrompts::warning(this, tr("提示"), tr("请关闭保存数据之后才能断开串口"));
         return;
     }
@@ -307,7 +308,7 @@ void OpenSerialWidget::slot_update_serial_open_status(SerialState state) {
 }
 
 void OpenSerialWidget::onDeviceLost() {
-    g_ahrsRecording = false;
+    m_link->context()->recording(RecordingFiles::Main) = false;
     Q_EMIT RecvDataHandleManager::instance()->SignalResetPage();
     closeLink();
     LOG_INFO() << "串口设备已经被拔出";

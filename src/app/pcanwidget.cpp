@@ -184,7 +184,7 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
 // As a pulled serial adapter: the pages reset and hear that the link closed.
 void pCanWidget::closeLostLink(const QString& why) {
     setConnectedLook(false);
-    g_ahrsRecording = false;
+    m_link->context()->recording(RecordingFiles::Main) = false;
     auto* hub = RecvDataHandleManager::instance();
     Q_EMIT hub->SignalResetPage();
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);

@@ -2,11 +2,6 @@
 
 SharedText g_currentToolTitle;
 
-std::atomic<bool> g_dataSeen{false};
-std::atomic<bool> g_ahrsRecording{false};
-std::atomic<bool> g_imu33Recording{false};
-std::atomic<bool> g_peopleNavRecording{false};
-std::atomic<bool> g_assistantRecording{false};
 std::atomic<bool> g_upgradeRunning{false};
 std::atomic<bool> g_replayRunning{false};
 std::atomic<bool> g_upgradeCancel{false};

@@ -27,11 +27,6 @@ private:
 
 extern SharedText g_currentToolTitle; // title of the menu entry last chosen
 
-extern std::atomic<bool> g_dataSeen;          // a message was dispatched since the link opened
-extern std::atomic<bool> g_ahrsRecording;
-extern std::atomic<bool> g_imu33Recording;
-extern std::atomic<bool> g_peopleNavRecording;
-extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> g_upgradeRunning;
 extern std::atomic<bool> g_replayRunning; // a recording plays through the pages: no link may open
 extern std::atomic<bool> g_upgradeCancel;

@@ -1,11 +1,12 @@
 #pragma once
 
 // What one link's owner and its worker share across their threads: the link's configuration,
-// whether an open was asked for, and what the link has seen of its module (byte counters, data
-// seen, serial number, the stream's integrity). The worker may outlive its owner by a moment,
-// so both hold it by shared pointer.
+// whether an open was asked for, what the link has seen of its module (byte counters, data seen,
+// serial number, the stream's integrity) and which of its recordings run. The worker may outlive its owner by
+// a moment, so both hold it by shared pointer.
 
 #include "linkconfig.h"
+#include "recordingfiles.h"
 
 #include "core/linkintegrity.h"
 
@@ -41,7 +42,18 @@ public:
     std::atomic<bool> dataSeen{false};
     LinkIntegrity integrity;
 
+    // Whether a recording runs: set by the page that switches it, with its request to the worker,
+    // and cleared by the worker when it ends the link's recordings.
+    std::atomic<bool>& recording(RecordingFiles::Slot slot) { return m_recording[slot]; }
+    bool anyRecording() const {
+        for (const std::atomic<bool>& on : m_recording)
+            if (on)
+                return true;
+        return false;
+    }
+
 private:
+    std::atomic<bool> m_recording[RecordingFiles::SlotCount] = {};
     mutable QMutex m_mutex;
     LinkConfig m_config;
     QString m_serialNumber;

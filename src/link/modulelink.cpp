@@ -35,7 +35,8 @@ WorkerThread* ModuleLink::worker() const {
 
 template <typename Fn> void ModuleLink::inWorker(Fn fn) {
     if (WorkerThread* w = worker())
-        QMetaObject::invokeMethod(w, [w, fn] { fn(w); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, fn] { fn(w); }, Qt::QueuedConnection);
 }
 
 void ModuleLink::startWorker() {
@@ -107,8 +108,10 @@ void ModuleLink::onWorkerState(SerialState state) {
         break;
     case SerialOpenFailed:
     case CanOpenFailed:
-        // The open did not happen: the device watch and the pages must not think it did.
-        m_context->openRequested = false;
+        // The open did not happen: the device watch and the pages must not think it did. A baud
+        // search goes on to its next rate.
+        if (!m_searching)
+            m_context->openRequested = false;
         Q_FALLTHROUGH();
     default:
         m_state = State::Closed;

@@ -170,7 +170,8 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
     startReading(m_index->marks.front());
     m_positionUs = 0;
     g_replayRunning = true;
-    g_dataSeen = true; // the pages treat the replay as a module that has been heard
+    SerialPortManager::instance()->servedLink()->dataSeen =
+        true; // the pages treat the replay as a module that has been heard
     Q_EMIT positionChanged(0);
     return true;
 }
@@ -196,7 +197,7 @@ void ReplayPlayer::close() {
     m_positionUs = 0;
     if (wasOpen) {
         g_replayRunning = false;
-        g_dataSeen = false;
+        SerialPortManager::instance()->servedLink()->dataSeen = false;
         // The pages learn that the stream ended as they learn it of a link.
         RecvDataHandleManager::instance()->postToPages(PageMessage::PagesLinkClosed);
     }

@@ -14,11 +14,11 @@
 
 class WorkerThread;
 
-// Forwards raw sends and ready-made long commands to the bound link worker. The bound worker is also the one that runs the pages'
-// requests: the worker whose link opened last, until its link closes while another is open.
-// A worker that stops serving ends its recordings, whose "off" would now go elsewhere.
-// Buffers always cross to the worker's thread as copies (QByteArray): a raw pointer in a
-// queued call could outlive the caller's buffer.
+// Forwards raw sends and ready-made long commands to the bound link worker. The bound worker is also the one
+// that runs the pages' requests: the worker whose link opened last, until its link closes while another is
+// open. A worker that stops serving ends its recordings, whose "off" would now go elsewhere. Buffers always
+// cross to the worker's thread as copies (QByteArray): a raw pointer in a queued call could outlive the
+// caller's buffer.
 class SerialPortManager : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +59,6 @@ public:
     // The bound worker's port back at the link's rate after a firmware run
     // (WorkerThread::slot_restore_baud_rate).
     void restoreBaudRate();
-
 
 Q_SIGNALS:
     void SignalSendAtC(QString at_command);

@@ -3,7 +3,6 @@
 #include "pcanbasic.h"
 #include "recvdatahandlemanager.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/frames.h"
 #include "core/log.h"
@@ -470,7 +469,6 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
     if (result.outcome != CanDataAssembler::Outcome::Completed)
         return;
     m_context->dataSeen = true;
-    g_dataSeen = true;
     m_context->integrity.addUnstampedRecord(); // the data messages' "time" word holds status flags
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
     RecvDataHandleManager::instance()->postRecordToPages({PageMessage::AhrsRecord}, m_canData.record());

@@ -210,7 +210,6 @@ void WorkerThreadImu::DispatchFrame() {
     if (!g_upgradeCancel)
         storeUpgradeReply(id, payload, length);
     m_context->dataSeen = true;
-    g_dataSeen = true;
 
     switch (id) {
     case DeviceMessage::AhrsData:
@@ -380,7 +379,7 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
         slot_send_cmd_longs(var1.toList(), 1, 15);
         break;
     case WorkerMessage::MainRecording:
-        switchRecording(RecordingFiles::Main, g_ahrsRecording, var1.toString());
+        switchRecording(RecordingFiles::Main, m_context->recording(RecordingFiles::Main), var1.toString());
         break;
     case WorkerMessage::ParamTable:
         m_tableTransfer.handleRequest(var1, var2);
@@ -392,13 +391,15 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
         slot_send_data(var1.toByteArray());
         break;
     case WorkerMessage::AssistantRecording:
-        switchRecording(RecordingFiles::Assistant, g_assistantRecording, var1.toString());
+        switchRecording(RecordingFiles::Assistant, m_context->recording(RecordingFiles::Assistant),
+                        var1.toString());
         break;
     case WorkerMessage::PedestrianRecording:
-        switchRecording(RecordingFiles::PeopleNav, g_peopleNavRecording, var1.toString());
+        switchRecording(RecordingFiles::PeopleNav, m_context->recording(RecordingFiles::PeopleNav),
+                        var1.toString());
         break;
     case WorkerMessage::Imu33Recording:
-        switchRecording(RecordingFiles::Imu33, g_imu33Recording, var1.toString());
+        switchRecording(RecordingFiles::Imu33, m_context->recording(RecordingFiles::Imu33), var1.toString());
         break;
     case WorkerMessage::StoreParams:
         storeToFlash(10000, 20);
@@ -476,8 +477,10 @@ void WorkerThreadImu::writeData(const ImuParamData& data) {
 }
 
 void WorkerThreadImu::endRecordings() {
-    for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot)
+    for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot) {
         m_recordings.switchRecording(RecordingFiles::Slot(slot), false, QString(), false);
+        m_context->recording(RecordingFiles::Slot(slot)) = false;
+    }
 }
 
 void WorkerThreadImu::switchRecording(RecordingFiles::Slot slot, bool on, const QString& path) {

@@ -13,6 +13,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
@@ -20,7 +21,6 @@
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
 #include "widgets/commonwidgets.h"
-#include "link/serialportmanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -680,8 +680,8 @@ void TestMainWindow::closeQuestions() {
     m_prompts->answers = answers;
     g_upgradeRunning = upgrading;
     g_stationRunning = stationRunning;
-    g_ahrsRecording = ahrsRecording;
-    g_imu33Recording = imu33Recording;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = ahrsRecording;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33) = imu33Recording;
     QSignalSpy closeApp(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp);
 
     QCOMPARE(m_window->close(), closes);

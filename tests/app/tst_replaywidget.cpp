@@ -9,10 +9,10 @@
 #include "core/protocolids.h"
 #include "core/streamclock.h"
 #include "link/replayplayer.h"
+#include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
-#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,11 +3,11 @@
 // and the protocol worker against the module simulator.
 
 #include "app/pcanwidget.h"
-#include "link/modulelink.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/modulelink.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"

@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "link/workerthreadimu.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
@@ -60,7 +61,7 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
     panel.connectButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(panel), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(log.count(PageMessage::AhrsRecord) > 10, kTimeoutMs);
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
 
     // The process hosting the bus dies: the bus is gone with it.
     module.process().kill();
@@ -70,7 +71,7 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
     QCOMPARE(panel.findChild<QLabel*>("labelTip")->text(), QString("USB-CAN 设备已经被拔出"));
     QCOMPARE(log.count(PageMessage::LinkClosed), 1);
     QCOMPARE(log.resetPageCount, 1);
-    QVERIFY(!g_ahrsRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
     QVERIFY(!pcan::isOpen(0x51));
     QVERIFY(prompts.messages.isEmpty()); // as for a pulled serial adapter: no box
 

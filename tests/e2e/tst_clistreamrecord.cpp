@@ -90,7 +90,8 @@ void TestCliStreamRecord::twoModulesRecordedFromOneProcess() {
         QCOMPARE(sidecar.link, "serial " + sims[i]->serialPath());
         QVERIFY(sidecar.utcEnd.isValid());
         const qint64 counted = qint64(sidecar.linkIntegrity.value("records").toDouble());
-        QVERIFY2(qAbs(counted - frames.size()) <= 1, qPrintable(QString("%1 %2").arg(counted).arg(frames.size())));
+        QVERIFY2(qAbs(counted - frames.size()) <= 1,
+                 qPrintable(QString("%1 %2").arg(counted).arg(frames.size())));
         QVERIFY2(run.out.contains("serial " + sims[i]->serialPath() + " " + module.serialNumber + ": "),
                  qPrintable(run.out));
     }
@@ -99,8 +100,8 @@ void TestCliStreamRecord::twoModulesRecordedFromOneProcess() {
 void TestCliStreamRecord::aRecordingNeedsAFolder() {
     SimulatorProcess sim({"--serial"});
     QVERIFY(sim.start());
-    const CliRun run =
-        runCli({"stream", "--seconds", "1", "--record", "/proc/no-folder-here", "--serial", sim.serialPath()});
+    const CliRun run = runCli(
+        {"stream", "--seconds", "1", "--record", "/proc/no-folder-here", "--serial", sim.serialPath()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("/proc/no-folder-here"), qPrintable(run.err));
 }

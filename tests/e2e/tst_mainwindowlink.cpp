@@ -125,7 +125,8 @@ void TestMainWindowLink::connectedWindow() {
     QCOMPARE(log.count(PageMessage::SerialNumber), 1);
     QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(),
              QString("00112233445566778899aabb"));
-    QCOMPARE(SerialPortManager::instance()->servedLink()->serialNumber(), QString("00112233445566778899aabb"));
+    QCOMPARE(SerialPortManager::instance()->servedLink()->serialNumber(),
+             QString("00112233445566778899aabb"));
     // The skin styles the button by its connection state.
     QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2ea043"));
 

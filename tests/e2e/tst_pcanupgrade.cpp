@@ -4,12 +4,12 @@
 // link listening again after every ending, and the panel asking before it cuts a run.
 
 #include "app/pcanwidget.h"
-#include "link/modulelink.h"
 #include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
+#include "link/modulelink.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"

@@ -2,12 +2,12 @@
 // against the module simulator on a real pseudo-terminal.
 
 #include "app/openserialwidget.h"
-#include "link/modulelink.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
+#include "link/modulelink.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -618,12 +618,12 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("during-write.dat");
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kTimeoutMs);
     QVERIFY(m_log->count(PageMessage::TableWrite) < 127); // the write is still running
 
-    g_ahrsRecording = false;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
     requestAbort = true;
 }

@@ -111,10 +111,10 @@ void TestTwoLinks::oneWorkerServesThePages() {
     // One recording file, written by the serial worker alone: the raw stream without rows.
     QTemporaryDir dir;
     const QString path = dir.filePath("two-links.dat");
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, kTimeoutMs);
-    g_ahrsRecording = false;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
     QTest::qWait(300);
     QFile file(path);

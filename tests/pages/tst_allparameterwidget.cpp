@@ -166,7 +166,7 @@ void TestAllParameterWidget::refusedWithoutModule() {
         QCOMPARE(message.text, QString("未成功连接设备"));
     }
 
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     requestBusy = true;
     prompts.messages.clear();
     page.click("get_normal_param");

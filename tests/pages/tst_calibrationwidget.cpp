@@ -6,12 +6,12 @@
 #include "core/benchcalibration.h"
 #include "core/calibrationentries.h"
 #include "link/calibrationrecord.h"
+#include "link/serialportmanager.h"
 #include "pages/calibration/calibrationwidget.h"
 #include "pages/calibration/modulefacesview.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
-#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -86,7 +86,8 @@ void TestCalibrationWidget::gyroWrittenCheckedAndKept() {
         QVERIFY(std::abs(table.value(CalibrationEntry::kGyroBiasX + axis) - options.gyroBias[size_t(axis)]) <
                 0.01);
     }
-    const QString records = CalibrationRecord::defaultDirectory() + "/" + SerialPortManager::instance()->servedLink()->serialNumber();
+    const QString records = CalibrationRecord::defaultDirectory() + "/" +
+                            SerialPortManager::instance()->servedLink()->serialNumber();
     QCOMPARE(QDir(records).entryList({"*-gyro.json"}, QDir::Files).size(), 1);
     QVERIFY(child<QLabel>(page, "labelRecord")->text().contains(records));
 }

@@ -6,9 +6,9 @@
 #include "core/metatypes.h"
 #include "core/settingmanager.h"
 #include "dialogs/decode/datadecodedialog.h"
+#include "link/serialportmanager.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
-#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QDir>

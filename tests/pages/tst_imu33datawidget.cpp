@@ -10,6 +10,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "motionmodel.h"
 #include "pages/imu33/imu33datawidget.h"
 #include "support/framecollector.h"
@@ -19,7 +20,6 @@
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
-#include "link/serialportmanager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -269,13 +269,13 @@ void TestImu33DataWidget::recordingRefusedBeforeAnyFrame() {
     QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
 }
 
 void TestImu33DataWidget::recordingStartsAndStops() {
     QTemporaryDir dir;
     PromptRecorder prompts;
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     Imu33DataWidget page;
     auto* button = page.findChild<QPushButton*>("btn_save_33imu_data");
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
@@ -283,11 +283,11 @@ void TestImu33DataWidget::recordingStartsAndStops() {
     button->click(); // cancelled
     QCOMPARE(prompts.fileCaptions, QStringList{"保存二进制数据"});
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
 
     prompts.chosenPath = dir.filePath("array.dat");
     button->click();
-    QVERIFY(g_imu33Recording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QCOMPARE(toWorker.size(), 1);
     QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::Imu33Recording));
     QCOMPARE(toWorker[0][1].toString(), prompts.chosenPath);
@@ -299,12 +299,12 @@ void TestImu33DataWidget::recordingStartsAndStops() {
     button->click();
     QCOMPARE(prompts.messages.last().title, QString("确认对话框"));
     QCOMPARE(prompts.messages.last().text, QString("请确认是否停止采集数据"));
-    QVERIFY(g_imu33Recording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QCOMPARE(toWorker.size(), 1);
 
     prompts.questionAnswer = QMessageBox::Yes;
     button->click();
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QVERIFY(button->styleSheet().contains(kIdleImage));
     QCOMPARE(toWorker.size(), 2);
     QCOMPARE(toWorker[1][0].toInt(), int(WorkerMessage::Imu33Recording));
@@ -332,10 +332,10 @@ void TestImu33DataWidget::recordingFromTheSimulatorParsesBack() {
                                  kTimeoutMs); // the live stream is drawn
         auto* button = page.findChild<QPushButton*>("btn_save_33imu_data");
         button->click();
-        QVERIFY(g_imu33Recording);
+        QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
         QTest::qWait(1000);
         button->click();
-        QVERIFY(!g_imu33Recording);
+        QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
         QTest::qWait(300); // the worker closes the file
         QVERIFY(link.disconnect());
     }

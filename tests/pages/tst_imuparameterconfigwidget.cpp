@@ -9,6 +9,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "pages/paramconfig/coordparamsset.h"
 #include "pages/paramconfig/imuparameterconfigwidget.h"
 #include "pages/paramconfig/imuparameterform.h"
@@ -400,7 +401,7 @@ void TestImuParameterConfigWidget::customEntriesAreEditable() {
     QVERIFY(!combo(page, "comboBoxAccelLpf")->isEditable());
 
     // A typed number is what a write sends.
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     QSignalSpy requests(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     combo(page, "combo_box_stream_status")->setCurrentIndex(4);
     combo(page, "combo_box_stream_status")->setEditText("8");
@@ -518,7 +519,7 @@ void TestImuParameterConfigWidget::importRules() {
     QFETCH(QByteArray, file);
     QFETCH(ParamTableMap, values);
     QFETCH(QStringList, notes);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     PromptRecorder prompts;
     QTemporaryDir dir;
     const QString path = dir.filePath("params.txt");
@@ -571,7 +572,7 @@ void TestImuParameterConfigWidget::importRefusals() {
     import->click();
     QCOMPARE(prompts.messages.last().text, QString("未成功连接设备"));
 
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     pathEdit->clear();
     import->click();
     QCOMPARE(prompts.messages.last().icon, QMessageBox::Critical);
@@ -633,7 +634,7 @@ void TestImuParameterConfigWidget::exportParsesBackAsGbk() {
 }
 
 void TestImuParameterConfigWidget::exportToAnUnwritableDirectoryFails() {
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     PromptRecorder prompts;
     QTemporaryDir dir;
     prompts.chosenPath = dir.filePath("no/such/directory");

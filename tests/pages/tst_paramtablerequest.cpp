@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
+#include "link/serialportmanager.h"
 #include "pages/paramtable/paramtablerequest.h"
 #include "support/testenvironment.h"
 
@@ -73,7 +74,7 @@ void TestParamTableRequest::guards() {
     QFETCH(bool, dataSeen);
     QFETCH(bool, busy);
     QFETCH(ParamTableRequest::Refusal, refusal);
-    g_dataSeen = dataSeen;
+    SerialPortManager::instance()->servedLink()->dataSeen = dataSeen;
     requestBusy = busy;
     QCOMPARE(ParamTableRequest::checkCanRequest(), refusal);
 }
@@ -176,7 +177,7 @@ void TestParamTableRequest::timeOutAbortsTheTransfer() {
     QCOMPARE(request.status(), QString("请求超时"));
     QVERIFY(!requestBusy);
     QVERIFY(requestAbort);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     QCOMPARE(ParamTableRequest::checkCanRequest(), ParamTableRequest::Refusal::None);
 }
 

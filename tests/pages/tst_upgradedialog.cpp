@@ -10,6 +10,7 @@
 #include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "dialogs/update/upgradedialog.h"
+#include "link/serialportmanager.h"
 #include "platform/installerlauncher.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
@@ -684,11 +685,12 @@ void TestUpgradeDialog::launchHeldBack() {
     publish(offer({"setup.bin"}, bytes.size()));
     openDialog();
     QTRY_VERIFY_WITH_TIMEOUT(!changeList()->toPlainText().isEmpty(), kTimeoutMs);
-    const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
-                                                  {"ahrs", &g_ahrsRecording},
-                                                  {"assistant", &g_assistantRecording},
-                                                  {"station", &g_stationRunning},
-                                                  {"table", &requestBusy}};
+    const QMap<QString, std::atomic<bool>*> flags{
+        {"upgrade", &g_upgradeRunning},
+        {"ahrs", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main)},
+        {"assistant", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant)},
+        {"station", &g_stationRunning},
+        {"table", &requestBusy}};
     std::atomic<bool>& busy = *flags.value(flag);
     busy = true;
     click("button_upgrade");

@@ -15,9 +15,8 @@ TestEnvironment::TestEnvironment() {
 void TestEnvironment::resetProcessState() {
     g_currentToolTitle.set(QString());
     for (std::atomic<bool>* flag :
-         {&g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
-          &g_assistantRecording, &g_upgradeRunning, &g_replayRunning, &g_upgradeCancel,
-          &g_stationRunning, &g_stationStop, &requestBusy, &requestAbort, &g_appExiting, &g_appClosing})
+         {&g_upgradeRunning, &g_replayRunning, &g_upgradeCancel, &g_stationRunning, &g_stationStop,
+          &requestBusy, &requestAbort, &g_appExiting, &g_appClosing})
         *flag = false;
     g_batchConfirm = 0;
     g_lastAck.clear();

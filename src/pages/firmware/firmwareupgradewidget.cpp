@@ -396,7 +396,7 @@ void FirmwareUpgradeWidget::on_btn_crypt_clicked() {
 // ---- Firmware information and the PCAN channels ----
 
 void FirmwareUpgradeWidget::on_btn_get_message_clicked() {
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }
