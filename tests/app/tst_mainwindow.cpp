@@ -19,6 +19,7 @@
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "widgets/commonwidgets.h"
 
@@ -133,6 +134,7 @@ void TestMainWindow::cleanup() {
     m_prompts.reset();
     QFile::remove(displayFile());
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestMainWindow::openWindow() {
@@ -709,6 +711,7 @@ void TestMainWindow::windowGeometryIsRemembered() {
     QVERIFY(m_window->close());
     m_window.reset();
     TestEnvironment::resetProcessState();
+    resetServedLink();
 
     // The next start takes it, and showing the window does not change it.
     m_prompts = std::make_unique<Answerer>();

@@ -12,6 +12,7 @@
 #include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>

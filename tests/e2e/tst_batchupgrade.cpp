@@ -8,6 +8,7 @@
 #include "core/protocolids.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -67,6 +68,7 @@ private:
 
 void TestBatchUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

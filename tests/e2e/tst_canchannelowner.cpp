@@ -12,6 +12,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>
@@ -63,6 +64,7 @@ void TestCanChannelOwner::cleanup() {
 
 void TestCanChannelOwner::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestCanChannelOwner::twoOpensAtOnceGiveTheChannelToOne() {

@@ -11,6 +11,7 @@
 #include "link/workerthreadimu.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -47,6 +48,7 @@ void TestCanLinkLoss::initTestCase() {
 
 void TestCanLinkLoss::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestCanLinkLoss::aLostBusClosesTheLink() {

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "link/pcanbasic.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -68,6 +69,7 @@ void TestMainWindowCanConnect::initTestCase() {
 void TestMainWindowCanConnect::cleanupTestCase() {
     qInstallMessageHandler(g_previousHandler);
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {

@@ -17,6 +17,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
@@ -66,6 +67,7 @@ void TestMainWindowLink::initTestCase() {
 
 void TestMainWindowLink::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestMainWindowLink::clickWhenDebounced(QPushButton* button) {

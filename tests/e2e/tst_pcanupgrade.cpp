@@ -17,6 +17,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -76,6 +77,7 @@ void TestPcanUpgrade::initTestCase() {
 
 void TestPcanUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     pcan::setPlugin("virtualcan");
     m_prompts = std::make_unique<PromptRecorder>();
     m_log = std::make_unique<PageMessageLog>();

@@ -14,6 +14,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -96,6 +97,7 @@ void TestSerialLink::initTestCase() {
 
 void TestSerialLink::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     // Tests of a wait's length or of a write still running keep the protocol's full pacing.
     TestEnvironment::fullLengthPacing();
     m_prompts = std::make_unique<PromptRecorder>();

@@ -15,6 +15,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -55,6 +56,7 @@ void TestTwoLinks::initTestCase() {
 
 void TestTwoLinks::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 int TestTwoLinks::readTable(PageMessageLog& log) {

@@ -14,6 +14,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
@@ -59,6 +60,7 @@ void TestUpgradeParamKeeper::initTestCase() {
 
 void TestUpgradeParamKeeper::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

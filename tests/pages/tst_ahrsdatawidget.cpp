@@ -18,6 +18,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
 
@@ -122,6 +123,7 @@ void TestAhrsDataWidget::initTestCase() {
 
 void TestAhrsDataWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }

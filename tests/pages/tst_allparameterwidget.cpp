@@ -14,6 +14,7 @@
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -95,6 +96,7 @@ private:
 
 void TestAllParameterWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

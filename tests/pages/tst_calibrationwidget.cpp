@@ -10,6 +10,7 @@
 #include "pages/calibration/calibrationwidget.h"
 #include "pages/calibration/modulefacesview.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -58,6 +59,7 @@ private:
 
 void TestCalibrationWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

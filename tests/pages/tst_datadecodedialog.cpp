@@ -8,6 +8,7 @@
 #include "dialogs/decode/datadecodedialog.h"
 #include "link/serialportmanager.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>
@@ -96,6 +97,7 @@ void TestDataDecodeDialog::initTestCase() {
 
 void TestDataDecodeDialog::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SettingManager::instance().setParamTableConfigPath(m_dataDir.path());
 }
 

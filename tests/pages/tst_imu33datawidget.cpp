@@ -17,6 +17,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -92,6 +93,7 @@ void TestImu33DataWidget::initTestCase() {
 
 void TestImu33DataWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }

@@ -15,6 +15,7 @@
 #include "pages/paramconfig/imuparameterform.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -135,6 +136,7 @@ void TestImuParameterConfigWidget::initTestCase() {
 
 void TestImuParameterConfigWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     g_currentToolTitle.set(kPageTitle);
 }
 

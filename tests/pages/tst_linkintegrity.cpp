@@ -12,6 +12,7 @@
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "support/pagemessagelog.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -64,7 +65,10 @@ class TstLinkIntegrity : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void figuresMatchTheSentLogAndGoIntoTheSidecar();
 };
 

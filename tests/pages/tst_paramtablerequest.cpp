@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "link/serialportmanager.h"
 #include "pages/paramtable/paramtablerequest.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QtTest>
@@ -58,6 +59,7 @@ private:
 
 void TestParamTableRequest::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestParamTableRequest::guards_data() {

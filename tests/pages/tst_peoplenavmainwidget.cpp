@@ -16,6 +16,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -77,6 +78,7 @@ void TestPeopleNavMainWidget::initTestCase() {
 
 void TestPeopleNavMainWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
 }
 

@@ -11,6 +11,7 @@
 #include "pages/pedestrian/peoplenavmainwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -84,7 +85,10 @@ class TestRecordingFailure : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void unwritableRecordingStopsAndIsReportedOnce_data();
     void unwritableRecordingStopsAndIsReportedOnce();
 };

@@ -16,6 +16,7 @@
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -129,7 +130,10 @@ class TstReplayPlayer : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void replaysWhatTheLinkGaveLive();
     void replaysTheSameReadoutsAsLive();
     void paceFollowsSpeedAndSeek_data();

@@ -16,6 +16,7 @@
 #include "pages/assistant/serialportassistantwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -187,6 +188,7 @@ void TestSerialPortAssistantWidget::init() {
     if (!m_link || m_linkFunction != QTest::currentTestFunction()) {
         m_link.reset();
         TestEnvironment::resetProcessState();
+        resetServedLink();
     }
     g_currentToolTitle.set(kTitle);
     m_commandFile = m_files.filePath(QString("at_command_%1.json").arg(QTest::currentTestFunction()));

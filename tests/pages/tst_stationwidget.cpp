@@ -14,6 +14,7 @@
 #include "pages/station/stationtileview.h"
 #include "pages/station/stationwidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -81,6 +82,7 @@ private:
 
 void TestStationWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
     QFile::remove(m_environment.configDir() + "/station.db");
     // Each test starts from an empty station, whatever the last one left.

@@ -14,6 +14,7 @@
 #include "platform/installerlauncher.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/signingkey.h"
 #include "support/testenvironment.h"
 
@@ -191,6 +192,7 @@ void TestUpgradeDialog::initTestCase() {
 
 void TestUpgradeDialog::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SettingManager::instance().setUpdateServers({m_server.address()});
     SettingManager::instance().setUpdatePublicKey(QString());
     // The offers here are unsigned unless a test signs them: a test bench takes them, asking.
