@@ -63,10 +63,11 @@ int main(int argc, char* argv[]) {
     options.stream = SimOptions::Stream::Off;
     ModuleSimulator sim(options);
     const QString device = sim.startSerial(nullptr);
-    g_portName.set(device);
-    g_baudRateText.set("115200");
-    g_portOpenRequested = true;
     LinkWorkerThread link;
+    LinkConfig config;
+    config.port = device;
+    link.worker()->context()->setConfig(config);
+    link.worker()->context()->openRequested = true;
     bool opened = false;
     QObject::connect(link.worker(), &WorkerThread::SignalSerialIsOpen, &sim,
                      [&opened](SerialState state) { opened = state == SerialOpened; });

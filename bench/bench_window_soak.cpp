@@ -13,6 +13,7 @@
 #include "core/metatypes.h"
 #include "core/recorddecoder.h"
 #include "core/settingmanager.h"
+#include "link/modulelink.h"
 #include "link/serialportmanager.h"
 #include "soakprobe.h"
 #include "widgets/userprompts.h"
@@ -155,13 +156,13 @@ int main(int argc, char* argv[]) {
     panel->baudBox()->setCurrentText("2000000");
     panel->connectButton()->click();
     const auto connected = [panel] { return panel->connectButton()->property("isConnected").toBool(); };
-    if (!runEventsUntil([&] { return connected() && g_dataSeen; }, 10000)) {
+    if (!runEventsUntil([&] { return connected() && panel->link().context()->dataSeen; }, 10000)) {
         std::fprintf(stderr, "the serial panel did not connect to %s\n", qPrintable(pty));
         return 1;
     }
     // The AHRS page is the first one shown; its record icon starts the recording.
     press(window.findChild<QLabel*>("label_record"));
-    if (!g_ahrsRecording) {
+    if (!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main)) {
         std::fprintf(stderr, "the recording did not start\n");
         return 1;
     }

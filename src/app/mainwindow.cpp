@@ -21,6 +21,7 @@
 #include "core/versiontext.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -422,7 +423,7 @@ void MainWindow::slot_version_message(int id, QVariant var1, QVariant) {
         for (int i = 0; i < m_versionLabels.size(); ++i) {
             m_versionLabels[i]->setText(values[i]);
         }
-        g_serialNumberText.set(texts.serialNumber);
+        SerialPortManager::instance()->servedLink()->setSerialNumber(texts.serialNumber);
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::SerialNumber,
                                                                           texts.serialNumber, QVariant());
     } else if (id == PageMessage::LinkClosed) {
@@ -493,8 +494,9 @@ bool MainWindow::replayFile(const QString& path) {
 }
 
 void MainWindow::refreshCounters() {
-    m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
-    m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
+    const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
+    m_labelRx->setText(tr("RX：") + QString::number(link->recvBytes.load()));
+    m_labelTx->setText(tr("TX：") + QString::number(link->sentBytes.load()));
     const bool replay = RecvDataHandleManager::instance()->replayRunning();
     if (replay != m_replayShown) {
         // While a recording plays through the pages no module may be connected or commanded.
@@ -507,7 +509,7 @@ void MainWindow::refreshCounters() {
     // The figures are the open link's: a closed link (or a replay) leaves none behind.
     const bool linkOpen = m_serialPanel->connectButton()->property("isConnected").toBool() ||
                           m_pcanPanel->connectButton()->property("isConnected").toBool();
-    const LinkIntegrityFigures figures = g_linkIntegrity.figures();
+    const LinkIntegrityFigures figures = link->integrity.figures();
     if (replay)
         m_labelLinkIntegrity->setText(tr("正在回放记录：设备命令不可用"));
     else
@@ -528,7 +530,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            (rx ? g_recvBytes : g_sentBytes) = 0;
+            const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
+            (rx ? link->recvBytes : link->sentBytes) = 0;
         }
         break;
     case QEvent::Enter:
@@ -550,13 +553,14 @@ bool MainWindow::confirmClose() {
     DisplayWidgetsManager* registry = DisplayWidgetsManager::instance();
     const bool stationTesting = registry->stationTesting();
     const bool upgrading = SendDataHandleManager::instance()->upgradeRunning();
+    const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
     const struct {
         bool running;
         const char* text;
     } activities[] = {{upgrading, QT_TR_NOOP("固件正在升级当中，是否退出")},
                       {stationTesting, QT_TR_NOOP("产线工位正在测试当中，是否退出")},
-                      {g_ahrsRecording, QT_TR_NOOP("AHRS正在保存数据，是否退出")},
-                      {g_imu33Recording, QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
+                      {link->recording(RecordingFiles::Main), QT_TR_NOOP("AHRS正在保存数据，是否退出")},
+                      {link->recording(RecordingFiles::Imu33), QT_TR_NOOP("9/33IMU正在保存数据，是否退出")}};
     bool asked = false;
     for (const auto& activity : activities) {
         if (!activity.running)

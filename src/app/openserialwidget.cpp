@@ -11,7 +11,7 @@
 #include "core/pacing.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
-#include "link/linkworkerthread.h"
+#include "link/modulelink.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialopenfailure.h"
@@ -31,7 +31,6 @@
 
 namespace {
 constexpr int kAutoStepMs = 1500;
-constexpr int kPlugOutIntervalMs = 1000;
 constexpr int kPortWatchIntervalMs = 1000;
 constexpr int kMinimumBaud = 300;
 
@@ -40,10 +39,12 @@ QString portNameOf(const QString& description) {
 }
 } // namespace
 
-OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
+OpenSerialWidget::OpenSerialWidget(QWidget* parent)
+    : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
     buildForm();
-    m_plugOutTimer = new QTimer(this);
-    connect(m_plugOutTimer, &QTimer::timeout, this, &OpenSerialWidget::checkPlugOut);
+    connect(m_link.get(), &ModuleLink::stateReported, this,
+            &OpenSerialWidget::slot_update_serial_open_status);
+    connect(m_link.get(), &ModuleLink::deviceLost, this, &OpenSerialWidget::onDeviceLost);
     m_comboBoxPort->installEventFilter(this);
     m_comboBoxbaud->installEventFilter(this);
 
@@ -141,9 +142,13 @@ void OpenSerialWidget::refreshPortBox(const QList<SerialPortEntry>& ports, const
     m_comboBoxPort->setCurrentIndex(m_listedPorts.indexOf(chosen));
 }
 
+bool OpenSerialWidget::isSearching() const {
+    return m_link->isSearching();
+}
+
 void OpenSerialWidget::followPortChanges() {
-    const bool linkInUse =
-        m_buttonConnect->property("isConnected").toBool() || m_autoSearching || g_portOpenRequested;
+    const bool linkInUse = m_buttonConnect->property("isConnected").toBool() || m_link->isSearching() ||
+                           m_link->context()->openRequested;
     // An open list is not changed under the user's pointer; the hover refills it anyway.
     if (linkInUse || m_comboBoxPort->view()->isVisible())
         return;
@@ -162,9 +167,9 @@ bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void OpenSerialWidget::clearLinkFlags() {
     requestBusy = false;
-    g_ahrsRecording = false;
-    g_imu33Recording = false;
-    g_dataSeen = false;
+    m_link->context()->recording(RecordingFiles::Main) = false;
+    m_link->context()->recording(RecordingFiles::Imu33) = false;
+    m_link->context()->dataSeen = false;
 }
 
 void OpenSerialWidget::on_button_connect_clicked() {
@@ -191,18 +196,21 @@ void OpenSerialWidget::on_button_connect_clicked() {
         UserPrompts::information(this, tr("提示"), tr("请选择串口号"));
         return;
     }
-    g_portName.set(portName);
     const QString baudText = m_comboBoxbaud->currentText();
     if (baudText.isEmpty()) {
         UserPrompts::information(this, tr("提示"), tr("请选择波特率"));
         return;
     }
-    g_baudRateText.set(baudText);
-    if (baudText == "Auto" && m_autoSearching) {
-        m_autoSearching = false;
-        Q_EMIT SignalAutoConnectionSerial(false);
+    if (baudText == "Auto" && m_link->isSearching()) {
+        m_link->cancelBaudSearch();
         LOG_DEBUG() << "send close serial signal";
         return;
+    }
+    if (!m_link->isSearching() && !m_buttonConnect->property("isConnected").toBool()) {
+        LinkConfig config;
+        config.port = portName;
+        config.baud = baudText.toInt();
+        m_link->setConfig(config);
     }
     if (!m_clicks.accept())
         return;
@@ -214,11 +222,11 @@ void OpenSerialWidget::on_button_connect_clicked() {
 }
 
 void OpenSerialWidget::closeLink() {
-    if (g_ahrsRecording) {
+    if (m_link->context()->recording(RecordingFiles::Main)) {
         UserPrompts::warning(this, tr("提示"), tr("请关闭保存AHRS数据之后才能断开串口"));
         return;
     }
-    if (g_imu33Recording) {
+    if (m_link->context()->recording(RecordingFiles::Imu33)) {
         UserPrompts::warning(this, tr("提示"), tr("请关闭保存数据之后才能断开串口"));
         return;
     }
@@ -227,12 +235,11 @@ void OpenSerialWidget::closeLink() {
     auto* hub = RecvDataHandleManager::instance();
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, false,
                                         m_comboBoxbaud->currentData().toInt());
-    Q_EMIT SignalCloseSerial();
+    m_link->close();
     LOG_DEBUG() << "send close serial signal";
     // Pages that do not show live data ignore it.
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::PagesLinkClosed, QVariant(), QVariant());
     clearLinkFlags();
-    g_portOpenRequested = false;
     LOG_INFO() << "关闭串口";
 }
 
@@ -254,72 +261,29 @@ void OpenSerialWidget::openLink() {
         runAutoSearch();
         return;
     }
-    SerialPortManager::instance()->setBaudRate(m_comboBoxbaud->currentData().toUInt());
     SettingManager::instance().setBaudIndex(m_comboBoxbaud->currentIndex());
-    SettingManager::instance().setLastPort(g_portName.get());
-    // Set before the worker opens the port: it reports a failure while the flag is clear.
-    g_portOpenRequested = true;
-    if (!m_link)
-        startWorker();
-    else
-        Q_EMIT SignalOpenSerial();
+    SettingManager::instance().setLastPort(m_link->config().port);
+    m_link->open();
     LOG_INFO() << "打开串口";
 }
 
 void OpenSerialWidget::runAutoSearch() {
-    m_autoSearching = true;
     m_buttonConnect->setText(tr("断开"));
-    const QList<quint32>& rates = SerialPortManager::baudList();
-    const int stepMs = int(Pacing::fromEnvironment().timeout(kAutoStepMs));
-    // The worker refuses to open while no open was requested.
-    g_portOpenRequested = true;
-    for (int step = 0; m_autoSearching; ++step) {
-        const quint32 rate = rates[step % rates.size()];
-        g_baudRateText.set(QString::number(rate));
-        m_labelTip->setText(tr("查询波特率") + QString::number(rate));
-        if (m_link) {
-            Q_EMIT SignalAutoConnectionSerial(true);
-            LOG_DEBUG() << "send open serial signal";
-        } else {
-            startWorker();
-        }
-        CommonFunctions::delayMs(stepMs);
-        if (g_dataSeen) {
-            m_autoSearching = false;
-            const int index = m_comboBoxbaud->findData(rate);
-            m_comboBoxbaud->setCurrentIndex(index);
-            SerialPortManager::instance()->setBaudRate(rate);
-            LOG_DEBUG() << "auto 选择的波特率" << rate;
-            m_labelTip->clear();
-            SettingManager::instance().setBaudIndex(index);
-            LOG_INFO() << "成功连接串口";
-            setConnectedLook(true);
-            return;
-        }
-        if (!m_autoSearching)
-            break;
-        Q_EMIT SignalAutoConnectionSerial(false);
-    }
-    // Cancelled by a click: the port is closed and the panel shows it.
-    g_portOpenRequested = false;
+    const quint32 rate = m_link->searchBaud(
+        SerialPortManager::baudList(), int(Pacing::fromEnvironment().timeout(kAutoStepMs)),
+        [this](quint32 trying) { m_labelTip->setText(tr("查询波特率") + QString::number(trying)); });
     m_labelTip->clear();
-    setConnectedLook(false);
-}
-
-void OpenSerialWidget::startWorker() {
-    m_link = std::make_unique<LinkWorkerThread>();
-    WorkerThread* worker = m_link->worker();
-    SerialPortManager::instance()->bindWorker(worker);
-    connect(worker, &WorkerThread::SignalSerialIsOpen, this,
-            &OpenSerialWidget::slot_update_serial_open_status);
-    connect(this, &OpenSerialWidget::SignalCloseSerial, worker, &WorkerThread::slot_close_serial_port);
-    connect(this, &OpenSerialWidget::SignalOpenSerial, worker, &WorkerThread::slot_open_serial_port);
-    connect(this, &OpenSerialWidget::SignalAutoConnectionSerial, worker,
-            &WorkerThread::slot_auto_connection_serial_port);
-    // The worker is deleted as its thread finishes.
-    connect(worker, &QObject::destroyed, this,
-            [] { LOG_DEBUG() << "(m_work_ptr m_thread_ptr)reset sucess"; });
-    m_link->start(&WorkerThread::slot_open_serial_port);
+    if (rate == 0) {
+        // Cancelled by a click: the port is closed and the panel shows it.
+        setConnectedLook(false);
+        return;
+    }
+    const int index = m_comboBoxbaud->findData(rate);
+    m_comboBoxbaud->setCurrentIndex(index);
+    LOG_DEBUG() << "auto 选择的波特率" << rate;
+    SettingManager::instance().setBaudIndex(index);
+    LOG_INFO() << "成功连接串口";
+    setConnectedLook(true);
 }
 
 void OpenSerialWidget::setConnectedLook(bool connected) {
@@ -331,36 +295,21 @@ void OpenSerialWidget::setConnectedLook(bool connected) {
 }
 
 void OpenSerialWidget::slot_update_serial_open_status(SerialState state) {
-    auto* worker = qobject_cast<WorkerThread*>(sender());
-    if (!worker)
-        return;
     LOG_DEBUG() << "SignalSerialIsOpen: " << int(state);
     if (state == SerialOpened) {
-        m_plugOutTimer->start(kPlugOutIntervalMs);
-        SerialPortManager::instance()->linkOpened(worker);
         setConnectedLook(true);
     } else if (state == SerialOpenFailed || state == SerialClosed) {
-        m_plugOutTimer->stop();
-        SerialPortManager::instance()->linkClosed(worker);
         setConnectedLook(false);
-        if (m_autoSearching) {
+        if (m_link->isSearching())
             m_buttonConnect->setText(tr("断开"));
-        } else if (state == SerialOpenFailed) {
-            // The open did not happen: plug-out detection and the pages must not think it did.
-            g_portOpenRequested = false;
-            UserPrompts::warning(this, tr("警告"), serialOpenFailureText(g_portName.get()));
-        }
+        else if (state == SerialOpenFailed)
+            UserPrompts::warning(this, tr("警告"), serialOpenFailureText(m_link->config().port));
     }
     Q_EMIT SignalUpdateConnectStatueLable(state);
 }
 
-void OpenSerialWidget::checkPlugOut() {
-    QStringList present;
-    for (const QString& description : SerialPortManager::instance()->portDescriptions())
-        present << portNameOf(description);
-    if (present.contains(g_portName.get()) || !g_portOpenRequested)
-        return;
-    g_ahrsRecording = false;
+void OpenSerialWidget::onDeviceLost() {
+    m_link->context()->recording(RecordingFiles::Main) = false;
     Q_EMIT RecvDataHandleManager::instance()->SignalResetPage();
     closeLink();
     LOG_INFO() << "串口设备已经被拔出";
@@ -369,13 +318,13 @@ void OpenSerialWidget::checkPlugOut() {
 void OpenSerialWidget::slot_clos_app() {
     // A search in progress runs in nested event loops, which return at once after the quit: it
     // must end here or it would spin and keep the program from ending.
-    m_autoSearching = false;
-    if (m_link && m_buttonConnect->property("isConnected").toBool()) {
-        Q_EMIT SignalCloseSerial();
+    m_link->cancelBaudSearch();
+    if (m_link->worker() && m_buttonConnect->property("isConnected").toBool()) {
+        m_link->close();
         LOG_INFO() << "send close serial signal";
     }
     CommonFunctions::delayMs(50);
-    if (m_link && m_link->stop()) {
+    if (m_link->worker() && m_link->stop()) {
         LOG_DEBUG() << "m_thread exit sucess";
     }
     LOG_DEBUG() << "app closed success";

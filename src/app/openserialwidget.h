@@ -1,8 +1,8 @@
 #pragma once
 
-// The serial connection panel: chooses port and baud rate, creates the link worker and its
-// thread, opens and closes the port, searches the baud rate, and closes the link when the
-// port disappears or the program ends.
+// The serial connection panel: chooses port and baud rate and drives its ModuleLink: opens and
+// closes the port, searches the baud rate, and closes the link when the port disappears or the
+// program ends.
 
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class LinkWorkerThread;
+class ModuleLink;
 
 class OpenSerialWidget : public QWidget {
     Q_OBJECT
@@ -32,12 +32,10 @@ public:
     QLabel* tipLabel() const { return m_labelTip; }
     // Puts the captions, boxes, button and tip side by side, for a place one line high.
     void arrangeInOneRow();
-    bool isSearching() const { return m_autoSearching; }
+    bool isSearching() const;
+    ModuleLink& link() const { return *m_link; }
 
 Q_SIGNALS:
-    void SignalCloseSerial();
-    void SignalOpenSerial();
-    void SignalAutoConnectionSerial(bool status);
     void SignalUpdateConnectStatueLable(SerialState state);
 
 public Q_SLOTS:
@@ -57,8 +55,7 @@ private:
     void closeLink();
     void openLink();
     void runAutoSearch();
-    void startWorker();
-    void checkPlugOut();
+    void onDeviceLost();
     void setConnectedLook(bool connected);
     void clearLinkFlags();
 
@@ -68,13 +65,10 @@ private:
     QLabel* m_labelTip = nullptr;
     QLabel* m_portCaption = nullptr;
     QLabel* m_baudCaption = nullptr;
-    QTimer* m_plugOutTimer = nullptr;
     QTimer* m_portWatchTimer = nullptr;
     // The port names in the box, as the last refresh listed them.
     QStringList m_listedPorts;
     ClickDebounce m_clicks;
-    // Created at the first open and kept until the program ends.
-    std::unique_ptr<LinkWorkerThread> m_link;
-    bool m_autoSearching = false;
+    std::unique_ptr<ModuleLink> m_link;
     int m_baudEntryCount = 0;
 };

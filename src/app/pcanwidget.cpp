@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "link/canadapterprobe.h"
-#include "link/linkworkerthread.h"
+#include "link/modulelink.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
@@ -30,8 +30,9 @@ const char* const kNoAdapter = QT_TRANSLATE_NOOP("pCanWidget", "未检测到 USB
 const char* const kAdapterLost = QT_TRANSLATE_NOOP("pCanWidget", "USB-CAN 设备已经被拔出");
 } // namespace
 
-pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent) {
+pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
     buildForm();
+    connect(m_link.get(), &ModuleLink::stateReported, this, &pCanWidget::slot_update_pcan_open_status);
     m_comboBoxPcanId->addItem(tr("AHRS系列 "), 100);
     for (const pcan::BaudEntry& entry : pcan::kBaudEntries)
         m_comboBoxPcanBaud->addItem(entry.text, entry.code);
@@ -123,7 +124,7 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
                 return;
             DisplayWidgetsManager::instance()->stopStation();
         }
-        Q_EMIT SignalClosePCan();
+        m_link->close();
         Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
         return;
     }
@@ -136,21 +137,13 @@ void pCanWidget::on_btn_connect_pcan_clicked() {
         UserPrompts::warning(this, tr("错误"), refusal);
         return;
     }
-    SerialPortManager* hub = SerialPortManager::instance();
-    hub->setCanChannel(channel);
-    hub->setCanBaudCode(baudCode);
-    hub->setCanTxId(m_comboBoxPcanId->currentData().toUInt());
-
-    if (m_link) {
-        Q_EMIT SignalOpenPCan();
-        return;
-    }
-    m_link = std::make_unique<LinkWorkerThread>();
-    WorkerThread* worker = m_link->worker();
-    connect(worker, &WorkerThread::SignalPCanIsOpen, this, &pCanWidget::slot_update_pcan_open_status);
-    connect(this, &pCanWidget::SignalOpenPCan, worker, &WorkerThread::slot_open_pcan_port);
-    connect(this, &pCanWidget::SignalClosePCan, worker, &WorkerThread::slot_close_pcan_port);
-    m_link->start(&WorkerThread::slot_connection_to_pcan);
+    LinkConfig config;
+    config.can = true;
+    config.channel = channel;
+    config.bitrateCode = baudCode;
+    config.id = m_comboBoxPcanId->currentData().toUInt();
+    m_link->setConfig(config);
+    m_link->open();
 }
 
 void pCanWidget::setConnectedLook(bool connected) {
@@ -161,21 +154,19 @@ void pCanWidget::setConnectedLook(bool connected) {
 }
 
 void pCanWidget::slot_update_pcan_open_status(SerialState status) {
-    SerialPortManager* hub = SerialPortManager::instance();
     switch (int(status)) {
     case CanOpened:
         m_labelTip->clear();
         setConnectedLook(true);
-        hub->linkOpened(m_link->worker());
         break;
     case CanClosed:
         setConnectedLook(false);
-        hub->linkClosed(m_link->worker());
         break;
     case CanLost: {
         // A SocketCAN interface taken down fails every write and hears nothing until it is up
         // again: the user must act, and is told how.
-        const QString networkDown = pcan::openRefusal(hub->canChannel(), hub->canBaudCode());
+        const LinkConfig config = m_link->config();
+        const QString networkDown = pcan::openRefusal(config.channel, config.bitrateCode);
         closeLostLink(networkDown.isEmpty() ? tr(kAdapterLost) : networkDown);
         if (!networkDown.isEmpty())
             UserPrompts::warning(this, tr("错误"), networkDown);
@@ -187,7 +178,6 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
         break;
     case CanOpenFailed:
         setConnectedLook(false);
-        hub->linkClosed(m_link->worker());
         UserPrompts::critical(this, tr("错误"), tr("关闭的串口不存在 "));
         break;
     default:
@@ -198,8 +188,7 @@ void pCanWidget::slot_update_pcan_open_status(SerialState status) {
 // As a pulled serial adapter: the pages reset and hear that the link closed.
 void pCanWidget::closeLostLink(const QString& why) {
     setConnectedLook(false);
-    SerialPortManager::instance()->linkClosed(m_link->worker());
-    g_ahrsRecording = false;
+    m_link->context()->recording(RecordingFiles::Main) = false;
     auto* hub = RecvDataHandleManager::instance();
     Q_EMIT hub->SignalResetPage();
     Q_EMIT hub->SignalSendMessageToPage(PageMessage::LinkClosed, 0, 0);
@@ -208,9 +197,8 @@ void pCanWidget::closeLostLink(const QString& why) {
 }
 
 void pCanWidget::closeOnAppExit() {
-    if (m_link)
-        Q_EMIT SignalClosePCan();
+    if (m_link->worker())
+        m_link->close();
     CommonFunctions::delayMs(50);
-    if (m_link)
-        m_link->stop();
+    m_link->stop();
 }

@@ -14,7 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class CanAdapterProbe;
-class LinkWorkerThread;
+class ModuleLink;
 
 class pCanWidget : public QWidget {
     Q_OBJECT
@@ -29,11 +29,7 @@ public:
     QComboBox* deviceBox() const { return m_comboBoxPcanId; }
     QComboBox* baudBox() const { return m_comboBoxPcanBaud; }
     QPushButton* connectButton() const { return m_btnConnectPcan; }
-
-Q_SIGNALS:
-    void SignalClosePCan();
-    void SignalOpenPCan();
-    void SignalClearVersionMessage();
+    ModuleLink& link() const { return *m_link; }
 
 public Q_SLOTS:
     void SetAdjustToContentOfComboBox(QComboBox* comboBox);
@@ -56,7 +52,6 @@ private:
     QPushButton* m_btnConnectPcan = nullptr;
     QLabel* m_labelTip = nullptr;
     CanAdapterProbe* m_probe = nullptr;
-    // Created at the first connect and kept until the program ends.
-    std::unique_ptr<LinkWorkerThread> m_link;
+    std::unique_ptr<ModuleLink> m_link;
     ClickDebounce m_clicks;
 };

@@ -1,19 +1,5 @@
 #include "appstate.h"
 
-SharedText g_portName;
-SharedText g_baudRateText;
-SharedText g_serialNumberText;
-
-std::atomic<quint64> g_recvBytes{0};
-std::atomic<quint64> g_sentBytes{0};
-
-std::atomic<bool> g_portOpenRequested{false};
-std::atomic<bool> g_dataSeen{false};
-std::atomic<bool> g_ahrsRecording{false};
-std::atomic<bool> g_imu33Recording{false};
-std::atomic<bool> g_peopleNavRecording{false};
-std::atomic<bool> g_assistantRecording{false};
 std::atomic<bool> requestBusy{false};
 std::atomic<bool> requestAbort{false};
 AckSlot g_lastAck;
-LinkIntegrity g_linkIntegrity;

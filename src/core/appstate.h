@@ -3,7 +3,6 @@
 // Process-wide state shared by the GUI thread and the worker threads.
 
 #include "ackslot.h"
-#include "linkintegrity.h"
 
 #include <QMutex>
 #include <QString>
@@ -26,22 +25,7 @@ private:
     QString m_text;
 };
 
-extern SharedText g_portName;         // written by the serial panel, read when the port opens
-extern SharedText g_baudRateText;     // the same for the baud rate
-extern SharedText g_serialNumberText; // device serial number from the last version message
-
-extern std::atomic<quint64> g_recvBytes; // shown and reset by the main window's status bar
-extern std::atomic<quint64> g_sentBytes;
-
-extern std::atomic<bool> g_portOpenRequested; // an open was requested by a panel
-extern std::atomic<bool> g_dataSeen;          // a message was dispatched since the link opened
-extern std::atomic<bool> g_ahrsRecording;
-extern std::atomic<bool> g_imu33Recording;
-extern std::atomic<bool> g_peopleNavRecording;
-extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> requestBusy;  // parameter-table request running
 extern std::atomic<bool> requestAbort; // parameter-table request to be aborted
 // The module's last acknowledge, for sequences that run outside the worker (the parameter pass).
 extern AckSlot g_lastAck;
-// The open link's measurement stream: fed by the link worker, shown by the window.
-extern LinkIntegrity g_linkIntegrity;

@@ -2,7 +2,8 @@
 
 #include "pcanbasic.h"
 
-#include "core/appstate.h"
+#include "linkcontext.h"
+
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/upgradereplies.h"
@@ -24,7 +25,8 @@ void CanBootTransport::send(const QByteArray& bytes) {
         std::memcpy(message.DATA, piece.constData(), size_t(piece.size()));
         if (pcan::write(m_channel, message) != pcan::kOk)
             return;
-        g_sentBytes += quint64(piece.size());
+        if (m_counted)
+            m_counted->sentBytes += quint64(piece.size());
     }
 }
 
@@ -35,7 +37,8 @@ void CanBootTransport::drain() {
         if (message.ID != m_rxId)
             continue;
         const int length = qMin<int>(message.LEN, 8);
-        g_recvBytes += quint64(length);
+        if (m_counted)
+            m_counted->recvBytes += quint64(length);
         m_parser.feed(message.DATA, length, [this](FrameParser::Result result) {
             if (result == FrameParser::FrameReady)
                 UpgradeReplies::store(m_slots, m_parser.id(), m_parser.payload(), m_parser.length());

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+class LinkContext;
+
 class CanBootTransport : public BootTransport {
 public:
     explicit CanBootTransport(std::function<bool()> stopped = nullptr) : m_stopped(std::move(stopped)) {}
@@ -23,6 +25,8 @@ public:
     quint32 txId() const { return m_txId; }
     quint32 rxId() const { return m_rxId; }
     void setStopped(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+    // The link whose byte counters the run's traffic adds to.
+    void setCountedLink(LinkContext* link) { m_counted = link; }
 
     void send(const QByteArray& bytes) override;
     void collect(qint64 timeoutMs, const std::function<bool()>& done) override;
@@ -42,4 +46,5 @@ private:
     FrameParser m_parser{frames::kDeviceSync1, frames::kDeviceSync2};
     UpgradeReplySlots m_slots;
     QString m_error;
+    LinkContext* m_counted = nullptr;
 };

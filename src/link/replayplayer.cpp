@@ -127,7 +127,7 @@ ReplayPlayer::~ReplayPlayer() {
 
 bool ReplayPlayer::mayOpen(QString* error) {
     // A CAN link is refused as a serial one: the CAN panel names its adapter a port as well.
-    if (g_portOpenRequested || SerialPortManager::instance()->hasOpenLink()) {
+    if (SerialPortManager::instance()->serialOpenRequested() || SerialPortManager::instance()->hasOpenLink()) {
         *error = QCoreApplication::translate("ReplayPlayer", "请断开串口");
         return false;
     }
@@ -171,7 +171,8 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
     startReading(m_index->marks.front());
     m_positionUs = 0;
     RecvDataHandleManager::instance()->setReplayRunning(true);
-    g_dataSeen = true; // the pages treat the replay as a module that has been heard
+    // The pages treat the replay as a module that has been heard.
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     Q_EMIT positionChanged(0);
     return true;
 }
@@ -197,7 +198,7 @@ void ReplayPlayer::close() {
     m_positionUs = 0;
     if (wasOpen) {
         RecvDataHandleManager::instance()->setReplayRunning(false);
-        g_dataSeen = false;
+        SerialPortManager::instance()->servedLink()->dataSeen = false;
         // The pages learn that the stream ended as they learn it of a link.
         RecvDataHandleManager::instance()->postToPages(PageMessage::PagesLinkClosed);
     }

@@ -71,6 +71,25 @@ bool SerialPortManager::servesPageRequests(const WorkerThread* worker) const {
     return !serving || serving == worker;
 }
 
+std::shared_ptr<LinkContext> SerialPortManager::servedLink() const {
+    return m_worker ? m_worker->context() : m_idleLink;
+}
+
+void SerialPortManager::addLink(const std::shared_ptr<LinkContext>& link) {
+    m_links.append(link);
+}
+
+void SerialPortManager::removeLink(const std::shared_ptr<LinkContext>& link) {
+    m_links.removeAll(link);
+}
+
+bool SerialPortManager::serialOpenRequested() const {
+    auto requested = [](const std::shared_ptr<LinkContext>& link) {
+        return link->openRequested && !link->config().can;
+    };
+    return requested(m_idleLink) || std::any_of(m_links.cbegin(), m_links.cend(), requested);
+}
+
 void SerialPortManager::serve(WorkerThread* worker) {
     if (!worker || m_worker == worker)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkcontext.h"
+
 #include "core/portchoice.h"
 
 #include <QList>
@@ -8,15 +10,15 @@
 #include <QStringList>
 #include <QVariantList>
 #include <atomic>
+#include <memory>
 
 class WorkerThread;
 
-// Forwards raw sends and ready-made long commands to the bound link worker, and holds
-// the link settings of the CAN channel. The bound worker is also the one that runs the pages'
-// requests: the worker whose link opened last, until its link closes while another is open.
-// A worker that stops serving ends its recordings, whose "off" would now go elsewhere.
-// Buffers always cross to the worker's thread as copies (QByteArray): a raw pointer in a
-// queued call could outlive the caller's buffer.
+// Forwards raw sends and ready-made long commands to the bound link worker. The bound worker is also the one
+// that runs the pages' requests: the worker whose link opened last, until its link closes while another is
+// open. A worker that stops serving ends its recordings, whose "off" would now go elsewhere. Buffers always
+// cross to the worker's thread as copies (QByteArray): a raw pointer in a queued call could outlive the
+// caller's buffer.
 class SerialPortManager : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +43,14 @@ public:
     bool hasOpenLink() const;
     // Whether worker runs page requests: it is bound, or none is. Safe from any thread.
     bool servesPageRequests(const WorkerThread* worker) const;
+    // The bound worker's link (its configuration and figures, which the window shows); an idle
+    // one, which never opens, while no worker is bound.
+    std::shared_ptr<LinkContext> servedLink() const;
+    // Every ModuleLink of the process, from its making to its end.
+    void addLink(const std::shared_ptr<LinkContext>& link);
+    void removeLink(const std::shared_ptr<LinkContext>& link);
+    // A serial port is open or being opened on some link.
+    bool serialOpenRequested() const;
 
     void sendByte(quint8 c);
     void sendBytes(const QByteArray& bytes);
@@ -51,15 +61,6 @@ public:
     // The bound worker's port back at the link's rate after a firmware run
     // (WorkerThread::slot_restore_baud_rate).
     void restoreBaudRate();
-
-    quint32 baudRate() const { return m_baudRate; }
-    void setBaudRate(quint32 baud) { m_baudRate = baud; }
-    quint16 canChannel() const { return m_canChannel; }
-    void setCanChannel(quint16 channel) { m_canChannel = channel; }
-    quint16 canBaudCode() const { return m_canBaudCode; }
-    void setCanBaudCode(quint16 code) { m_canBaudCode = code; }
-    quint32 canTxId() const { return m_canTxId; }
-    void setCanTxId(quint32 id) { m_canTxId = id; }
 
 Q_SIGNALS:
     void SignalSendAtC(QString at_command);
@@ -76,14 +77,12 @@ private:
     SerialPortManager() = default;
     void serve(WorkerThread* worker);
 
-    quint32 m_baudRate = 0;
     QPointer<WorkerThread> m_worker; // lets a later worker bind once this one is gone
     // The bound worker, for the workers' own threads; compared, never followed.
     std::atomic<const WorkerThread*> m_pageWorker{nullptr};
     QMetaObject::Connection m_servedGone;
     QList<QPointer<WorkerThread>> m_openLinks;
-    quint16 m_canChannel = 0;
-    quint16 m_canBaudCode = 0;
-    quint32 m_canTxId = 0;
+    std::shared_ptr<LinkContext> m_idleLink = std::make_shared<LinkContext>();
+    QList<std::shared_ptr<LinkContext>> m_links;
     QStringList m_extraPorts;
 };

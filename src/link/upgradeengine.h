@@ -52,6 +52,8 @@ public:
         virtual void closePort() = 0;
         // Why the port can no longer carry the run (closed, adapter pulled); empty while it can.
         virtual QString linkError() = 0;
+        // The link's own record, whose byte counters a CAN run adds to.
+        virtual LinkContext* linkContext() = 0;
 
     protected:
         ~Link() = default;

@@ -37,6 +37,7 @@ void UpgradeEngine::switchCanIdentifiers() {
 
 int UpgradeEngine::upgradePcan() {
     m_can.setChannel(m_request.pcanChannel);
+    m_can.setCountedLink(m_link.linkContext());
     m_can.setIdentifiers(m_request.canTxId, m_request.canRxId);
     // One module, as in the serial runs, so the page counts it once it is upgraded.
     m_modulesFound = 1;

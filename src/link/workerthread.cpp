@@ -2,9 +2,7 @@
 
 #include "pcanbasic.h"
 #include "recvdatahandlemanager.h"
-#include "serialportmanager.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/frames.h"
 #include "core/log.h"
@@ -123,7 +121,7 @@ void WorkerThread::detachReadersForUpgrade() {
 }
 
 void WorkerThread::slot_restore_baud_rate() {
-    const qint32 baud = g_baudRateText.get().toInt();
+    const qint32 baud = m_context->config().baud;
     if (m_serial_ptr && m_serial_ptr->isOpen() && baud > 0)
         m_serial_ptr->setBaudRate(baud);
 }
@@ -145,8 +143,9 @@ void WorkerThread::readAndDiscardPending() {
 }
 
 void WorkerThread::slot_open_serial_port() {
-    const QString portName = g_portName.get();
-    const qint32 baud = g_baudRateText.get().toInt();
+    const LinkConfig config = m_context->config();
+    const QString portName = config.port;
+    const qint32 baud = config.baud;
     if (!m_serial_ptr) {
         CommonFunctions::delayMs(10);
         InitParseStatus();
@@ -166,7 +165,7 @@ void WorkerThread::slot_open_serial_port() {
         m_latency->run();
         m_serial_ptr->open(QIODevice::ReadWrite);
         LOG_DEBUG() << "m_serial_ptr->isOpen()---> " << m_serial_ptr->isOpen();
-        if (!m_serial_ptr->isOpen() || !g_portOpenRequested) {
+        if (!m_serial_ptr->isOpen() || !m_context->openRequested) {
             // Reported as failed, so nothing may hold the port: another program or a later open
             // would find it busy.
             m_serial_ptr->close();
@@ -177,7 +176,7 @@ void WorkerThread::slot_open_serial_port() {
         connectDataReady();
         LOG_DEBUG() << "请求版本号";
         startVersionTimers();
-        g_linkIntegrity.reset(kBacklogSettleMs);
+        m_context->integrity.reset(kBacklogSettleMs);
         Q_EMIT SignalSerialIsOpen(SerialOpened);
         return;
     }
@@ -197,7 +196,7 @@ void WorkerThread::slot_open_serial_port() {
     startVersionTimers();
     LOG_DEBUG() << "开启查询版本信息定时器";
     readAndDiscardPending();
-    g_linkIntegrity.reset(kBacklogSettleMs);
+    m_context->integrity.reset(kBacklogSettleMs);
     Q_EMIT SignalSerialIsOpen(SerialOpened);
 }
 
@@ -315,7 +314,7 @@ bool WorkerThread::writeSerial(const QByteArray& bytes, bool flush) {
     const qint64 written = m_serial_ptr->write(bytes);
     if (written != bytes.size())
         return false;
-    g_sentBytes += quint64(written);
+    m_context->sentBytes += quint64(written);
     if (flush)
         m_serial_ptr->flush();
     return true;
@@ -345,15 +344,15 @@ void WorkerThread::PCan_Send(uint8_t* p, uint count) {
         }
         if (status != pcan::kOk)
             return;
-        g_sentBytes += quint64(piece.size());
+        m_context->sentBytes += quint64(piece.size());
     }
 }
 
 bool WorkerThread::openCanChannel() {
-    const SerialPortManager* hub = SerialPortManager::instance();
-    m_canChannel = hub->canChannel();
-    m_canBaudCode = hub->canBaudCode();
-    m_canTxId = hub->canTxId();
+    const LinkConfig config = m_context->config();
+    m_canChannel = config.channel;
+    m_canBaudCode = config.bitrateCode;
+    m_canTxId = config.id;
     m_canOpen = pcan::initialize(m_canChannel, m_canBaudCode) == pcan::kOk;
     return m_canOpen;
 }
@@ -398,7 +397,7 @@ void WorkerThread::slot_open_pcan_port() {
     m_canReadTimer->stop();
     startVersionTimers();
     m_canReadTimer->start(kCanReadIntervalMs);
-    g_linkIntegrity.reset(kBacklogSettleMs);
+    m_context->integrity.reset(kBacklogSettleMs);
     Q_EMIT SignalPCanIsOpen(CanOpened);
 }
 
@@ -460,7 +459,7 @@ void WorkerThread::closeDownNetwork() {
 
 void WorkerThread::handleCANMessage(TPCANMsg msg) {
     const int length = qMin<int>(msg.LEN, 8);
-    g_recvBytes += quint64(length);
+    m_context->recvBytes += quint64(length);
     if (msg.ID == frames::kTunnelCanId) {
         for (int i = 0; i < length; ++i)
             ParseByte(msg.DATA[i]);
@@ -469,8 +468,8 @@ void WorkerThread::handleCANMessage(TPCANMsg msg) {
     const CanDataAssembler::Result result = m_canData.take(msg);
     if (result.outcome != CanDataAssembler::Outcome::Completed)
         return;
-    g_dataSeen = true;
-    g_linkIntegrity.addUnstampedRecord(); // the data messages' "time" word holds status flags
+    m_context->dataSeen = true;
+    m_context->integrity.addUnstampedRecord(); // the data messages' "time" word holds status flags
     Q_EMIT SignalPcanDataToFile(m_canData.record(), int16_t(result.index));
     RecvDataHandleManager::instance()->postRecordToPages({PageMessage::AhrsRecord}, m_canData.record());
 }

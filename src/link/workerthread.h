@@ -4,6 +4,8 @@
 // receive parser and the send paths for every frame kind. Lives in a thread of its own;
 // the connection panels drive it only through queued signals.
 
+#include "linkcontext.h"
+
 #include "core/candata.h"
 #include "core/frameparser.h"
 #include "core/payloadrecords.h"
@@ -11,6 +13,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QVariantList>
+#include <memory>
 
 class QSerialPort;
 class QTimer;
@@ -21,6 +24,11 @@ class WorkerThread : public QObject {
 public:
     explicit WorkerThread(QObject* parent = nullptr);
     ~WorkerThread() override;
+
+    // The link this worker serves: its configuration is read as the port or channel opens, its
+    // figures are this worker's alone. Set before the worker's thread starts.
+    void setContext(std::shared_ptr<LinkContext> context) { m_context = std::move(context); }
+    const std::shared_ptr<LinkContext>& context() const { return m_context; }
 
     virtual void ParseByte(quint8 byte) = 0;
     virtual UpgradeReplySlots* ReplySlots() = 0;
@@ -94,6 +102,7 @@ protected:
     bool refusedDuringUpgrade() const;
 
     FrameParser m_parse;
+    std::shared_ptr<LinkContext> m_context = std::make_shared<LinkContext>();
     bool m_upgradeActive = false;
     QSerialPort* m_serial_ptr = nullptr;
     bool m_versionReceived = false;

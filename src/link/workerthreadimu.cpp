@@ -173,7 +173,7 @@ void WorkerThreadImu::parse(const quint8* data, int count) {
         if (result == FrameParser::FrameReady) {
             DispatchFrame();
         } else {
-            g_linkIntegrity.addCrcError();
+            m_context->integrity.addCrcError();
             m_recordings.countCrcError();
         }
     });
@@ -190,7 +190,7 @@ void WorkerThreadImu::slot_on_read_data() {
     const QByteArray bytes = m_serial_ptr->readAll();
     if (bytes.isEmpty())
         return;
-    g_recvBytes += quint64(bytes.size());
+    m_context->recvBytes += quint64(bytes.size());
     if (SendDataHandleManager::instance()->paramPageShown())
         postToPages(PageMessage::ParamPageBytes, bytes, QVariant());
     postToPages(PageMessage::ReceivedBytes, bytes, QVariant());
@@ -208,7 +208,7 @@ void WorkerThreadImu::DispatchFrame() {
     // A cancelled run's late replies are not taken for the answers of the next one.
     if (!m_upgradeControl || !m_upgradeControl->cancelRequested())
         storeUpgradeReply(id, payload, length);
-    g_dataSeen = true;
+    m_context->dataSeen = true;
 
     switch (id) {
     case DeviceMessage::AhrsData:
@@ -253,7 +253,7 @@ void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint
 
 void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
-    g_linkIntegrity.addRecord(m_ahrs.time_us);
+    m_context->integrity.addRecord(m_ahrs.time_us);
     m_recordings.countRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
 }
@@ -266,24 +266,21 @@ void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
     }
     LOG_INFO() << "收到了版本信息";
     m_version = recordFromBytes<VersionPayload>(payload, length);
+    m_context->setSerialNumber(versionTexts(m_version).serialNumber);
     postToPages(PageMessage::Version, QVariant::fromValue(m_version), QVariant());
 }
 
 RecordingSidecar WorkerThreadImu::sidecar() const {
     RecordingSidecar s;
-    s.serialNumber = g_serialNumberText.get();
+    s.serialNumber = m_context->serialNumber();
     if (m_versionReceived)
         s.firmwareVersion = versionTexts(m_version).firmware;
     quint32 crc = 0;
     if (m_tableTransfer.tableCrc(&crc))
         s.tableCrc = QStringLiteral("0x%1").arg(crc, 8, 16, QLatin1Char('0'));
-    if (isCanLink()) {
-        s.link = QStringLiteral("can 0x%1").arg(canChannel(), 2, 16, QLatin1Char('0'));
-        s.rate = QStringLiteral("0x%1").arg(canBaudCode(), 4, 16, QLatin1Char('0'));
-    } else {
-        s.link = QStringLiteral("serial ") + g_portName.get();
-        s.rate = g_baudRateText.get();
-    }
+    const LinkConfig config = m_context->config();
+    s.link = config.linkText();
+    s.rate = config.rateText();
     s.host = QSysInfo::machineHostName();
     s.programVersion = QString::fromLatin1(kAppVersion);
     return s;
@@ -381,7 +378,7 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
         slot_send_cmd_longs(var1.toList(), 1, 15);
         break;
     case WorkerMessage::MainRecording:
-        m_recordings.switchRecording(RecordingFiles::Main, g_ahrsRecording, var1.toString(), true);
+        switchRecording(RecordingFiles::Main, m_context->recording(RecordingFiles::Main), var1.toString());
         break;
     case WorkerMessage::ParamTable:
         m_tableTransfer.handleRequest(var1, var2);
@@ -393,13 +390,15 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
         slot_send_data(var1.toByteArray());
         break;
     case WorkerMessage::AssistantRecording:
-        m_recordings.switchRecording(RecordingFiles::Assistant, g_assistantRecording, var1.toString(), false);
+        switchRecording(RecordingFiles::Assistant, m_context->recording(RecordingFiles::Assistant),
+                        var1.toString());
         break;
     case WorkerMessage::PedestrianRecording:
-        m_recordings.switchRecording(RecordingFiles::PeopleNav, g_peopleNavRecording, var1.toString(), false);
+        switchRecording(RecordingFiles::PeopleNav, m_context->recording(RecordingFiles::PeopleNav),
+                        var1.toString());
         break;
     case WorkerMessage::Imu33Recording:
-        m_recordings.switchRecording(RecordingFiles::Imu33, g_imu33Recording, var1.toString(), false);
+        switchRecording(RecordingFiles::Imu33, m_context->recording(RecordingFiles::Imu33), var1.toString());
         break;
     case WorkerMessage::StoreParams:
         storeToFlash(10000, 20);
@@ -477,8 +476,14 @@ void WorkerThreadImu::writeData(const ImuParamData& data) {
 }
 
 void WorkerThreadImu::endRecordings() {
-    for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot)
+    for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot) {
         m_recordings.switchRecording(RecordingFiles::Slot(slot), false, QString(), false);
+        m_context->recording(RecordingFiles::Slot(slot)) = false;
+    }
+}
+
+void WorkerThreadImu::switchRecording(RecordingFiles::Slot slot, bool on, const QString& path) {
+    m_recordings.switchRecording(slot, on, path, slot == RecordingFiles::Main);
 }
 
 void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
@@ -623,7 +628,7 @@ QByteArray WorkerThreadImu::readBytes(qint64 max) {
     if (!m_serial_ptr || max <= 0)
         return QByteArray();
     const QByteArray bytes = m_serial_ptr->read(max);
-    g_recvBytes += quint64(bytes.size());
+    m_context->recvBytes += quint64(bytes.size());
     return bytes;
 }
 

@@ -28,6 +28,8 @@ public:
     UpgradeReplySlots* ReplySlots() override { return &m_replySlots; }
     void PrintParseState() override;
     void endRecordings() override;
+    // One recording on (a new file at path) or off; the main one takes text rows on a CAN link.
+    void switchRecording(RecordingFiles::Slot slot, bool on, const QString& path);
 
 public Q_SLOTS:
     void slot_on_read_data() override;
@@ -84,6 +86,7 @@ private:
     bool reopen(qint32 baud) override;
     void closePort() override;
     QString linkError() override;
+    LinkContext* linkContext() override { return m_context.get(); }
     // Ends a run: the readers the run detached listen again on whatever link is still open.
     void reattachReadersAfterUpgrade();
     // Whether a request would write to the link; none may while the upgrade engine speaks to

@@ -8,6 +8,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -21,7 +22,7 @@ LivePageHelper::LivePageHelper(QWidget* page, int plotCount, const Recording& re
 bool LivePageHelper::takeMessage(int id, const QVariant& var1, const QVariant& var2) {
     if (id == PageMessage::RecordingFailed && var1.toInt() == m_recording.workerMessage) {
         // The worker has stopped writing; the page shows recording as off and says why.
-        *m_recording.flag = false;
+        SerialPortManager::instance()->servedLink()->recording(m_recording.slot) = false;
         Q_EMIT recordingShown(false, QString());
         UserPrompts::warning(m_page, tr("警告"), var2.toString());
         return true;
@@ -36,7 +37,7 @@ bool LivePageHelper::takeMessage(int id, const QVariant& var1, const QVariant& v
 }
 
 void LivePageHelper::toggleRecording() {
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(m_page, tr("错误"), tr("未成功连接设备"));
         return;
     }
@@ -68,20 +69,25 @@ void LivePageHelper::stopRecording() {
 
 void LivePageHelper::endRecording() {
     // The worker closes the file only while the flag reads clear.
-    *m_recording.flag = false;
+    SerialPortManager::instance()->servedLink()->recording(m_recording.slot) = false;
     Q_EMIT recordingShown(false, QString());
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(m_recording.workerMessage, QVariant(),
                                                                      QVariant());
 }
 
+bool LivePageHelper::isRecording() const {
+    return SerialPortManager::instance()->servedLink()->recording(m_recording.slot);
+}
+
 void LivePageHelper::startRecording() {
-    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") + g_serialNumberText.get() +
-                             "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
+    const QString proposed = (m_lastDir.isEmpty() ? QString() : m_lastDir + "/") +
+                             SerialPortManager::instance()->servedLink()->serialNumber() + "_" +
+                             QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
     const QString path =
         UserPrompts::current().saveFileName(m_page, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
     if (path.isEmpty())
         return;
-    *m_recording.flag = true;
+    SerialPortManager::instance()->servedLink()->recording(m_recording.slot) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(m_recording.workerMessage, path,
                                                                      QVariant());
     Q_EMIT recordingShown(true, path);

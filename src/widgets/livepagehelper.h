@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/livepagetimers.h"
+#include "link/recordingfiles.h"
 
 #include <QObject>
 #include <QString>
@@ -22,12 +23,12 @@ class LivePageHelper : public QObject {
     Q_OBJECT
 public:
     struct Recording {
-        int workerMessage = 0;             // opens (a path) or closes (empty) the page's file
-        std::atomic<bool>* flag = nullptr; // the page's process-wide recording flag
-        bool confirmStop = true;           // ask before stopping
-        bool keepDirectory = true;         // propose the last directory, remember the chosen one
-        bool followsLink = false;          // the link closing stops the recording and the timers
-        const char* logName = nullptr;     // names the recording in the log when the user starts or stops it
+        int workerMessage = 0;                            // opens (a path) or closes (empty) the page's file
+        RecordingFiles::Slot slot = RecordingFiles::Main; // the serving link's recording it switches
+        bool confirmStop = true;                          // ask before stopping
+        bool keepDirectory = true;     // propose the last directory, remember the chosen one
+        bool followsLink = false;      // the link closing stops the recording and the timers
+        const char* logName = nullptr; // names the recording in the log when the user starts or stops it
     };
 
     LivePageHelper(QWidget* page, int plotCount, const Recording& recording,
@@ -44,7 +45,7 @@ public:
 
     // The recording control was pressed: starts or stops the recording.
     void toggleRecording();
-    bool isRecording() const { return m_recording.flag->load(); }
+    bool isRecording() const;
 
 Q_SIGNALS:
     // The page shows the recording on (with its file) or off.

@@ -14,6 +14,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/instruments/instrumentwidget.h"
 #include "pages/paramtable/allparameterwidget.h"
@@ -22,6 +23,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorprocess.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "widgets/activatablepage.h"
 #include "widgets/commonwidgets.h"
@@ -160,6 +162,7 @@ void TestMainWindow::cleanup() {
     m_prompts.reset();
     QFile::remove(displayFile());
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 StationWidget* TestMainWindow::startStation() {
@@ -589,7 +592,7 @@ void TestMainWindow::versionPanel() {
 
     sendToPages(PageMessage::Version, QVariant::fromValue(version));
     QCOMPARE(panel(), shown);
-    QCOMPARE(g_serialNumberText.get(), shown.last());
+    QCOMPARE(SerialPortManager::instance()->servedLink()->serialNumber(), shown.last());
     QCOMPARE(log.count(PageMessage::SerialNumber), 1);
     QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(), shown.last());
 
@@ -646,16 +649,17 @@ void TestMainWindow::byteCounters() {
     openWindow();
     auto* rx = m_window->findChild<QLabel*>("label_rx");
     auto* tx = m_window->findChild<QLabel*>("label_tx");
-    g_recvBytes = 123456;
-    g_sentBytes = 789;
+    const std::shared_ptr<LinkContext> link = SerialPortManager::instance()->servedLink();
+    link->recvBytes = 123456;
+    link->sentBytes = 789;
     QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：123456"), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：789"), kTimeoutMs);
 
     QTest::mouseDClick(tx, Qt::RightButton);
-    QCOMPARE(g_sentBytes.load(), 789u);
+    QCOMPARE(link->sentBytes.load(), 789u);
     QTest::mouseDClick(rx, Qt::LeftButton);
-    QCOMPARE(g_recvBytes.load(), 0u);
-    QCOMPARE(g_sentBytes.load(), 789u);
+    QCOMPARE(link->recvBytes.load(), 0u);
+    QCOMPARE(link->sentBytes.load(), 789u);
     QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QString("RX：0"), kTimeoutMs);
     QTest::mouseDClick(tx, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(tx->text(), QString("TX：0"), kTimeoutMs);
@@ -752,8 +756,8 @@ void TestMainWindow::closeQuestions() {
         upgrade.emplace();
     if (stationRunning)
         QVERIFY(startStation());
-    g_ahrsRecording = ahrsRecording;
-    g_imu33Recording = imu33Recording;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = ahrsRecording;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33) = imu33Recording;
     QSignalSpy closeApp(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp);
 
     QCOMPARE(m_window->close(), closes);
@@ -781,6 +785,7 @@ void TestMainWindow::windowGeometryIsRemembered() {
     QVERIFY(m_window->close());
     m_window.reset();
     TestEnvironment::resetProcessState();
+    resetServedLink();
 
     // The next start takes it, and showing the window does not change it.
     m_prompts = std::make_unique<Answerer>();

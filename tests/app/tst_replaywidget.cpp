@@ -9,8 +9,10 @@
 #include "core/protocolids.h"
 #include "core/streamclock.h"
 #include "link/replayplayer.h"
+#include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>
@@ -98,7 +100,7 @@ void TstReplayWidget::curvesAreDrawnOnTheRecordingsTime() {
 void TstReplayWidget::anOpenLinkIsNamedBeforeTheChooser() {
     PromptRecorder prompts;
     ReplayWidget replay;
-    g_portOpenRequested = true;
+    SerialPortManager::instance()->servedLink()->openRequested = true;
     QTest::mouseClick(replay.findChild<QPushButton*>("buttonReplayOpen"), Qt::LeftButton);
     QVERIFY(prompts.fileCaptions.isEmpty());
     QCOMPARE(prompts.messages.size(), 1);

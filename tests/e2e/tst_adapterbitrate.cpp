@@ -5,6 +5,7 @@
 #include "core/protocolids.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -24,6 +25,7 @@ private:
 
 void TestAdapterBitRate::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

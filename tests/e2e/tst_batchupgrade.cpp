@@ -9,6 +9,7 @@
 #include "link/senddatahandlemanager.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -68,6 +69,7 @@ private:
 
 void TestBatchUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

@@ -6,6 +6,7 @@
 #include "core/appstate.h"
 #include "core/firmwareimage.h"
 #include "core/protocolids.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -38,6 +39,7 @@ private:
 
 void TestBatchUpgradeFaults::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

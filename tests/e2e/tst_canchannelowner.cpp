@@ -12,6 +12,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>
@@ -63,6 +64,7 @@ void TestCanChannelOwner::cleanup() {
 
 void TestCanChannelOwner::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestCanChannelOwner::twoOpensAtOnceGiveTheChannelToOne() {
@@ -107,10 +109,12 @@ void TestCanChannelOwner::listingLeavesALinksChannelAlone() {
     QFETCH(bool, firmwarePage);
     PromptRecorder prompts;
     PageMessageLog log;
-    SerialPortManager::instance()->setCanChannel(kFirstChannel);
-    SerialPortManager::instance()->setCanBaudCode(pcan::kBaud1M);
-    SerialPortManager::instance()->setCanTxId(100);
     LinkWorkerThread link;
+    LinkConfig config;
+    config.can = true;
+    config.channel = kFirstChannel;
+    config.bitrateCode = pcan::kBaud1M;
+    link.worker()->context()->setConfig(config);
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_connection_to_pcan);

@@ -7,6 +7,7 @@
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/modulelink.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -99,8 +100,8 @@ void TestCanLink::noAdapterListsNoneAndFailsToOpen() {
 void TestCanLink::openAndCloseWithTheFirstAdapter() {
     startSimulator();
     connectPanel();
-    QCOMPARE(SerialPortManager::instance()->canChannel(), quint16(0x51));
-    QCOMPARE(SerialPortManager::instance()->canTxId(), 100u);
+    QCOMPARE(m_panel->link().config().channel, quint16(0x51));
+    QCOMPARE(m_panel->link().config().id, 100u);
     QCOMPARE(m_panel->connectButton()->text(), QString("断开"));
     // The query stops at the first answer; one already under way may still be answered.
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::Version) >= 1, kTimeoutMs);

@@ -7,9 +7,11 @@
 #include "core/protocolids.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "link/workerthreadimu.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -46,6 +48,7 @@ void TestCanLinkLoss::initTestCase() {
 
 void TestCanLinkLoss::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestCanLinkLoss::aLostBusClosesTheLink() {
@@ -60,7 +63,7 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
     panel.connectButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(panel), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(log.count(PageMessage::AhrsRecord) > 10, kTimeoutMs);
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
 
     // The process hosting the bus dies: the bus is gone with it.
     module.process().kill();
@@ -70,7 +73,7 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
     QCOMPARE(panel.findChild<QLabel*>("labelTip")->text(), QString("USB-CAN 设备已经被拔出"));
     QCOMPARE(log.count(PageMessage::LinkClosed), 1);
     QCOMPARE(log.resetPageCount, 1);
-    QVERIFY(!g_ahrsRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
     QVERIFY(!pcan::isOpen(0x51));
     QVERIFY(prompts.messages.isEmpty()); // as for a pulled serial adapter: no box
 
@@ -81,11 +84,10 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
 }
 
 void TestCanLinkLoss::unsentFramesAreNotCounted() {
-    g_sentBytes = 0;
     WorkerThreadImu worker; // its channel was never opened: nothing can go out
     QByteArray frame(40, '\x11');
     worker.PCan_Send(reinterpret_cast<uint8_t*>(frame.data()), uint(frame.size()));
-    QCOMPARE(quint64(g_sentBytes), quint64(0));
+    QCOMPARE(quint64(worker.context()->sentBytes), quint64(0));
 }
 
 QTEST_MAIN(TestCanLinkLoss)

@@ -3,6 +3,7 @@
 
 #include "core/appstate.h"
 #include "core/protocolids.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -35,6 +36,7 @@ private:
 
 void TestCompatUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

@@ -9,6 +9,7 @@
 #include "link/parameterbackup.h"
 #include "link/paramtableclient.h"
 #include "modulesimulator.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -61,6 +62,7 @@ private:
 
 void TestGoldenApply::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

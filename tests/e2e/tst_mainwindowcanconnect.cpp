@@ -11,6 +11,7 @@
 #include "link/pcanbasic.h"
 #include "link/replayplayer.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -70,6 +71,7 @@ void TestMainWindowCanConnect::initTestCase() {
 void TestMainWindowCanConnect::cleanupTestCase() {
     qInstallMessageHandler(g_previousHandler);
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {

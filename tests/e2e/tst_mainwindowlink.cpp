@@ -19,6 +19,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QAction>
@@ -68,6 +69,7 @@ void TestMainWindowLink::initTestCase() {
 
 void TestMainWindowLink::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestMainWindowLink::clickWhenDebounced(QPushButton* button) {
@@ -127,7 +129,8 @@ void TestMainWindowLink::connectedWindow() {
     QCOMPARE(log.count(PageMessage::SerialNumber), 1);
     QCOMPARE(log.withId(PageMessage::SerialNumber).first().var1.toString(),
              QString("00112233445566778899aabb"));
-    QCOMPARE(g_serialNumberText.get(), QString("00112233445566778899aabb"));
+    QCOMPARE(SerialPortManager::instance()->servedLink()->serialNumber(),
+             QString("00112233445566778899aabb"));
     // The skin styles the button by its connection state.
     QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2ea043"));
 

@@ -9,6 +9,7 @@
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
+#include "link/modulelink.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -16,6 +17,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -75,6 +77,7 @@ void TestPcanUpgrade::initTestCase() {
 
 void TestPcanUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     pcan::setPlugin("virtualcan");
     m_prompts = std::make_unique<PromptRecorder>();
     m_log = std::make_unique<PageMessageLog>();
@@ -105,7 +108,9 @@ void TestPcanUpgrade::connectModule(quint32 canTxId, SimOptions::Stream stream) 
     m_panel->connectButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->connectButton()->property("isConnected").toBool(), kTimeoutMs);
     // The panel offers the AHRS identifier 100 only; the page takes whatever the hub holds.
-    SerialPortManager::instance()->setCanTxId(canTxId);
+    LinkConfig config = m_panel->link().config();
+    config.id = canTxId;
+    m_panel->link().setConfig(config);
     m_page = std::make_unique<FirmwareUpgradeWidget>();
 }
 
@@ -209,7 +214,7 @@ void TestPcanUpgrade::linkListensAgainAfterTheRun() {
     UpLoadData request;
     request.upgradeMode = UpgradeMode::Pcan;
     request.filePath = storeImage(plain, crc);
-    request.pcanChannel = SerialPortManager::instance()->canChannel();
+    request.pcanChannel = m_panel->link().config().channel;
     request.canTxId = 100;
     request.canRxId = 100;
     request.expectedCrc = crc;

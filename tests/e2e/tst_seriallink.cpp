@@ -7,12 +7,14 @@
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
+#include "link/modulelink.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -95,6 +97,7 @@ void TestSerialLink::initTestCase() {
 
 void TestSerialLink::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     // Tests of a wait's length or of a write still running keep the protocol's full pacing.
     TestEnvironment::fullLengthPacing();
     m_prompts = std::make_unique<PromptRecorder>();
@@ -150,7 +153,7 @@ void TestSerialLink::openAndCloseShowOneVersionPerConnection() {
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
     QCOMPARE(m_log->count(PageMessage::LinkClosed), 1);
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!m_panel->link().context()->openRequested);
 
     clickConnect();
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
@@ -216,7 +219,7 @@ void TestSerialLink::customBaudRate() {
     clickConnect();
     if (warning.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(*m_panel), kTimeoutMs);
-        QCOMPARE(g_baudRateText.get(), typed);
+        QCOMPARE(QString::number(m_panel->link().config().baud), typed);
     } else {
         QVERIFY(m_prompts->shown(warning));
         QTest::qWait(200);
@@ -238,7 +241,7 @@ void TestSerialLink::autoSearchFindsTheModulesRate() {
     QCOMPARE(m_panel->baudBox()->currentText(), QString("115200"));
     QVERIFY(isConnected(*m_panel));
     QCOMPARE(SettingManager::instance().baudIndex(), kBaud115200Index);
-    QVERIFY(g_portOpenRequested);
+    QVERIFY(m_panel->link().context()->openRequested);
 }
 
 void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
@@ -296,7 +299,7 @@ void TestSerialLink::plugOutClosesTheLink() {
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
     QCOMPARE(m_log->resetPageCount, 1);
     QCOMPARE(m_panel->connectButton()->text(), QString("连接"));
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!m_panel->link().context()->openRequested);
 }
 
 void TestSerialLink::stream1000HzArrivesWithoutLoss() {
@@ -617,22 +620,23 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("during-write.dat");
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, kTimeoutMs);
     QVERIFY(m_log->count(PageMessage::TableWrite) < 127); // the write is still running
 
-    g_ahrsRecording = false;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
     requestAbort = true;
 }
 
 void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {
     startSimulator();
-    g_portName.set(m_path);
-    g_baudRateText.set("115200");
-    g_portOpenRequested = false; // the panel withdrew its request meanwhile
     LinkWorkerThread link;
+    LinkConfig config;
+    config.port = m_path;
+    link.worker()->context()->setConfig(config);
+    link.worker()->context()->openRequested = false; // the panel withdrew its request meanwhile
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_open_serial_port);
@@ -647,10 +651,11 @@ void TestSerialLink::aWaitingSequenceEndsWhenTheThreadStops() {
     int gets = 0;
     connect(m_sim.get(), &ModuleSimulator::commandReceived, this,
             [&gets](quint16 id) { gets += id == Command::GetParameter; });
-    g_portName.set(m_path);
-    g_baudRateText.set("115200");
-    g_portOpenRequested = true;
     LinkWorkerThread link;
+    LinkConfig config;
+    config.port = m_path;
+    link.worker()->context()->setConfig(config);
+    link.worker()->context()->openRequested = true;
     int state = -1;
     connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
     link.start(&WorkerThread::slot_open_serial_port);

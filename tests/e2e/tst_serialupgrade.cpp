@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
 
@@ -54,6 +55,7 @@ private:
 
 void TestSerialUpgrade::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

@@ -15,6 +15,7 @@
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -55,6 +56,7 @@ void TestTwoLinks::initTestCase() {
 
 void TestTwoLinks::cleanupTestCase() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 int TestTwoLinks::readTable(PageMessageLog& log) {
@@ -111,10 +113,10 @@ void TestTwoLinks::oneWorkerServesThePages() {
     // One recording file, written by the serial worker alone: the raw stream without rows.
     QTemporaryDir dir;
     const QString path = dir.filePath("two-links.dat");
-    g_ahrsRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording, path);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 4096, kTimeoutMs);
-    g_ahrsRecording = false;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
     QTest::qWait(300);
     QFile file(path);

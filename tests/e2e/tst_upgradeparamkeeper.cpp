@@ -15,6 +15,7 @@
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/frontpage.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
@@ -60,6 +61,7 @@ void TestUpgradeParamKeeper::initTestCase() {
 
 void TestUpgradeParamKeeper::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 

@@ -18,6 +18,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
 
@@ -122,7 +123,8 @@ void TestAhrsDataWidget::initTestCase() {
 
 void TestAhrsDataWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    resetServedLink();
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }
 
@@ -298,13 +300,13 @@ void TestAhrsDataWidget::recordingRefusedBeforeAnyFrame() {
     QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_ahrsRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
 }
 
 void TestAhrsDataWidget::recordingProposesANameInTheLastDirectory() {
     NamingPrompts prompts;
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     const QRegularExpression stamp("_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$");
     {
         AHRSDataWidget page;
@@ -314,7 +316,7 @@ void TestAhrsDataWidget::recordingProposesANameInTheLastDirectory() {
         QCOMPARE(prompts.fileCaptions, QStringList{"保存二进制数据"});
         QCOMPARE(prompts.filters, QStringList{"数据格式 (*.dat)"});
         QVERIFY(toWorker.isEmpty());
-        QVERIFY(!g_ahrsRecording);
+        QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
         QCOMPARE(iconImage(recordIcon(page)), resourceImage(kIdleIcon));
     }
     SettingManager::instance().setAhrsDataSavePath("/data/runs");
@@ -337,12 +339,12 @@ void TestAhrsDataWidget::recordingStops() {
     QTemporaryDir dir;
     PromptRecorder prompts;
     prompts.chosenPath = dir.filePath("run.dat");
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     AHRSDataWidget page;
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
 
     QTest::mouseClick(recordIcon(page), Qt::LeftButton);
-    QVERIFY(g_ahrsRecording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
     QCOMPARE(toWorker.size(), 1);
     QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::MainRecording));
     QCOMPARE(toWorker[0][1].toString(), prompts.chosenPath);
@@ -359,7 +361,8 @@ void TestAhrsDataWidget::recordingStops() {
         QCOMPARE(prompts.messages.last().title, QString("确认对话框"));
         QCOMPARE(prompts.messages.last().text, QString("请确认是否停止采集数据"));
     }
-    QCOMPARE(bool(g_ahrsRecording), stillRecording);
+    QCOMPARE(bool(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main)),
+             stillRecording);
     QCOMPARE(iconImage(recordIcon(page)), resourceImage(stillRecording ? kRecordingIcon : kIdleIcon));
     QCOMPARE(toWorker.size(), stillRecording ? 1 : 2);
     if (!stillRecording) {
@@ -397,10 +400,10 @@ void TestAhrsDataWidget::recordingFromTheSimulatorParsesBack() {
             kTimeoutMs));
 
         QTest::mouseClick(recordIcon(page), Qt::LeftButton);
-        QVERIFY(g_ahrsRecording);
+        QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
         QTest::qWait(1500);
         QTest::mouseClick(recordIcon(page), Qt::LeftButton);
-        QVERIFY(!g_ahrsRecording);
+        QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
         QTest::qWait(300); // the worker closes the file
         panel.connectButton()->click();
     }

@@ -14,6 +14,7 @@
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -95,6 +96,7 @@ private:
 
 void TestAllParameterWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 
@@ -166,7 +168,7 @@ void TestAllParameterWidget::refusedWithoutModule() {
         QCOMPARE(message.text, QString("未成功连接设备"));
     }
 
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     requestBusy = true;
     prompts.messages.clear();
     page.click("get_normal_param");

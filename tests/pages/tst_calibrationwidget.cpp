@@ -6,9 +6,11 @@
 #include "core/benchcalibration.h"
 #include "core/calibrationentries.h"
 #include "link/calibrationrecord.h"
+#include "link/serialportmanager.h"
 #include "pages/calibration/calibrationwidget.h"
 #include "pages/calibration/modulefacesview.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -57,6 +59,7 @@ private:
 
 void TestCalibrationWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
 }
 
@@ -85,7 +88,8 @@ void TestCalibrationWidget::gyroWrittenCheckedAndKept() {
         QVERIFY(std::abs(table.value(CalibrationEntry::kGyroBiasX + axis) - options.gyroBias[size_t(axis)]) <
                 0.01);
     }
-    const QString records = CalibrationRecord::defaultDirectory() + "/" + g_serialNumberText.get();
+    const QString records = CalibrationRecord::defaultDirectory() + "/" +
+                            SerialPortManager::instance()->servedLink()->serialNumber();
     QCOMPARE(QDir(records).entryList({"*-gyro.json"}, QDir::Files).size(), 1);
     QVERIFY(child<QLabel>(page, "labelRecord")->text().contains(records));
 }

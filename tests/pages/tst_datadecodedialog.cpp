@@ -6,7 +6,9 @@
 #include "core/metatypes.h"
 #include "core/settingmanager.h"
 #include "dialogs/decode/datadecodedialog.h"
+#include "link/serialportmanager.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QComboBox>
@@ -95,6 +97,7 @@ void TestDataDecodeDialog::initTestCase() {
 
 void TestDataDecodeDialog::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SettingManager::instance().setParamTableConfigPath(m_dataDir.path());
 }
 
@@ -157,7 +160,7 @@ void TestDataDecodeDialog::refusals() {
         prompts.chosenPath = destination;
         form.dest->click();
     }
-    g_portOpenRequested = portOpen;
+    SerialPortManager::instance()->servedLink()->openRequested = portOpen;
     form.decode->click();
     QTEST(form.status->text(), "status");
     QCOMPARE(prompts.messages.size(), warning.isEmpty() ? 0 : 1);

@@ -13,6 +13,7 @@
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
@@ -79,6 +80,7 @@ private:
 
 void TestFirmwareUpgradeWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     // A run that no link carried ends with the test that started it.
     if (const FlashControlPtr run = SendDataHandleManager::instance()->runningUpgrade())
         run->finish();

@@ -10,12 +10,14 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "motionmodel.h"
 #include "pages/imu33/imu33datawidget.h"
 #include "support/framecollector.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -91,7 +93,8 @@ void TestImu33DataWidget::initTestCase() {
 
 void TestImu33DataWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    resetServedLink();
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
     SettingManager::instance().setAhrsDataSavePath(QString());
 }
 
@@ -268,13 +271,13 @@ void TestImu33DataWidget::recordingRefusedBeforeAnyFrame() {
     QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
 }
 
 void TestImu33DataWidget::recordingStartsAndStops() {
     QTemporaryDir dir;
     PromptRecorder prompts;
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     Imu33DataWidget page;
     auto* button = page.findChild<QPushButton*>("btn_save_33imu_data");
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
@@ -282,11 +285,11 @@ void TestImu33DataWidget::recordingStartsAndStops() {
     button->click(); // cancelled
     QCOMPARE(prompts.fileCaptions, QStringList{"保存二进制数据"});
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
 
     prompts.chosenPath = dir.filePath("array.dat");
     button->click();
-    QVERIFY(g_imu33Recording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QCOMPARE(toWorker.size(), 1);
     QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::Imu33Recording));
     QCOMPARE(toWorker[0][1].toString(), prompts.chosenPath);
@@ -298,12 +301,12 @@ void TestImu33DataWidget::recordingStartsAndStops() {
     button->click();
     QCOMPARE(prompts.messages.last().title, QString("确认对话框"));
     QCOMPARE(prompts.messages.last().text, QString("请确认是否停止采集数据"));
-    QVERIFY(g_imu33Recording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QCOMPARE(toWorker.size(), 1);
 
     prompts.questionAnswer = QMessageBox::Yes;
     button->click();
-    QVERIFY(!g_imu33Recording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
     QVERIFY(button->styleSheet().contains(kIdleImage));
     QCOMPARE(toWorker.size(), 2);
     QCOMPARE(toWorker[1][0].toInt(), int(WorkerMessage::Imu33Recording));
@@ -331,10 +334,10 @@ void TestImu33DataWidget::recordingFromTheSimulatorParsesBack() {
                                  kTimeoutMs); // the live stream is drawn
         auto* button = page.findChild<QPushButton*>("btn_save_33imu_data");
         button->click();
-        QVERIFY(g_imu33Recording);
+        QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
         QTest::qWait(1000);
         button->click();
-        QVERIFY(!g_imu33Recording);
+        QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Imu33));
         QTest::qWait(300); // the worker closes the file
         QVERIFY(link.disconnect());
     }

@@ -9,12 +9,14 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "pages/paramconfig/coordparamsset.h"
 #include "pages/paramconfig/imuparameterconfigwidget.h"
 #include "pages/paramconfig/imuparameterform.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/frontpage.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -134,6 +136,7 @@ void TestImuParameterConfigWidget::initTestCase() {
 
 void TestImuParameterConfigWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestImuParameterConfigWidget::writeRefusals_data() {
@@ -399,7 +402,7 @@ void TestImuParameterConfigWidget::customEntriesAreEditable() {
     QVERIFY(!combo(page, "comboBoxAccelLpf")->isEditable());
 
     // A typed number is what a write sends.
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     QSignalSpy requests(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     combo(page, "combo_box_stream_status")->setCurrentIndex(4);
     combo(page, "combo_box_stream_status")->setEditText("8");
@@ -517,7 +520,7 @@ void TestImuParameterConfigWidget::importRules() {
     QFETCH(QByteArray, file);
     QFETCH(ParamTableMap, values);
     QFETCH(QStringList, notes);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     PromptRecorder prompts;
     QTemporaryDir dir;
     const QString path = dir.filePath("params.txt");
@@ -570,7 +573,7 @@ void TestImuParameterConfigWidget::importRefusals() {
     import->click();
     QCOMPARE(prompts.messages.last().text, QString("未成功连接设备"));
 
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     pathEdit->clear();
     import->click();
     QCOMPARE(prompts.messages.last().icon, QMessageBox::Critical);
@@ -632,7 +635,7 @@ void TestImuParameterConfigWidget::exportParsesBackAsGbk() {
 }
 
 void TestImuParameterConfigWidget::exportToAnUnwritableDirectoryFails() {
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     PromptRecorder prompts;
     QTemporaryDir dir;
     prompts.chosenPath = dir.filePath("no/such/directory");

@@ -2,13 +2,17 @@
 // simulator that loses and corrupts frames at known rates: the figures match what the
 // simulator's sent log says became of every frame, and the sidecar carries the recording's own.
 
+#include "app/openserialwidget.h"
 #include "core/appstate.h"
 #include "core/appversion.h"
 #include "core/imuseries.h"
 #include "core/protocolids.h"
 #include "core/recordingsidecar.h"
+#include "link/modulelink.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "support/pagemessagelog.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -49,7 +53,7 @@ SentCounts countSent(const QString& path, quint32 first, quint32 last) {
 }
 
 void switchMainRecording(bool on, const QString& path) {
-    g_ahrsRecording = on;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = on;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::MainRecording, on ? QVariant(path) : QVariant(), QVariant());
 }
@@ -61,7 +65,10 @@ class TstLinkIntegrity : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void figuresMatchTheSentLogAndGoIntoTheSidecar();
 };
 
@@ -88,12 +95,13 @@ void TstLinkIntegrity::figuresMatchTheSentLogAndGoIntoTheSidecar() {
         QString error;
         QTRY_VERIFY_WITH_TIMEOUT(RecordingSidecar::read(recording, &sidecar, &error), kTimeoutMs);
         QVERIFY(!sidecar.utcEnd.isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(g_linkIntegrity.figures().records > 1500, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link.panel().link().context()->integrity.figures().records > 1500,
+                                 kTimeoutMs);
         switchMainRecording(false, QString());
         QTRY_VERIFY_WITH_TIMEOUT(
             RecordingSidecar::read(recording, &sidecar, &error) && sidecar.utcEnd.isValid(), kTimeoutMs);
         QVERIFY(link.disconnect());
-        figures = g_linkIntegrity.figures();
+        figures = link.panel().link().context()->integrity.figures();
     }
     const SentCounts sent = countSent(sentLog, figures.firstStampUs, figures.lastStampUs);
     QVERIFY(sent.corrupted > 0 && sent.lost > 0);

@@ -5,7 +5,9 @@
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
+#include "link/serialportmanager.h"
 #include "pages/paramtable/paramtablerequest.h"
+#include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QtTest>
@@ -57,6 +59,7 @@ private:
 
 void TestParamTableRequest::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
 }
 
 void TestParamTableRequest::guards_data() {
@@ -73,7 +76,7 @@ void TestParamTableRequest::guards() {
     QFETCH(bool, dataSeen);
     QFETCH(bool, busy);
     QFETCH(ParamTableRequest::Refusal, refusal);
-    g_dataSeen = dataSeen;
+    SerialPortManager::instance()->servedLink()->dataSeen = dataSeen;
     requestBusy = busy;
     QCOMPARE(ParamTableRequest::checkCanRequest(), refusal);
 }
@@ -176,7 +179,7 @@ void TestParamTableRequest::timeOutAbortsTheTransfer() {
     QCOMPARE(request.status(), QString("请求超时"));
     QVERIFY(!requestBusy);
     QVERIFY(requestAbort);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     QCOMPARE(ParamTableRequest::checkCanRequest(), ParamTableRequest::Refusal::None);
 }
 

@@ -8,6 +8,7 @@
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "motionmodel.h"
 #include "pages/pedestrian/peoplenavmainwidget.h"
 #include "pages/pedestrian/trackplottable.h"
@@ -15,6 +16,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/recordedframes.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -76,7 +78,8 @@ void TestPeopleNavMainWidget::initTestCase() {
 
 void TestPeopleNavMainWidget::init() {
     TestEnvironment::resetProcessState();
-    g_serialNumberText.set("0123456789ABCDEF01234567");
+    resetServedLink();
+    SerialPortManager::instance()->servedLink()->setSerialNumber("0123456789ABCDEF01234567");
 }
 
 void TestPeopleNavMainWidget::readoutsShowTheRecord() {
@@ -133,7 +136,7 @@ void TestPeopleNavMainWidget::resetEmptiesTheTrackAndIgnoresASecond() {
     auto* plot = page.findChild<QCustomPlot*>("custom_plot");
     auto* curve = qobject_cast<TrackPlottable*>(plot->plottable(0));
     QVERIFY(curve);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     for (int i = 0; i < 50; ++i) {
         send(record(0.1f * float(i), 2));
         clock.advanceMs(10);
@@ -197,13 +200,13 @@ void TestPeopleNavMainWidget::resetAndRecordingRefusedBeforeAnyFrame() {
     QCOMPARE(prompts.messages[0], PromptRecorder::notConnectedError());
     QVERIFY(prompts.fileCaptions.isEmpty());
     QVERIFY(toWorker.isEmpty());
-    QVERIFY(!g_peopleNavRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::PeopleNav));
 }
 
 void TestPeopleNavMainWidget::recordingStartsAndStops() {
     QTemporaryDir dir;
     PromptRecorder prompts;
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     PeopleNavMainWidget page;
     auto* button = page.findChild<QPushButton*>("btn_save_data");
     QCOMPARE(button->text(), QString("保存数据文件"));
@@ -216,14 +219,14 @@ void TestPeopleNavMainWidget::recordingStartsAndStops() {
 
     prompts.chosenPath = dir.filePath("walk.dat");
     button->click();
-    QVERIFY(g_peopleNavRecording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::PeopleNav));
     QCOMPARE(button->text(), QString("取消保存"));
     QCOMPARE(toWorker.size(), 1);
     QCOMPARE(toWorker[0][0].toInt(), int(WorkerMessage::PedestrianRecording));
     QCOMPARE(toWorker[0][1].toString(), prompts.chosenPath);
 
     button->click();
-    QVERIFY(!g_peopleNavRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::PeopleNav));
     QCOMPARE(button->text(), QString("保存数据文件"));
     QCOMPARE(toWorker.size(), 2);
     QCOMPARE(toWorker[1][0].toInt(), int(WorkerMessage::PedestrianRecording));
@@ -275,7 +278,7 @@ void TestPeopleNavMainWidget::drawingCopyFollowsTheScale() {
 void TestPeopleNavMainWidget::trackPictureFollowsTheWalkAndTheZoom() {
     TestClock clock;
     PeopleNavMainWidget page(nullptr, clock);
-    g_dataSeen = true;
+    SerialPortManager::instance()->servedLink()->dataSeen = true;
     auto* plot = page.findChild<QCustomPlot*>("custom_plot");
     auto* track = qobject_cast<TrackPlottable*>(plot->plottable(0));
     QVERIFY(track);
@@ -334,10 +337,10 @@ void TestPeopleNavMainWidget::resetAndRecordingOverTheLink() {
 
     auto* save = page.findChild<QPushButton*>("btn_save_data");
     save->click();
-    QVERIFY(g_peopleNavRecording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::PeopleNav));
     QTest::qWait(1000);
     save->click();
-    QVERIFY(!g_peopleNavRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::PeopleNav));
 
     // The walker is 1.25 m a second from the start by now; the reset brings it back.
     QVERIFY(page.track().points().size() > 150);

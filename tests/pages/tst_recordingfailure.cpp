@@ -4,12 +4,14 @@
 
 #include "core/appstate.h"
 #include "core/protocolids.h"
+#include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "pages/assistant/serialportassistantwidget.h"
 #include "pages/imu33/imu33datawidget.h"
 #include "pages/pedestrian/peoplenavmainwidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -30,7 +32,7 @@ enum class Page { Ahrs, Imu33, Pedestrian, Assistant };
 struct PageUnderTest {
     std::unique_ptr<QWidget> widget;
     std::function<void()> startRecording;
-    const std::atomic<bool>* recording;
+    RecordingFiles::Slot recording;
     // What the page shows as "recording" (a pressed check box, a button text); empty: nothing to read.
     std::function<bool()> showsRecording;
 };
@@ -44,14 +46,14 @@ PageUnderTest makePage(Page page) {
         made.startRecording = [widget] {
             QTest::mouseClick(widget->findChild<QLabel*>("label_record"), Qt::LeftButton);
         };
-        made.recording = &g_ahrsRecording;
+        made.recording = RecordingFiles::Main;
         break;
     }
     case Page::Imu33: {
         auto* widget = new Imu33DataWidget;
         made.widget.reset(widget);
         made.startRecording = [widget] { widget->findChild<QPushButton*>("btn_save_33imu_data")->click(); };
-        made.recording = &g_imu33Recording;
+        made.recording = RecordingFiles::Imu33;
         break;
     }
     case Page::Pedestrian: {
@@ -59,7 +61,7 @@ PageUnderTest makePage(Page page) {
         made.widget.reset(widget);
         auto* save = widget->findChild<QPushButton*>("btn_save_data");
         made.startRecording = [save] { save->click(); };
-        made.recording = &g_peopleNavRecording;
+        made.recording = RecordingFiles::PeopleNav;
         made.showsRecording = [save] { return save->text() != QStringLiteral("保存数据文件"); };
         break;
     }
@@ -68,7 +70,7 @@ PageUnderTest makePage(Page page) {
         made.widget.reset(widget);
         auto* save = widget->findChild<QCheckBox*>("checkBox_save_data");
         made.startRecording = [save] { save->click(); };
-        made.recording = &g_assistantRecording;
+        made.recording = RecordingFiles::Assistant;
         made.showsRecording = [save] { return save->isChecked(); };
         break;
     }
@@ -83,7 +85,10 @@ class TestRecordingFailure : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void unwritableRecordingStopsAndIsReportedOnce_data();
     void unwritableRecordingStopsAndIsReportedOnce();
 };
@@ -107,7 +112,7 @@ void TestRecordingFailure::unwritableRecordingStopsAndIsReportedOnce() {
     PageUnderTest made = makePage(Page(page));
     SimulatorLink link;
     QVERIFY(link.connect());
-    QTRY_VERIFY_WITH_TIMEOUT(g_dataSeen, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(SerialPortManager::instance()->servedLink()->dataSeen, kTimeoutMs);
 
     made.startRecording();
     QVERIFY(PageMessageLog::waitFor([&] { return log.count(PageMessage::RecordingFailed) > 0; }, kTimeoutMs));
@@ -121,7 +126,7 @@ void TestRecordingFailure::unwritableRecordingStopsAndIsReportedOnce() {
     QCOMPARE(prompts.messages[0].icon, QMessageBox::Warning);
     QVERIFY2(prompts.messages[0].text.contains(dir.filePath("no-such-dir")),
              qPrintable(prompts.messages[0].text));
-    QVERIFY(!made.recording->load());
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(made.recording));
     if (made.showsRecording)
         QVERIFY(!made.showsRecording());
     QVERIFY(link.disconnect());

@@ -16,6 +16,7 @@
 #include "pages/ahrs/ahrsdatawidget.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -38,7 +39,7 @@ QByteArray bytesOf(const QVariant& record) {
 }
 
 void switchMainRecording(bool on, const QString& path) {
-    g_ahrsRecording = on;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = on;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
         WorkerMessage::MainRecording, on ? QVariant(path) : QVariant(), QVariant());
 }
@@ -129,7 +130,10 @@ class TstReplayPlayer : public QObject {
     TestEnvironment m_env;
 
 private Q_SLOTS:
-    void init() { m_env.resetProcessState(); }
+    void init() {
+        m_env.resetProcessState();
+        resetServedLink();
+    }
     void replaysWhatTheLinkGaveLive();
     void replaysTheSameReadoutsAsLive();
     void paceFollowsSpeedAndSeek_data();
@@ -146,7 +150,7 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
         options.rateHz = 200;
         SimulatorLink link(options);
         QVERIFY(link.connect());
-        QTRY_VERIFY_WITH_TIMEOUT(g_dataSeen, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(SerialPortManager::instance()->servedLink()->dataSeen, kTimeoutMs);
         PageMessageLog log;
         switchMainRecording(true, path);
         QVERIFY(
@@ -198,12 +202,12 @@ void TstReplayPlayer::replaysTheSameReadoutsAsLive() {
         AHRSDataWidget page(nullptr, clock);
         trace.watch(page);
         pressRecordIcon(page);
-        QVERIFY(g_ahrsRecording);
+        QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
         SerialPortManager::instance()->sendLongCommand(Command::SetMode, StreamMode::Ahrs, 0, 0, 0, 0, 0);
         QVERIFY(PageMessageLog::waitFor([&] { return trace.shown.size() >= 400; }, kTimeoutMs));
         prompts.questionAnswer = QMessageBox::Yes;
         pressRecordIcon(page);
-        QVERIFY(!g_ahrsRecording);
+        QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
         SerialPortManager::instance()->sendLongCommand(Command::SetMode, StreamMode::CommandMode, 0, 0, 0, 0,
                                                        0);
         QVERIFY(link.disconnect());
@@ -222,7 +226,7 @@ void TstReplayPlayer::replaysTheSameReadoutsAsLive() {
     // Nothing would write a recording of a replay: the page refuses to start one.
     const int messagesBefore = prompts.messages.size();
     pressRecordIcon(page);
-    QVERIFY(!g_ahrsRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main));
     QCOMPARE(prompts.messages.size(), messagesBefore + 1);
     QCOMPARE(prompts.messages.last().text, QStringLiteral("正在回放记录，关闭回放窗口后才能保存数据"));
 
@@ -307,7 +311,7 @@ void TstReplayPlayer::panelsRefuseToConnectDuringReplay() {
     QVERIFY(replay->openFile(file.fileName()));
     SimulatorLink link;
     QVERIFY(!link.connect(1500));
-    QVERIFY(!g_portOpenRequested);
+    QVERIFY(!SerialPortManager::instance()->serialOpenRequested());
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(prompts.messages[0].text.contains(QStringLiteral("正在回放记录")));
     // While a link is open a replay is refused instead.

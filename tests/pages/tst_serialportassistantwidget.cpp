@@ -9,6 +9,7 @@
 #include "core/settingmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "motionmodel.h"
 #include "pages/assistant/cyclicsender.h"
 #include "pages/assistant/serialcustomdialog.h"
@@ -17,6 +18,7 @@
 #include "support/frontpage.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
 
@@ -187,6 +189,7 @@ void TestSerialPortAssistantWidget::init() {
     if (!m_link || m_linkFunction != QTest::currentTestFunction()) {
         m_link.reset();
         TestEnvironment::resetProcessState();
+        resetServedLink();
     }
     m_commandFile = m_files.filePath(QString("at_command_%1.json").arg(QTest::currentTestFunction()));
     QFile::remove(m_commandFile);
@@ -742,7 +745,8 @@ void TestSerialPortAssistantWidget::referenceTable() {
 
 void TestSerialPortAssistantWidget::recordingRefusedBeforeAnyFrame() {
     QVERIFY(connectModule());
-    g_dataSeen = false; // as after a new connection, before the first frame
+    SerialPortManager::instance()->servedLink()->dataSeen =
+        false; // as after a new connection, before the first frame
     PromptRecorder prompts;
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     FrontPage<SerialPortAssistantWidget> page;
@@ -762,23 +766,27 @@ void TestSerialPortAssistantWidget::recordingDecodesIntoTheSentFrames() {
     FrontPage<SerialPortAssistantWidget> page;
     click(page, "radioButton_sen_set_hex");
     send(page, streamModeText(page, StreamMode::Ahrs));
-    QVERIFY(PageMessageLog::waitFor([&] { return g_dataSeen && log.count(PageMessage::AhrsRecord) > 20; },
-                                    kTimeoutMs));
+    QVERIFY(PageMessageLog::waitFor(
+        [&] {
+            return SerialPortManager::instance()->servedLink()->dataSeen &&
+                   log.count(PageMessage::AhrsRecord) > 20;
+        },
+        kTimeoutMs));
 
     auto* save = child<QCheckBox>(page, "checkBox_save_data");
     prompts.chosenPath.clear();
     save->click(); // cancelled
     QVERIFY(!save->isChecked());
-    QVERIFY(!g_assistantRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant));
     QCOMPARE(prompts.fileCaptions, QStringList{QString::fromUtf8("保存二进制数据")});
 
     prompts.chosenPath = dir.filePath("stream.dat");
     save->click();
     QVERIFY(save->isChecked());
-    QVERIFY(g_assistantRecording);
+    QVERIFY(SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant));
     QTest::qWait(1000);
     save->click();
-    QVERIFY(!g_assistantRecording);
+    QVERIFY(!SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant));
     QTest::qWait(300); // the worker closes the file
     send(page, streamModeText(page, StreamMode::CommandMode));
     QVERIFY(prompts.messages.isEmpty());

@@ -10,6 +10,7 @@
 #include "link/senddatahandlemanager.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorlink.h"
 #include "support/testclock.h"
 #include "support/testenvironment.h"
@@ -103,6 +104,7 @@ void TestSetPromptDialog::initTestCase() {
 
 void TestSetPromptDialog::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     // Full length unless a test shortens it: a cancel must land inside a value's or the flash
     // save's wait.
     TestEnvironment::fullLengthPacing();

@@ -13,6 +13,7 @@
 #include "station/stationreport.h"
 #include "station/stationstore.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
 
@@ -80,6 +81,7 @@ private:
 
 void TestStationWidget::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     TestEnvironment::shortenPacing();
     QFile::remove(m_environment.configDir() + "/station.db");
     // Each test starts from an empty station, whatever the last one left.

@@ -10,10 +10,12 @@
 #include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "dialogs/update/upgradedialog.h"
+#include "link/serialportmanager.h"
 #include "platform/installerlauncher.h"
 #include "support/followedupgrade.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
+#include "support/servedlink.h"
 #include "support/signingkey.h"
 #include "support/testenvironment.h"
 
@@ -192,6 +194,7 @@ void TestUpgradeDialog::initTestCase() {
 
 void TestUpgradeDialog::init() {
     TestEnvironment::resetProcessState();
+    resetServedLink();
     SettingManager::instance().setUpdateServers({m_server.address()});
     SettingManager::instance().setUpdatePublicKey(QString());
     // The offers here are unsigned unless a test signs them: a test bench takes them, asking.
@@ -689,10 +692,11 @@ void TestUpgradeDialog::launchHeldBack() {
     // The station answers for itself, as the page registry asks it.
     std::atomic<bool> stationTesting{false};
     m_dialog->setStationTesting([&stationTesting] { return stationTesting.load(); });
-    const QMap<QString, std::atomic<bool>*> flags{{"ahrs", &g_ahrsRecording},
-                                                  {"assistant", &g_assistantRecording},
-                                                  {"station", &stationTesting},
-                                                  {"table", &requestBusy}};
+    const QMap<QString, std::atomic<bool>*> flags{
+        {"ahrs", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main)},
+        {"assistant", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant)},
+        {"station", &stationTesting},
+        {"table", &requestBusy}};
     // The firmware run is the hub's to follow; the rest are flags.
     std::optional<FollowedUpgrade> upgrade;
     std::atomic<bool>* busy = flags.value(flag);

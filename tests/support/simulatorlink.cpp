@@ -2,6 +2,7 @@
 
 #include "app/openserialwidget.h"
 #include "core/appstate.h"
+#include "link/modulelink.h"
 #include "link/serialportmanager.h"
 
 #include <QComboBox>
@@ -49,7 +50,8 @@ bool SimulatorLink::connect(int timeoutMs) {
     m_panel->portBox()->setCurrentIndex(port);
     m_panel->baudBox()->setCurrentIndex(kBaud115200Index);
     clickConnect();
-    return QTest::qWaitFor([this] { return isConnected() && g_dataSeen; }, timeoutMs);
+    return QTest::qWaitFor([this] { return isConnected() && m_panel->link().context()->dataSeen; },
+                           timeoutMs);
 }
 
 bool SimulatorLink::disconnect(int timeoutMs) {

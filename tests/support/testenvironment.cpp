@@ -14,13 +14,7 @@ TestEnvironment::TestEnvironment() {
 }
 
 void TestEnvironment::resetProcessState() {
-    for (SharedText* text : {&g_portName, &g_baudRateText, &g_serialNumberText})
-        text->set(QString());
-    g_recvBytes = 0;
-    g_sentBytes = 0;
-    for (std::atomic<bool>* flag :
-         {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
-          &g_assistantRecording, &requestBusy, &requestAbort})
+    for (std::atomic<bool>* flag : {&requestBusy, &requestAbort})
         *flag = false;
     AppLifetime::instance().reset();
     g_lastAck.clear();

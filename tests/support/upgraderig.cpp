@@ -7,6 +7,7 @@
 #include "link/linkworkerthread.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 
 #include <QFile>
 
@@ -15,8 +16,10 @@ UpgradeRig::UpgradeRig(SimOptions options) : m_sim(std::make_unique<ModuleSimula
 UpgradeRig::~UpgradeRig() {
     // A run still going (a test that failed) ends at its next look at its control.
     cancel();
-    if (m_link)
+    if (m_link) {
+        SerialPortManager::instance()->removeLink(m_link->worker()->context());
         m_link->stop();
+    }
     m_sim->stop();
 }
 
@@ -46,10 +49,13 @@ bool UpgradeRig::open() {
     m_path = m_sim->startSerial(nullptr);
     if (m_path.isEmpty())
         return false;
-    g_portName.set(m_path);
-    g_baudRateText.set(QStringLiteral("115200"));
-    g_portOpenRequested = true;
     m_link = std::make_unique<LinkWorkerThread>();
+    LinkConfig config;
+    config.port = m_path;
+    m_link->worker()->context()->setConfig(config);
+    m_link->worker()->context()->openRequested = true;
+    // The pages ask the hub whether a serial port is open, as they do for a panel's link.
+    SerialPortManager::instance()->addLink(m_link->worker()->context());
     int state = -1;
     QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
                      [&state](SerialState s) { state = s; });

@@ -19,7 +19,7 @@ const QStringList kEndings = {kLeftConfiguration, QStringLiteral("退出CAN设�
 
 int runAdapterBitrate(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     if (!takeLinkOptions(args, options, err))
         return ExitUsage;
     bool valid = false;

@@ -79,7 +79,7 @@ void printWrite(const BenchCalibrator::WriteOutcome& w, QTextStream& out) {
 
 int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     if (!takeLinkOptions(args, options, err))
         return ExitUsage;
     const bool write = args.removeAll("--write") > 0;

@@ -65,7 +65,7 @@ QByteArray keyInForce(QTextStream& err) {
 
 int runUpgrade(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     UpgradeBackup backup;
     if (!takeKeyFile(args, err) || !takeLinkOptions(args, options, err) || !backup.takeOptions(args, err))
         return ExitUsage;
@@ -204,7 +204,7 @@ int runCrc(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 int runInfo(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     if (!takeLinkOptions(args, options, err))
         return ExitUsage;
     if (!args.isEmpty()) {

@@ -2,7 +2,7 @@
 
 #include "linksession.h"
 
-#include "core/appstate.h"
+#include "link/modulelink.h"
 
 #include <QEventLoop>
 #include <QString>
@@ -15,7 +15,7 @@ constexpr int kConfirmStepMs = 50;
 
 void LinkWatch::watch(const LinkSession* session) {
     m_session = session;
-    m_lastBytes = g_recvBytes;
+    m_lastBytes = session ? session->link().context()->recvBytes.load() : 0;
     m_heard = false;
     m_deviceGone = false;
     m_quietFor.start();
@@ -23,7 +23,7 @@ void LinkWatch::watch(const LinkSession* session) {
 }
 
 void LinkWatch::listen() {
-    const quint64 bytes = g_recvBytes;
+    const quint64 bytes = m_session->link().context()->recvBytes;
     if (bytes != m_lastBytes) {
         m_lastBytes = bytes;
         m_heard = true;

@@ -187,7 +187,7 @@ bool takeTolerance(QStringList& args, double* tolerance, QTextStream& err) {
 
 int runParams(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     double tolerance = ParameterDiff::kDefaultTolerance;
     if (!takeLinkOptions(args, options, err) || !takeTolerance(args, &tolerance, err))
         return ExitUsage;

@@ -71,7 +71,7 @@ bool loadRecipe(const QString& path, StationRecipe* recipe, QTextStream& err) {
 
 // station unit RECIPE LINK [--scan SN] [--watch-stdin]
 int runUnit(QStringList args, QTextStream& out, QTextStream& err) {
-    LinkOptions options;
+    LinkConfig options;
     bool ok = true;
     const QString label = takeOne(args, "--scan", &ok);
     const QString recorded = takeOne(args, "--sha256", &ok);

@@ -42,7 +42,7 @@ bool isCrcFailure(const QString& text) {
 
 } // namespace
 
-StationUnit::StationUnit(const StationRecipe& recipe, const LinkOptions& link, const QString& scannedLabel,
+StationUnit::StationUnit(const StationRecipe& recipe, const LinkConfig& link, const QString& scannedLabel,
                          QTextStream& out)
     : m_recipe(recipe), m_link(link), m_label(scannedLabel), m_out(out) {}
 

@@ -21,7 +21,7 @@
 
 class StationUnit {
 public:
-    StationUnit(const StationRecipe& recipe, const LinkOptions& link, const QString& scannedLabel,
+    StationUnit(const StationRecipe& recipe, const LinkConfig& link, const QString& scannedLabel,
                 QTextStream& out);
 
     // Runs every step; true when the unit passed.
@@ -57,7 +57,7 @@ private:
     bool failOrLost(const QString& step, const QString& reason, const QString& text);
 
     const StationRecipe& m_recipe;
-    LinkOptions m_link;
+    LinkConfig m_link;
     QString m_label;
     QTextStream& m_out;
     VersionPayload m_version;

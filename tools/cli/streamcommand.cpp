@@ -3,61 +3,140 @@
 
 #include "core/ahrsrow.h"
 #include "core/protocolids.h"
+#include "link/modulelink.h"
 #include "link/recvdatahandlemanager.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
-int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-    QStringList args = arguments;
-    LinkOptions options;
-    if (!takeLinkOptions(args, options, err))
-        return ExitUsage;
+constexpr int kVersionWaitMs = 5000;
+
+struct StreamOptions {
+    QList<LinkConfig> links;
     int seconds = -1;
-    if (args.size() == 2 && args[0] == "--seconds") {
-        bool ok = false;
-        seconds = args[1].toInt(&ok);
-        if (!ok || seconds <= 0) {
-            err << Cli::tr("--seconds：\"%1\" 不是正整数").arg(args[1]) << '\n';
-            return ExitUsage;
+    QString recordDir;
+};
+
+bool takeStreamOptions(const QStringList& arguments, StreamOptions& options, QTextStream& err) {
+    QStringList args = arguments;
+    if (!takeLinkList(args, options.links, err))
+        return false;
+    for (int i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size() || (args[i] != "--seconds" && args[i] != "--record")) {
+            err << usageLine(streamCommand) << '\n';
+            return false;
         }
-    } else if (!args.isEmpty()) {
-        err << usageLine(streamCommand) << '\n';
-        return ExitUsage;
+        if (args[i] == "--record") {
+            options.recordDir = args[i + 1];
+            continue;
+        }
+        bool ok = false;
+        options.seconds = args[i + 1].toInt(&ok);
+        if (!ok || options.seconds <= 0) {
+            err << Cli::tr("--seconds：\"%1\" 不是正整数").arg(args[i + 1]) << '\n';
+            return false;
+        }
     }
-    LinkSession session(options);
+    return true;
+}
+
+// Each module's recording, named by its serial number and the one start time of them all.
+bool startRecordings(const std::vector<std::unique_ptr<LinkSession>>& sessions, const QString& dir,
+                     QTextStream& err) {
+    if (!QDir().mkpath(dir)) {
+        err << Cli::tr("无法建立文件夹 %1").arg(dir) << '\n';
+        return false;
+    }
+    auto versionsKnown = [&sessions] {
+        for (const auto& session : sessions)
+            if (session->link().context()->serialNumber().isEmpty())
+                return false;
+        return true;
+    };
+    LinkSession::waitUntil(versionsKnown, kVersionWaitMs);
+    const QString started = QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
+    for (const auto& session : sessions) {
+        const QString serialNumber = session->link().context()->serialNumber();
+        if (serialNumber.isEmpty()) {
+            err << Cli::tr("%1 上没有收到版本信息：记录文件以模块序列号命名")
+                       .arg(session->link().config().linkText())
+                << '\n';
+            return false;
+        }
+        session->link().switchRecording(RecordingFiles::Main, true,
+                                        QDir(dir).filePath(serialNumber + "_" + started + ".dat"));
+    }
+    return true;
+}
+
+int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    StreamOptions options;
+    if (!takeStreamOptions(arguments, options, err))
+        return ExitUsage;
+    std::vector<std::unique_ptr<LinkSession>> sessions;
+    for (const LinkConfig& link : options.links)
+        sessions.push_back(std::make_unique<LinkSession>(link));
+    // Rows are printed for one link: the pages' messages do not say which link they came from.
+    const bool printRows = sessions.size() == 1;
     // Records can arrive while the link is still being opened.
     bool headerWritten = false;
-    int rows = 0;
     auto writeHeaderOnce = [&] {
-        if (!headerWritten)
+        if (printRows && !headerWritten)
             out << ahrsRowHeader();
         headerWritten = true;
     };
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                     &session, [&](int id, const QVariant& var1, const QVariant&) {
-                         if (id != PageMessage::AhrsRecord)
-                             return;
-                         writeHeaderOnce();
-                         out << ahrsRow(var1.value<AhrsData>());
-                         ++rows;
-                         out.flush();
-                     });
-    if (!session.open(err))
-        return ExitUsage;
+    if (printRows)
+        QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
+                         sessions.front().get(), [&](int id, const QVariant& var1, const QVariant&) {
+                             if (id != PageMessage::AhrsRecord)
+                                 return;
+                             writeHeaderOnce();
+                             out << ahrsRow(var1.value<AhrsData>());
+                             out.flush();
+                         });
+    for (const auto& session : sessions)
+        if (!session->open(err))
+            return ExitUsage;
     writeHeaderOnce();
-    session.waitUntil([] { return false; }, seconds > 0 ? seconds * 1000 : std::numeric_limits<int>::max());
-    out.flush();
-    if (rows == 0) {
-        err << Cli::tr("没有收到测量数据") << '\n';
+    if (!options.recordDir.isEmpty() && !startRecordings(sessions, options.recordDir, err))
         return ExitFailed;
+    LinkSession::waitUntil([] { return false; },
+                           options.seconds > 0 ? options.seconds * 1000 : std::numeric_limits<int>::max());
+    if (!options.recordDir.isEmpty())
+        for (const auto& session : sessions)
+            session->link().switchRecording(RecordingFiles::Main, false);
+    out.flush();
+    int silent = 0;
+    for (const auto& session : sessions) {
+        const LinkContext& link = *session->link().context();
+        const LinkIntegrityFigures figures = link.integrity.figures();
+        if (figures.records == 0) {
+            ++silent;
+            if (!printRows)
+                err << session->link().config().linkText() << ": ";
+            err << Cli::tr("没有收到测量数据") << '\n';
+        }
+        if (!printRows)
+            out << QStringLiteral("%1 %2: %3 records, %4 missing, %5 CRC errors, %6 bytes received")
+                       .arg(session->link().config().linkText(), link.serialNumber())
+                       .arg(figures.records)
+                       .arg(figures.missingSamples)
+                       .arg(figures.crcErrors)
+                       .arg(link.recvBytes.load())
+                << '\n';
     }
-    return ExitOk;
+    return silent == 0 ? ExitOk : ExitFailed;
 }
 
 } // namespace
 
 const CliCommand streamCommand = {
-    "stream", "[--seconds N] LINK",
-    QT_TRANSLATE_NOOP("Cli", "把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C"), runStream};
+    "stream", "[--seconds N] [--record DIR] LINK [LINK ...]",
+    QT_TRANSLATE_NOOP("Cli", "把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C；多条连接同时读取，"
+                             "--record DIR 把每个模块记录为 <序列号>_<时间>.dat 及其说明文件"),
+    runStream};

@@ -112,7 +112,7 @@ int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream&
 
 int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     if (!takeLinkOptions(args, options, err))
         return ExitUsage;
     const bool read =

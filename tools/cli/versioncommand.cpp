@@ -14,7 +14,7 @@ constexpr int kVersionTimeoutMs = 5000;
 
 int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     QStringList args = arguments;
-    LinkOptions options;
+    LinkConfig options;
     if (!takeLinkOptions(args, options, err))
         return ExitUsage;
     if (!args.isEmpty()) {

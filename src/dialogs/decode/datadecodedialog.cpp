@@ -6,6 +6,7 @@
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
 
 #include <QComboBox>
@@ -120,7 +121,7 @@ void DataDecodeDialog::on_buttonDest_clicked() {
 
 void DataDecodeDialog::on_buttonDecode_clicked() {
     m_labelStatus->clear();
-    if (g_portOpenRequested) {
+    if (SerialPortManager::instance()->serialOpenRequested()) {
         m_labelStatus->setText(tr("请断开串口"));
         return;
     }

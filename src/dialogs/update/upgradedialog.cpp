@@ -8,6 +8,7 @@
 #include "core/threadstop.h"
 #include "core/updateoffer.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
@@ -155,7 +156,7 @@ QString UpgradeDialog::launchBlocker() const {
         return tr("产线测试正在进行");
     if (requestBusy)
         return tr("参数表请求正在进行");
-    if (g_ahrsRecording || g_imu33Recording || g_peopleNavRecording || g_assistantRecording)
+    if (SerialPortManager::instance()->servedLink()->anyRecording())
         return tr("正在记录数据");
     return QString();
 }

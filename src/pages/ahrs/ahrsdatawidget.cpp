@@ -93,7 +93,7 @@ const LivePlotForm::PlotLayout kPlots[] = {
 AHRSDataWidget::AHRSDataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
     LivePageHelper::Recording recording;
     recording.workerMessage = WorkerMessage::MainRecording;
-    recording.flag = &g_ahrsRecording;
+    recording.slot = RecordingFiles::Main;
     recording.followsLink = true;
     recording.logName = "AHRS";
     m_helper = new LivePageHelper(this, AhrsStream::PlotCount, recording, clock);

@@ -590,7 +590,7 @@ void SerialPortAssistantWidget::on_btn_clear_send_clicked() {
 void SerialPortAssistantWidget::slot_display_recv_data(int id, QVariant var1, QVariant var2) {
     if (id == PageMessage::RecordingFailed && var1.toInt() == WorkerMessage::AssistantRecording) {
         // The worker has stopped writing; the page shows recording as off and says why.
-        g_assistantRecording = false;
+        SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant) = false;
         m_saveData->setChecked(false);
         UserPrompts::warning(this, tr("警告"), var2.toString());
         return;
@@ -729,26 +729,26 @@ void SerialPortAssistantWidget::on_btn_check_cmd_clicked() {
 // ---- recording ----
 
 void SerialPortAssistantWidget::on_checkBox_save_data_clicked(bool) {
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         m_saveData->setChecked(false);
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }
-    if (g_assistantRecording) {
-        g_assistantRecording = false;
+    if (SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant)) {
+        SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant) = false;
         Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::AssistantRecording,
                                                                          QVariant(), QVariant());
         return;
     }
-    const QString proposed =
-        g_serialNumberText.get() + "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
+    const QString proposed = SerialPortManager::instance()->servedLink()->serialNumber() + "_" +
+                             QDateTime::currentDateTime().toString("yyyy-MM-dd_HH-mm-ss");
     const QString path =
         UserPrompts::current().saveFileName(this, tr("保存二进制数据"), proposed, tr("数据格式 (*.dat)"));
     if (path.isEmpty()) {
         m_saveData->setChecked(false);
         return;
     }
-    g_assistantRecording = true;
+    SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant) = true;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::AssistantRecording, path,
                                                                      QVariant());
 }

@@ -4,6 +4,7 @@
 
 #include "core/appstate.h"
 #include "link/calibrationrecord.h"
+#include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
 
 #include <QComboBox>
@@ -146,7 +147,7 @@ void CalibrationWidget::startOrStop() {
         m_stopRequested = true;
         return;
     }
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }
@@ -239,8 +240,8 @@ void CalibrationWidget::showWrite(const BenchCalibrator::WriteOutcome& outcome) 
 
 void CalibrationWidget::saveRecord() {
     QString error;
-    const QString path =
-        CalibrationRecord::save(CalibrationRecord::defaultDirectory(), g_serialNumberText.get(), m_started,
-                                m_runStillMs, *m_measurement, m_written, &error);
+    const QString path = CalibrationRecord::save(CalibrationRecord::defaultDirectory(),
+                                                 SerialPortManager::instance()->servedLink()->serialNumber(),
+                                                 m_started, m_runStillMs, *m_measurement, m_written, &error);
     m_record->setText(path.isEmpty() ? tr("标定记录未能保存：%1").arg(error) : tr("标定记录：%1").arg(path));
 }

@@ -222,9 +222,9 @@ void FirmwareUpgradeWidget::on_btn_update_clicked() {
     const QString path = m_path->text();
     if (!path.isEmpty())
         SettingManager::instance().setFirmwareFilePath(directoryOf(path));
-    const SerialPortManager* hub = SerialPortManager::instance();
-    const FirmwareUpgradeForm::Start start = FirmwareUpgradeForm::start(
-        choice(), path, m_request, {hub->canChannel(), hub->canBaudCode(), hub->canTxId()});
+    const LinkConfig link = SerialPortManager::instance()->servedLink()->config();
+    const FirmwareUpgradeForm::Start start =
+        FirmwareUpgradeForm::start(choice(), path, m_request, {link.channel, link.bitrateCode, link.id});
     if (start.refused) {
         if (start.warning)
             UserPrompts::warning(this, start.title, start.text);
@@ -318,7 +318,7 @@ void FirmwareUpgradeWidget::on_checkBox_usb_to_can_ourself_updata_clicked(bool c
 }
 
 void FirmwareUpgradeWidget::on_btn_set_usb_o_can_baud_clicked() {
-    if (!g_portOpenRequested) {
+    if (!SerialPortManager::instance()->serialOpenRequested()) {
         UserPrompts::information(this, tr("提示"), tr("请连接串口"));
         return;
     }
@@ -395,7 +395,7 @@ void FirmwareUpgradeWidget::on_btn_crypt_clicked() {
 // ---- Firmware information and the PCAN channels ----
 
 void FirmwareUpgradeWidget::on_btn_get_message_clicked() {
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }

@@ -54,7 +54,7 @@ QString fixed(float value, int decimals) {
 Imu33DataWidget::Imu33DataWidget(QWidget* parent, const Clock& clock) : QWidget(parent), m_stream(clock) {
     LivePageHelper::Recording recording;
     recording.workerMessage = WorkerMessage::Imu33Recording;
-    recording.flag = &g_imu33Recording;
+    recording.slot = RecordingFiles::Imu33;
     m_helper = new LivePageHelper(this, Imu33Stream::PlotCount, recording, clock);
     buildForm();
 

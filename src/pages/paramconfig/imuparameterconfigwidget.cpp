@@ -13,6 +13,7 @@
 #include "link/notifymsgmanager.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
@@ -236,7 +237,7 @@ void ImuParameterConfigWidget::on_combo_box_stream_status_currentIndexChanged(in
 // ---- read and write ----
 
 bool ImuParameterConfigWidget::refuseUnconnected() {
-    if (g_dataSeen)
+    if (SerialPortManager::instance()->servedLink()->dataSeen)
         return false;
     UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
     return true;

@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "link/parameterpass.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
 
 #include <QCloseEvent>
@@ -54,7 +55,7 @@ void SetPromptDialog::load(const QMap<QString, float>& namedValues, const QStrin
 
 void SetPromptDialog::on_btn_set_clicked() {
     LOG_INFO() << "设置";
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/metatypes.h"
 #include "core/parameternames.h"
 #include "core/protocolids.h"
+#include "link/serialportmanager.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -19,7 +20,7 @@ QString tr(const char* text) {
 ParamTableRequest::ParamTableRequest(Timer& timer) : m_timer(timer), m_status(tr("状态：N/A")) {}
 
 ParamTableRequest::Refusal ParamTableRequest::checkCanRequest() {
-    if (!g_dataSeen)
+    if (!SerialPortManager::instance()->servedLink()->dataSeen)
         return Refusal::NotConnected;
     if (requestBusy)
         return Refusal::Busy;

@@ -5,6 +5,7 @@
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
+#include "link/serialportmanager.h"
 #include "trackplottable.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
@@ -45,7 +46,7 @@ PeopleNavMainWidget::PeopleNavMainWidget(QWidget* parent, const Clock& clock)
     : QWidget(parent), m_track(clock) {
     LivePageHelper::Recording recording;
     recording.workerMessage = WorkerMessage::PedestrianRecording;
-    recording.flag = &g_peopleNavRecording;
+    recording.slot = RecordingFiles::PeopleNav;
     recording.confirmStop = false;
     recording.keepDirectory = false;
     m_helper = new LivePageHelper(this, 1, recording, clock);
@@ -221,7 +222,7 @@ void PeopleNavMainWidget::slot_on_mouse_press(QMouseEvent*) {
 // ---- track reset and recording ----
 
 void PeopleNavMainWidget::on_btn_clear_track_clicked() {
-    if (!g_dataSeen) {
+    if (!SerialPortManager::instance()->servedLink()->dataSeen) {
         UserPrompts::critical(this, tr("错误"), tr("未成功连接设备"));
         return;
     }
