@@ -16,6 +16,7 @@
 #include "link/senddatahandlemanager.h"
 #include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
+#include "link/workerthread.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -15,6 +15,7 @@
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
+#include "link/workerthread.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
