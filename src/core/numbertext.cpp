@@ -50,6 +50,15 @@ constexpr std::array<char, 3000> makeThreeDigits() {
 }
 constexpr auto kThreeDigits = makeThreeDigits();
 
+// Trailing zeros of "000" to "999" (3 for "000").
+constexpr std::array<qint8, 1000> makeTrailingZeros() {
+    std::array<qint8, 1000> t{};
+    for (int i = 0; i < 1000; ++i)
+        t[size_t(i)] = qint8(i == 0 ? 3 : i % 100 == 0 ? 2 : i % 10 == 0 ? 1 : 0);
+    return t;
+}
+constexpr auto kTrailingZeros = makeTrailingZeros();
+
 char* writeFloatExactly(char* out, float value) {
     return std::to_chars(out, out + kMaxLength, double(value), std::chars_format::general, 6).ptr;
 }
@@ -85,45 +94,38 @@ char* writeFloat(char* out, float value) {
     if (digits < 100000)
         return writeFloatExactly(out, value);
 
-    char d[6];
+    // The digits are written whole and the text cut to length, with fixed-size copies rather
+    // than a branch per digit: which digits are zeros varies from one value to the next.
+    char d[16] = {};
     std::memcpy(d, &kThreeDigits[3 * (digits / 1000)], 3);
     std::memcpy(d + 3, &kThreeDigits[3 * (digits % 1000)], 3);
-    int count = 6;
-    while (count > 1 && d[count - 1] == '0')
-        --count;
+    const quint32 low = digits % 1000;
+    const int count = 6 - kTrailingZeros[low] - (low == 0 ? kTrailingZeros[digits / 1000] : 0);
 
     char* p = out;
-    if (bits >> 31)
-        *p++ = '-';
+    *p = '-';
+    p += bits >> 31;
     if (exponent < -4 || exponent >= 6) {
-        *p++ = d[0];
-        if (count > 1) {
-            *p++ = '.';
-            for (int i = 1; i < count; ++i)
-                *p++ = d[i];
-        }
-        *p++ = 'e';
-        *p++ = exponent < 0 ? '-' : '+';
-        const int shown = std::abs(exponent);
-        *p++ = char('0' + shown / 10); // a float's decimal exponent has at most two digits
-        *p++ = char('0' + shown % 10);
-    } else if (exponent >= 0) {
-        for (int i = 0; i <= exponent; ++i)
-            *p++ = d[i];
-        if (count > exponent + 1) {
-            *p++ = '.';
-            for (int i = exponent + 1; i < count; ++i)
-                *p++ = d[i];
-        }
-    } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i)
-            *p++ = '0';
-        for (int i = 0; i < count; ++i)
-            *p++ = d[i];
+        p[0] = d[0];
+        p[1] = '.';
+        std::memcpy(p + 2, d + 1, 8);
+        p += count > 1 ? count + 1 : 1;
+        const int shown = std::abs(exponent); // a float's decimal exponent has at most two digits
+        const char tail[4] = {'e', exponent < 0 ? '-' : '+', char('0' + shown / 10), char('0' + shown % 10)};
+        std::memcpy(p, tail, 4);
+        return p + 4;
     }
-    return p;
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        std::memcpy(p, d, 8);
+        p[whole] = '.';
+        std::memcpy(p + whole + 1, d + whole, 8);
+        return p + (count > whole ? count + 1 : whole);
+    }
+    const int zeros = -exponent - 1;
+    std::memcpy(p, "0.000000", 8);
+    std::memcpy(p + 2 + zeros, d, 8);
+    return p + 2 + zeros + count;
 }
 
 char* writeUInt(char* out, quint32 value) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // Numbers as text for bulk row writing, independent of the locale and without streams.
-// Each function writes at the given position and returns the position after the text.
+// Each function writes at the given position and returns the position after the text; it may
+// use all kMaxLength bytes from the position as scratch.
 
 #include <QtGlobal>
 
 namespace numbertext {
 
-// Room enough for any one number written here.
+// Room enough for any one number written here, and the bytes it may use as scratch.
 constexpr int kMaxLength = 16;
 
 // The value as C's "%g" writes it in the "C" locale: 6 significant digits, the shorter of
