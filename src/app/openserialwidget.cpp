@@ -160,7 +160,6 @@ bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
 void OpenSerialWidget::slot_break_serail(int, QVariant, QVariant) {}
 
 void OpenSerialWidget::clearLinkFlags() {
-    requestBusy = false;
     g_upgradeRunning = false;
     g_ahrsRecording = false;
     g_imu33Recording = false;

@@ -2,7 +2,6 @@
 
 // Process-wide state shared by the GUI thread and the worker threads.
 
-#include "ackslot.h"
 #include "linkintegrity.h"
 
 #include <QMutex>
@@ -46,11 +45,7 @@ extern std::atomic<bool> g_upgradeCancel;
 extern std::atomic<bool> g_stationRunning; // the station page is testing units
 extern std::atomic<bool> g_stationStop;    // asked from outside the page: stop every unit
 extern std::atomic<int> g_batchConfirm;
-extern std::atomic<bool> requestBusy;  // parameter-table request running
-extern std::atomic<bool> requestAbort; // parameter-table request to be aborted
 extern std::atomic<bool> g_appExiting; // the main window is closing; also stops a running decode
 extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
-// The module's last acknowledge, for sequences that run outside the worker (the parameter pass).
-extern AckSlot g_lastAck;
 // The open link's measurement stream: fed by the link worker, shown by the window.
 extern LinkIntegrity g_linkIntegrity;

@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -491,7 +492,7 @@ void TestSerialLink::tableWriteStopsOnAbort() {
                                                                      QVariant::fromValue(WriteParamTable),
                                                                      QVariant::fromValue(QMap<int, float>{}));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::TableWrite) >= 3, kTimeoutMs);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
     QTest::qWait(500);
     const int sent = m_log->count(PageMessage::TableWrite);
     QVERIFY(sent < 127);
@@ -545,7 +546,7 @@ void TestSerialLink::tableEntryZeroNeedsItsOwnAnswer() {
     // Entry 0 unanswered is sent again and again; it never counts as acknowledged at once.
     QTRY_VERIFY_WITH_TIMEOUT(entrySends >= 5, kTimeoutMs);
     QCOMPARE(m_log->count(PageMessage::TableWrite), 0);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
 }
 
 void TestSerialLink::aTableReadRightAfterAnotherTakesAWholeAnswer() {
@@ -624,7 +625,7 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
 
     g_ahrsRecording = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
 }
 
 void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {

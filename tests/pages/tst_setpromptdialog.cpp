@@ -5,7 +5,7 @@
 #include "core/appstate.h"
 #include "core/pacing.h"
 #include "core/protocolids.h"
-#include "link/parameterpass.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/promptrecorder.h"
@@ -203,8 +203,8 @@ void TestSetPromptDialog::unacknowledgedValueAsksToRetry() {
     // question could only follow a second pass, which does not start within a pass and a
     // second more.
     TestEnvironment::shortenPacing();
-    const qint64 passMs = Pacing::fromEnvironment().timeout(ParameterPass::kValueTimeoutMs);
-    QVERIFY(passMs < ParameterPass::kValueTimeoutMs);
+    const qint64 passMs = Pacing::fromEnvironment().timeout(ParameterService::kValueTimeoutMs);
+    QVERIFY(passMs < ParameterService::kValueTimeoutMs);
     QString passStatus;
     runLoopUntil(
         dialog,

@@ -10,6 +10,7 @@
 #include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "dialogs/update/upgradedialog.h"
+#include "link/parameterservice.h"
 #include "platform/installerlauncher.h"
 #include "support/ftpserver.h"
 #include "support/promptrecorder.h"
@@ -27,6 +28,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -687,14 +689,19 @@ void TestUpgradeDialog::launchHeldBack() {
     const QMap<QString, std::atomic<bool>*> flags{{"upgrade", &g_upgradeRunning},
                                                   {"ahrs", &g_ahrsRecording},
                                                   {"assistant", &g_assistantRecording},
-                                                  {"station", &g_stationRunning},
-                                                  {"table", &requestBusy}};
-    std::atomic<bool>& busy = *flags.value(flag);
-    busy = true;
+                                                  {"station", &g_stationRunning}};
+    // A parameter table request is no flag: it is running while it is held.
+    std::optional<ParameterService::RunningRequest> tableRequest;
+    if (std::atomic<bool>* busy = flags.value(flag))
+        *busy = true;
+    else
+        tableRequest.emplace();
     click("button_upgrade");
     const QString text = reason + "，安装程序暂不启动。下载的文件已保存：";
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
-    busy = false;
+    if (std::atomic<bool>* busy = flags.value(flag))
+        *busy = false;
+    tableRequest.reset();
     QVERIFY2(m_prompts->messages.last().text.startsWith(text), qPrintable(m_prompts->messages.last().text));
     QVERIFY(m_launcher.starts().isEmpty());
     QCOMPARE(m_launcher.ends(), 0);

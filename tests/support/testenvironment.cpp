@@ -19,11 +19,10 @@ void TestEnvironment::resetProcessState() {
     g_sentBytes = 0;
     for (std::atomic<bool>* flag :
          {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
-          &g_assistantRecording, &g_upgradeRunning, &g_replayRunning, &g_upgradeCancel,
-          &g_stationRunning, &g_stationStop, &requestBusy, &requestAbort, &g_appExiting, &g_appClosing})
+          &g_assistantRecording, &g_upgradeRunning, &g_replayRunning, &g_upgradeCancel, &g_stationRunning,
+          &g_stationStop, &g_appExiting, &g_appClosing})
         *flag = false;
     g_batchConfirm = 0;
-    g_lastAck.clear();
 }
 
 void TestEnvironment::shortenPacing() {

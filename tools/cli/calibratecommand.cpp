@@ -7,7 +7,7 @@
 #include "core/versiontext.h"
 #include "link/benchcalibrator.h"
 #include "link/calibrationrecord.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 
 #include <QDateTime>
 #include <optional>
@@ -114,10 +114,10 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
     LinkSession session(options);
     if (!session.open(err))
         return ExitUsage;
-    ParamTableClient client(LinkSession::interrupted);
+    ParameterService service(LinkSession::interrupted);
     VersionPayload version;
-    if (!client.askVersion(&version,
-                           int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
+    if (!service.askVersion(&version,
+                            int(Pacing::fromEnvironment().timeout(ParameterService::kVersionTimeoutMs)))) {
         err << cliTr("no version message within 5 s: is the module connected and powered?") << '\n';
         return ExitFailed;
     }

@@ -7,6 +7,7 @@
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
 #include "core/updateoffer.h"
+#include "link/parameterservice.h"
 #include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
@@ -152,7 +153,7 @@ QString UpgradeDialog::launchBlocker() {
     // Ending the program now would cut every unit off mid-step, or leave a table half written.
     if (g_stationRunning)
         return tr("产线测试正在进行");
-    if (requestBusy)
+    if (ParameterService::requestRunning())
         return tr("参数表请求正在进行");
     if (g_ahrsRecording || g_imu33Recording || g_peopleNavRecording || g_assistantRecording)
         return tr("正在记录数据");

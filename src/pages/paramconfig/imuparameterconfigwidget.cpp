@@ -11,8 +11,8 @@
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/notifymsgmanager.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
@@ -247,8 +247,7 @@ void ImuParameterConfigWidget::on_button_read_clicked() {
         edit->clear();
     for (QComboBox* box : {m_streamState, m_baud, m_update, m_accelFilter, m_gyroFilter, m_gyroBias})
         box->setCurrentIndex(0);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams, QString(),
-                                                                     QString());
+    ParameterService().requestNamedRead();
 }
 
 ImuParameterForm::Form ImuParameterConfigWidget::form() const {
@@ -281,8 +280,7 @@ void ImuParameterConfigWidget::on_button_write_clicked() {
         UserPrompts::warning(this, tr("警告"), refusal);
         return;
     }
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::WriteParams, QVariant::fromValue(ImuParameterForm::record(current)), QString());
+    ParameterService().requestNamedWrite(ImuParameterForm::record(current));
 }
 
 void ImuParameterConfigWidget::replaceEntries(QComboBox* box, const ImuParameterForm::ComboShown& shown) {
@@ -361,8 +359,7 @@ void ImuParameterConfigWidget::on_btn_export_param_clicked() {
     }
     file.close();
     m_exportPath = path;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(ReadParamTable), QString());
+    ParameterService().requestTableRead();
 }
 
 void ImuParameterConfigWidget::writeExport(const QVariant& table) {
