@@ -15,6 +15,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QVariant>
 #include <atomic>
 #include <functional>
 #include <memory>
