@@ -1929,10 +1929,6 @@
 <context>
     <name>SerialPortAssistantWidget</name>
     <message>
-        <source>串口助手</source>
-        <translation>Serial assistant</translation>
-    </message>
-    <message>
         <source>接收总字节数：</source>
         <translation>Bytes received:</translation>
     </message>

@@ -3,10 +3,12 @@
 #include "aboutdialog.h"
 #include "pages/analysis/noiseanalysiswidget.h"
 #include "replaywidget.h"
+#include "widgets/activatablepage.h"
 #include "widgets/customdialog.h"
 
 #include "core/displayrecord.h"
 #include "core/log.h"
+#include "core/protocolids.h"
 #include "dialogs/decode/datadecodedialog.h"
 #include "dialogs/update/upgradedialog.h"
 #include "pages/ahrs/ahrsdatawidget.h"
@@ -70,9 +72,16 @@ const DisplayWidgetsManager::Table& DisplayWidgetsManager::helpTable() {
     return table;
 }
 
-const QStringList& DisplayWidgetsManager::modeButtonTitles() {
-    static const QStringList titles{text("AHRS数据"), text("仪表盘"), text("行人导航"), text("33IMU数据")};
-    return titles;
+std::optional<DisplayWidgetsManager::ModeStart> DisplayWidgetsManager::modeStartOf(const QString& className) {
+    static const std::map<QString, ModeStart> modes{
+        {"AHRSDataWidget", {WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()}},
+        {"InstrumentWidget", {WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()}},
+        {"PeopleNavMainWidget", {WorkerMessage::PedestrianCommands, StreamMode::Pedestrian, QString()}},
+        {"Imu33DataWidget", {WorkerMessage::Imu33Commands, StreamMode::Array, 0}}};
+    const auto found = modes.find(className);
+    if (found == modes.end())
+        return std::nullopt;
+    return found->second;
 }
 
 QString DisplayWidgetsManager::displayTitle(const QString& title) {
@@ -133,11 +142,26 @@ void DisplayWidgetsManager::forgetWhenDestroyed(QMap<QString, QWidget*>& table, 
     });
 }
 
+QString DisplayWidgetsManager::currentPage() const {
+    return m_currentPage ? m_currentPage->objectName() : QString();
+}
+
+void DisplayWidgetsManager::activate(QWidget* page) {
+    if (page == m_currentPage)
+        return;
+    if (auto* leaving = dynamic_cast<ActivatablePage*>(m_currentPage.data()))
+        leaving->setActive(false);
+    m_currentPage = page;
+    if (auto* coming = dynamic_cast<ActivatablePage*>(page))
+        coming->setActive(true);
+}
+
 bool DisplayWidgetsManager::showPage(const QString& className, int subPage) {
-    if (m_pages.contains(className)) {
+    if (QWidget* shown = m_pages.value(className)) {
         Q_EMIT SignalUpdateCheckedStatus(className, true, subPage);
         Q_EMIT SignalChangeSubWidget(className, subPage);
         Q_EMIT SignalChangeWidget(className);
+        activate(shown);
         return false;
     }
     LOG_DEBUG() << "create page" << className << "in thread" << QThread::currentThreadId();
@@ -158,6 +182,7 @@ bool DisplayWidgetsManager::showPage(const QString& className, int subPage) {
     if (m_pages.size() >= 2) {
         Q_EMIT SignalChangeWidget(className);
     }
+    activate(page);
     return true;
 }
 
@@ -209,7 +234,7 @@ void DisplayWidgetsManager::restorePages() {
         names << pageTable().first().className;
     }
     for (const QString& name : qAsConst(names)) {
-        Q_EMIT SignalShowOrHideModeBtn(modeButtonTitles().contains(titleOf(name)));
+        Q_EMIT SignalShowOrHideModeBtn(modeStartOf(name).has_value());
         LOG_DEBUG() << "class_name" << name;
         showPage(name, 0);
     }

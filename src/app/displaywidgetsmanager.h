@@ -5,11 +5,14 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QWidget;
 
@@ -25,13 +28,19 @@ public:
 
     static DisplayWidgetsManager* instance();
 
-    // The menu tables, in menu order. Titles are compared elsewhere (current tool title,
-    // mode-button titles), so they stay the untranslated texts.
+    // The menu tables, in menu order, with the untranslated titles.
     static const Table& pageTable();
     static const Table& toolTable();
     static const Table& helpTable();
-    // Titles of the pages that show the mode-start button.
-    static const QStringList& modeButtonTitles();
+    // What the mode-start button sends for the page in front: a worker message with the mode's
+    // long command, and its second argument.
+    struct ModeStart {
+        int messageId;
+        int mode;
+        QVariant var2;
+    };
+    // None for a page without the mode-start button.
+    static std::optional<ModeStart> modeStartOf(const QString& className);
     // A table title in the window's language, for menus and window titles.
     static QString displayTitle(const QString& title);
     // Searches the page, tool, (empty) extra and help tables in that order; empty when absent.
@@ -49,6 +58,8 @@ public:
 
     // The page created under that class name, or null.
     QWidget* page(const QString& className) const { return m_pages.value(className); }
+    // The class name of the page in front; empty before the first.
+    QString currentPage() const;
 
 Q_SIGNALS:
     void SignalIsCreatedSucceed(bool isSucceed, QWidget* widget, QString className);
@@ -63,8 +74,11 @@ private:
     // Drops a widget from the tables when it is destroyed with its window, so a later window
     // never gets a dangling page.
     void forgetWhenDestroyed(QMap<QString, QWidget*>& table, const QString& className, QWidget* widget);
+    // The page comes to the front: it and the one it replaces are told (ActivatablePage).
+    void activate(QWidget* page);
 
     QMap<QString, QWidget*> m_pages;
+    QPointer<QWidget> m_currentPage;
     QMap<QString, QWidget*> m_openTools;
     QMap<QString, QWidget*> m_openDialogs;
     std::map<QString, Factory> m_factories;

@@ -1,6 +1,5 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
-#include "app/threadpool.h"
 #include "core/appfolders.h"
 #include "core/displayrecord.h"
 #include "core/log.h"
@@ -48,7 +47,6 @@ int main(int argc, char* argv[]) {
         pcan::setPlugin(settings.canPlugin());
     SerialPortManager::instance()->setExtraPorts(settings.extraPorts());
     DisplayRecord::instance();
-    ThreadPool::instance();
 
     MainWindow window;
     window.setGeometry(placeWindow(window.screen()->geometry().size(), window.size()));

@@ -11,6 +11,7 @@
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
+#include "core/applifetime.h"
 #include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/displayrecord.h"
@@ -48,7 +49,7 @@ const QString kIconError = QStringLiteral(":/images/resources/images/serial_erro
 const QString kCheckIcon = QStringLiteral(":/images/resources/images/check.png");
 constexpr char kDisplayFlag[] = "displayFlag";
 constexpr char kSubPage[] = "subPage";
-// A menu entry's untranslated title: the current tool title and the mode button compare it.
+// A menu entry's untranslated title, from which its text in the window's language is made.
 constexpr char kTitle[] = "title";
 
 constexpr int kCounterRefreshMs = 100;
@@ -68,14 +69,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
     label->setObjectName(name);
     return label;
 }
-
-// What mode start sends for the page in front: worker message id, mode value, second argument.
-struct ModeStart {
-    const char* title;
-    int messageId;
-    int mode;
-    QVariant var2;
-};
 
 } // namespace
 
@@ -319,9 +312,7 @@ void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
     if (g_upgradeRunning || g_stationRunning) {
         return;
     }
-    const QString title = arg1->property(kTitle).toString();
-    g_currentToolTitle.set(title);
-    m_btnModeStart->setVisible(DisplayWidgetsManager::modeButtonTitles().contains(title));
+    m_btnModeStart->setVisible(DisplayWidgetsManager::modeStartOf(arg1->data().toString()).has_value());
 }
 
 void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, int check_which_one) {
@@ -335,7 +326,7 @@ void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, i
         }
         return;
     }
-    // Tools and dialogs carry no check mark and leave the current tool title alone.
+    // Tools and dialogs carry no check mark.
     if (actions.first()->property(kDisplayFlag).toString() != "widget") {
         return;
     }
@@ -350,27 +341,19 @@ void MainWindow::OnUpdateActionsCheckedStatus(QString className, bool checked, i
     QAction* current = actions.at(check_which_one);
     current->setIcon(QIcon(kCheckIcon));
     current->setIconVisibleInMenu(true);
-    g_currentToolTitle.set(current->property(kTitle).toString());
 }
 
 void MainWindow::on_btn_mode_start_clicked() {
-    const QString title = g_currentToolTitle.get();
-    LOG_DEBUG() << "当前页面" << title << "模式启动";
-    static const ModeStart kModes[] = {
-        {"AHRS数据", WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()},
-        {"仪表盘", WorkerMessage::AhrsCommands, StreamMode::Ahrs, QString()},
-        {"行人导航", WorkerMessage::PedestrianCommands, StreamMode::Pedestrian, QString()},
-        {"33IMU数据", WorkerMessage::Imu33Commands, StreamMode::Array, 0}};
-    for (const ModeStart& mode : kModes) {
-        if (title == QString::fromUtf8(mode.title)) {
-            // Long command 3: the mode, then the fixed parameters the module checks.
-            const QVariantList command{int(Command::SetMode), mode.mode, 0, 4660, 43981, 100, 200};
-            Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(mode.messageId, command,
-                                                                             mode.var2);
-            return;
-        }
+    const QString page = DisplayWidgetsManager::instance()->currentPage();
+    LOG_DEBUG() << "当前页面" << DisplayWidgetsManager::titleOf(page) << "模式启动";
+    const std::optional<DisplayWidgetsManager::ModeStart> mode = DisplayWidgetsManager::modeStartOf(page);
+    if (!mode) {
+        LOG_INFO() << "模式启动错误";
+        return;
     }
-    LOG_INFO() << "模式启动错误";
+    // Long command 3: the mode, then the fixed parameters the module checks.
+    const QVariantList command{int(Command::SetMode), mode->mode, 0, 4660, 43981, 100, 200};
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(mode->messageId, command, mode->var2);
 }
 
 void MainWindow::addLanguageMenu(QMenu* menu) {
@@ -512,7 +495,7 @@ bool MainWindow::replayFile(const QString& path) {
 void MainWindow::refreshCounters() {
     m_labelRx->setText(tr("RX：") + QString::number(g_recvBytes.load()));
     m_labelTx->setText(tr("TX：") + QString::number(g_sentBytes.load()));
-    const bool replay = g_replayRunning;
+    const bool replay = RecvDataHandleManager::instance()->replayRunning();
     if (replay != m_replayShown) {
         // While a recording plays through the pages no module may be connected or commanded.
         m_replayShown = replay;
@@ -595,7 +578,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     LOG_DEBUG() << "确定退出";
     SettingManager::instance().setMainWindowGeometry(saveGeometry());
-    g_appExiting = true;
+    AppLifetime::instance().beginClosing();
     // The connection panels close their links and end their worker threads.
     Q_EMIT RecvDataHandleManager::instance()->SignalCloseApp();
     CommonFunctions::delayMs(50);

@@ -46,8 +46,6 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
 
     connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp, this,
             &OpenSerialWidget::slot_clos_app);
-    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, this,
-            &OpenSerialWidget::slot_break_serail);
 
     for (quint32 rate : SerialPortManager::baudList())
         m_comboBoxbaud->addItem(QString::number(rate), rate);
@@ -55,8 +53,10 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent) : QWidget(parent) {
     m_comboBoxbaud->addItem("Auto");
     m_baudEntryCount = m_comboBoxbaud->count();
     // At start nothing counts as just plugged in: the port used last is chosen if it is there.
-    m_listedPorts = portNames(SerialPortManager::instance()->ports());
-    refreshPortBox(SettingManager::instance().lastPort());
+    // Listing the ports is the slowest step of the window's start: it is done once here.
+    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
+    m_listedPorts = portNames(ports);
+    refreshPortBox(ports, SettingManager::instance().lastPort());
     // While no link is open, the list follows adapters plugged in and pulled out.
     m_portWatchTimer = new QTimer(this);
     connect(m_portWatchTimer, &QTimer::timeout, this, &OpenSerialWidget::followPortChanges);
@@ -120,9 +120,8 @@ void OpenSerialWidget::on_comboBoxbaud_currentIndexChanged(int index) {
     m_comboBoxbaud->setEditable(index == m_baudEntryCount - 2);
 }
 
-void OpenSerialWidget::refreshPortBox(const QString& selected) {
+void OpenSerialWidget::refreshPortBox(const QList<SerialPortEntry>& ports, const QString& selected) {
     const QString remembered = m_comboBoxPort->currentText();
-    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
     const QString chosen = choosePort(ports, m_listedPorts, selected, SettingManager::instance().lastPort());
     m_listedPorts = portNames(ports);
     m_comboBoxPort->clear();
@@ -145,19 +144,18 @@ void OpenSerialWidget::followPortChanges() {
     // An open list is not changed under the user's pointer; the hover refills it anyway.
     if (linkInUse || m_comboBoxPort->view()->isVisible())
         return;
-    if (portNames(SerialPortManager::instance()->ports()) != m_listedPorts)
-        refreshPortBox(portNameOf(m_comboBoxPort->currentText()));
+    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
+    if (portNames(ports) != m_listedPorts)
+        refreshPortBox(ports, portNameOf(m_comboBoxPort->currentText()));
 }
 
 bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove)
         return true;
     if (watched == m_comboBoxPort && event->type() == QEvent::Enter)
-        refreshPortBox(portNameOf(m_comboBoxPort->currentText()));
+        refreshPortBox(SerialPortManager::instance()->ports(), portNameOf(m_comboBoxPort->currentText()));
     return QWidget::eventFilter(watched, event);
 }
-
-void OpenSerialWidget::slot_break_serail(int, QVariant, QVariant) {}
 
 void OpenSerialWidget::clearLinkFlags() {
     g_upgradeRunning = false;
@@ -168,7 +166,7 @@ void OpenSerialWidget::clearLinkFlags() {
 
 void OpenSerialWidget::on_button_connect_clicked() {
     m_labelTip->clear();
-    if (g_replayRunning) {
+    if (RecvDataHandleManager::instance()->replayRunning()) {
         // The pages show a recording: a module's stream and device commands would mix into it.
         m_labelTip->setText(tr("正在回放记录"));
         UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
@@ -365,7 +363,6 @@ void OpenSerialWidget::checkPlugOut() {
 }
 
 void OpenSerialWidget::slot_clos_app() {
-    g_appClosing = true;
     // A search in progress runs in nested event loops, which return at once after the quit: it
     // must end here or it would spin and keep the program from ending.
     m_autoSearching = false;

@@ -6,6 +6,7 @@
 
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
+#include "core/portchoice.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -43,7 +44,6 @@ public Q_SLOTS:
     void slot_update_serial_open_status(SerialState state);
     void on_button_connect_clicked();
     void on_comboBoxbaud_currentIndexChanged(int index);
-    void slot_break_serail(int id, QVariant var1, QVariant var2);
     void slot_clos_app();
 
 protected:
@@ -52,7 +52,7 @@ protected:
 private:
     void buildForm();
     // Fills the port box again and selects what choosePort picks, selected being the wish.
-    void refreshPortBox(const QString& selected);
+    void refreshPortBox(const QList<SerialPortEntry>& ports, const QString& selected);
     void followPortChanges();
     void closeLink();
     void openLink();

@@ -103,7 +103,7 @@ bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
 void pCanWidget::on_btn_connect_pcan_clicked() {
     if (!m_clicks.accept())
         return;
-    if (g_replayRunning) {
+    if (RecvDataHandleManager::instance()->replayRunning()) {
         UserPrompts::information(this, tr("提示"), tr("正在回放记录，请先关闭回放窗口再连接设备"));
         return;
     }

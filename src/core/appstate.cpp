@@ -2,7 +2,6 @@
 
 SharedText g_portName;
 SharedText g_baudRateText;
-SharedText g_currentToolTitle;
 SharedText g_serialNumberText;
 
 std::atomic<quint64> g_recvBytes{0};
@@ -15,11 +14,8 @@ std::atomic<bool> g_imu33Recording{false};
 std::atomic<bool> g_peopleNavRecording{false};
 std::atomic<bool> g_assistantRecording{false};
 std::atomic<bool> g_upgradeRunning{false};
-std::atomic<bool> g_replayRunning{false};
 std::atomic<bool> g_upgradeCancel{false};
 std::atomic<bool> g_stationRunning{false};
 std::atomic<bool> g_stationStop{false};
 std::atomic<int> g_batchConfirm{0};
-std::atomic<bool> g_appExiting{false};
-std::atomic<bool> g_appClosing{false};
 LinkIntegrity g_linkIntegrity;

@@ -27,7 +27,6 @@ private:
 
 extern SharedText g_portName;         // written by the serial panel, read when the port opens
 extern SharedText g_baudRateText;     // the same for the baud rate
-extern SharedText g_currentToolTitle; // title of the menu entry last chosen
 extern SharedText g_serialNumberText; // device serial number from the last version message
 
 extern std::atomic<quint64> g_recvBytes; // shown and reset by the main window's status bar
@@ -40,12 +39,9 @@ extern std::atomic<bool> g_imu33Recording;
 extern std::atomic<bool> g_peopleNavRecording;
 extern std::atomic<bool> g_assistantRecording;
 extern std::atomic<bool> g_upgradeRunning;
-extern std::atomic<bool> g_replayRunning; // a recording plays through the pages: no link may open
 extern std::atomic<bool> g_upgradeCancel;
 extern std::atomic<bool> g_stationRunning; // the station page is testing units
 extern std::atomic<bool> g_stationStop;    // asked from outside the page: stop every unit
 extern std::atomic<int> g_batchConfirm;
-extern std::atomic<bool> g_appExiting; // the main window is closing; also stops a running decode
-extern std::atomic<bool> g_appClosing; // quit flag: waiting sequences end the process
 // The open link's measurement stream: fed by the link worker, shown by the window.
 extern LinkIntegrity g_linkIntegrity;

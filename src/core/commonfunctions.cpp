@@ -1,6 +1,6 @@
 #include "commonfunctions.h"
 
-#include "appstate.h"
+#include "applifetime.h"
 #include "log.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ bool delayMs(int ms) {
 
 void exitIfAppClosing() {
     constexpr int kQuitExitCode = 10;
-    if (!g_appClosing)
+    if (!AppLifetime::instance().isClosing())
         return;
     LOG_INFO() << "强制退出";
     spdlog::default_logger_raw()->flush();

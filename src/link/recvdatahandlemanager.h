@@ -64,6 +64,11 @@ public:
     // Whether messages wait for the pages' thread: false once it has taken every one posted.
     bool hasPending() const;
 
+    // Set by ReplayPlayer while a recording plays through the pages: the connection panels then
+    // refuse to open a link, whose stream and commands would mix into the recording's.
+    void setReplayRunning(bool running) { m_replayRunning = running; }
+    bool replayRunning() const { return m_replayRunning; }
+
 Q_SIGNALS:
     void SignalSendMessageToPage(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
     void SignalResetPage();
@@ -107,5 +112,6 @@ private:
     QTimer* m_pullTimer;
     std::atomic<quint64> m_deliveries{0};
     std::atomic<quint64> m_dropped{0};
+    std::atomic<bool> m_replayRunning{false};
     RepeatGate m_dropLog;
 };

@@ -2,6 +2,7 @@
 
 #include "measurementmessages.h"
 #include "recvdatahandlemanager.h"
+#include "serialportmanager.h"
 
 #include "core/appstate.h"
 #include "core/payloadrecords.h"
@@ -125,7 +126,8 @@ ReplayPlayer::~ReplayPlayer() {
 }
 
 bool ReplayPlayer::mayOpen(QString* error) {
-    if (g_portOpenRequested) {
+    // A CAN link is refused as a serial one: the CAN panel names its adapter a port as well.
+    if (g_portOpenRequested || SerialPortManager::instance()->hasOpenLink()) {
         *error = QCoreApplication::translate("ReplayPlayer", "请断开串口");
         return false;
     }
@@ -168,7 +170,7 @@ bool ReplayPlayer::open(const QString& path, QString* error) {
     m_open = true;
     startReading(m_index->marks.front());
     m_positionUs = 0;
-    g_replayRunning = true;
+    RecvDataHandleManager::instance()->setReplayRunning(true);
     g_dataSeen = true; // the pages treat the replay as a module that has been heard
     Q_EMIT positionChanged(0);
     return true;
@@ -194,7 +196,7 @@ void ReplayPlayer::close() {
     m_open = false;
     m_positionUs = 0;
     if (wasOpen) {
-        g_replayRunning = false;
+        RecvDataHandleManager::instance()->setReplayRunning(false);
         g_dataSeen = false;
         // The pages learn that the stream ended as they learn it of a link.
         RecvDataHandleManager::instance()->postToPages(PageMessage::PagesLinkClosed);

@@ -3,8 +3,8 @@
 // Plays a recorded stream file back through the receive hub as if a module sent it: the
 // measurement frames become the same page messages a link makes, paced by the recording's
 // own time stamps at a chosen speed, or as fast as the window takes them. While a replay is
-// open the link panels refuse to connect (g_replayRunning); closing it tells the pages that the
-// stream ended, as a link closing does.
+// open the link panels refuse to connect (the receive hub's replayRunning()); closing it tells
+// the pages that the stream ended, as a link closing does.
 //
 // A day's recording (4.5 GB) is never held: frames are read from the file as they are played,
 // and an index of every 1024th frame, built by a thread of its own while the replay already

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <algorithm>
 
 SerialPortManager* SerialPortManager::instance() {
     static SerialPortManager* hub = new SerialPortManager;
@@ -58,6 +59,11 @@ void SerialPortManager::linkClosed(WorkerThread* worker) {
     // A closed link keeps serving while no other is open: its recordings are switched off there.
     if (m_worker == worker && !m_openLinks.isEmpty())
         serve(m_openLinks.last());
+}
+
+bool SerialPortManager::hasOpenLink() const {
+    return std::any_of(m_openLinks.begin(), m_openLinks.end(),
+                       [](const QPointer<WorkerThread>& link) { return !link.isNull(); });
 }
 
 bool SerialPortManager::servesPageRequests(const WorkerThread* worker) const {

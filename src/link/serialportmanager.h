@@ -37,6 +37,8 @@ public:
     // From the connection panels, as their links open and close.
     void linkOpened(WorkerThread* worker);
     void linkClosed(WorkerThread* worker);
+    // Whether a panel's link (serial or CAN) is open.
+    bool hasOpenLink() const;
     // Whether worker runs page requests: it is bound, or none is. Safe from any thread.
     bool servesPageRequests(const WorkerThread* worker) const;
 

@@ -30,8 +30,6 @@ namespace {
 // Between two sends of a command the module has not acknowledged yet.
 constexpr int kResendPauseMs = 5;
 
-const QString kParamConfigTitle = QStringLiteral("参数设置");
-
 float floatAt(const quint8* p) {
     const quint32 bits = qFromLittleEndian<quint32>(p);
     float value;
@@ -194,7 +192,7 @@ void WorkerThreadImu::slot_on_read_data() {
     if (bytes.isEmpty())
         return;
     g_recvBytes += quint64(bytes.size());
-    if (g_currentToolTitle.get() == kParamConfigTitle)
+    if (SendDataHandleManager::instance()->paramPageShown())
         postToPages(PageMessage::ParamPageBytes, bytes, QVariant());
     postToPages(PageMessage::ReceivedBytes, bytes, QVariant());
     parseBytes(bytes);

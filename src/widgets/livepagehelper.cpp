@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ void LivePageHelper::toggleRecording() {
         return;
     }
     // A replay has no link to write the stream: a recording would stay empty.
-    if (g_replayRunning) {
+    if (RecvDataHandleManager::instance()->replayRunning()) {
         UserPrompts::warning(m_page, tr("提示"), tr("正在回放记录，关闭回放窗口后才能保存数据"));
         return;
     }

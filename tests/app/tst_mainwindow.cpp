@@ -6,6 +6,7 @@
 #include "app/displaywidgetsmanager.h"
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"
+#include "core/applifetime.h"
 #include "core/appstate.h"
 #include "core/displayrecord.h"
 #include "core/metatypes.h"
@@ -19,6 +20,7 @@
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/testenvironment.h"
+#include "widgets/activatablepage.h"
 #include "widgets/commonwidgets.h"
 
 #include <QAction>
@@ -120,12 +122,25 @@ private:
     QPushButton* modeButton() const { return m_window->findChild<QPushButton*>("btn_mode_start"); }
     QAction* action(const QString& text) const;
     QStringList checkedEntries() const;
+    static QString currentPage() { return DisplayWidgetsManager::instance()->currentPage(); }
+    // The pages in the stack that take themselves for the one shown.
+    QStringList activePages() const;
     void choose(const char* buttonName, const QString& text);
 
     TestEnvironment m_env;
     std::unique_ptr<Answerer> m_prompts;
     std::unique_ptr<MainWindow> m_window;
 };
+
+QStringList TestMainWindow::activePages() const {
+    QStringList active;
+    for (int i = 0; i < stack()->count(); ++i) {
+        const auto* page = dynamic_cast<ActivatablePage*>(stack()->widget(i));
+        if (page && page->isActive())
+            active << stack()->widget(i)->objectName();
+    }
+    return active;
+}
 
 void TestMainWindow::cleanup() {
     m_window.reset();
@@ -222,7 +237,7 @@ void TestMainWindow::firstStartShowsTheAhrsPage() {
     QCOMPARE(stack()->currentWidget()->windowTitle(), QString("AHRS数据"));
     QVERIFY(modeButton()->isVisible());
     QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
-    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QCOMPARE(currentPage(), QString("AHRSDataWidget"));
     QVERIFY(!QFile::exists(displayFile()));
 
     // Menus: every page (the firmware upgrade page as a submenu of its three sub-pages), the
@@ -312,7 +327,11 @@ void TestMainWindow::choosingPagesKeepsOneInstanceEach() {
                  {"参数设置", "ImuParameterConfigWidget", false, 3},
                  {"AHRS数据", "AHRSDataWidget", true, 3},
                  {"仪表盘", "InstrumentWidget", true, 3},
-                 {"行人导航", "PeopleNavMainWidget", true, 4}};
+                 {"行人导航", "PeopleNavMainWidget", true, 4},
+                 {"参数表", "AllParameterWidget", false, 5},
+                 {"串口助手", "SerialPortAssistantWidget", false, 6},
+                 {"参数设置", "ImuParameterConfigWidget", false, 6},
+                 {"AHRS数据", "AHRSDataWidget", true, 6}};
     for (const auto& step : steps) {
         choose("toolButtonMuti", step.entry);
         const QString context = QString("after choosing ") + step.entry;
@@ -320,7 +339,13 @@ void TestMainWindow::choosingPagesKeepsOneInstanceEach() {
         QVERIFY2(stack()->count() == step.pages, qPrintable(context));
         QVERIFY2(modeButton()->isVisible() == step.modeButton, qPrintable(context));
         QCOMPARE(checkedEntries(), QStringList{step.entry});
-        QCOMPARE(g_currentToolTitle.get(), QString(step.entry));
+        QCOMPARE(currentPage(), QString(step.className));
+        // The registry tells the page in front, and only it, that it is shown; the worker hears
+        // of the parameter page through the send hub.
+        const bool activatable = dynamic_cast<ActivatablePage*>(stack()->currentWidget());
+        QCOMPARE(activePages(), activatable ? QStringList{step.className} : QStringList());
+        QCOMPARE(SendDataHandleManager::instance()->paramPageShown(),
+                 QString(step.className) == "ImuParameterConfigWidget");
         QCOMPARE(DisplayRecord::instance().readDisplayList(), QStringList{step.className});
     }
     QCOMPARE(m_window->findChildren<InstrumentWidget*>().size(), 1);
@@ -420,7 +445,7 @@ void TestMainWindow::toolsAndDialogsOpenOnce() {
     QCOMPARE(first->windowTitle(), entry);
     QCOMPARE(first->parentWidget(), m_window.get());
     QCOMPARE(checkedEntries(), QStringList{"AHRS数据"});
-    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QCOMPARE(currentPage(), QString("AHRSDataWidget"));
     QCOMPARE(stack()->count(), 1);
 
     QPointer<QWidget> closed = first;
@@ -461,7 +486,7 @@ void TestMainWindow::pageSwitchRefusedWhileUpgrading() {
     QCOMPARE(stack()->count(), 1);
     QCOMPARE(stack()->currentWidget()->objectName(), QString("AHRSDataWidget"));
     QVERIFY(modeButton()->isVisible());
-    QCOMPARE(g_currentToolTitle.get(), QString("AHRS数据"));
+    QCOMPARE(currentPage(), QString("AHRSDataWidget"));
     QVERIFY(!QFile::exists(displayFile()));
 
     choose("toolButtonTool", "数据解码");
@@ -480,7 +505,7 @@ void TestMainWindow::backupOfferedOnTheParameterTablePage() {
     // reads the file (here one that is gone, which it reports at once).
     sendToPages(PageMessage::CompareParamBackup, m_env.basePath() + "/backups/gone.csv");
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AllParameterWidget*>(stack()->currentWidget()), kTimeoutMs);
-    QCOMPARE(g_currentToolTitle.get(), QString("参数表"));
+    QCOMPARE(currentPage(), QString("AllParameterWidget"));
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, kTimeoutMs);
     QCOMPARE(m_prompts->messages.first().title, QString("警告"));
     QVERIFY(m_prompts->messages.first().text.contains("gone.csv"));
@@ -690,8 +715,7 @@ void TestMainWindow::closeQuestions() {
     QCOMPARE(questions, asked);
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(closeApp.size(), closes ? 1 : 0);
-    QCOMPARE(g_appExiting.load(), closes);
-    QCOMPARE(g_appClosing.load(), closes);
+    QCOMPARE(AppLifetime::instance().isClosing(), closes);
     QCOMPARE(g_upgradeCancel.load(), upgrading && closes);
     // Closing asks the station page to stop its units.
     QCOMPARE(g_stationStop.load(), stationRunning && closes);

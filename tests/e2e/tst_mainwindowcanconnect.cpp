@@ -2,12 +2,14 @@
 // Connecting the main window over CAN to a module on a virtual bus that another process hosts,
 // as a module-sim started beside the program does: the connect and the disconnect leave Qt
 // nothing to warn about objects made in one thread under a parent of another, and the status
-// bar shows the CAN stream's figures while the link is open, and nothing once it closed.
+// bar shows the CAN stream's figures while the link is open, and nothing once it closed; a
+// replay is refused while the CAN link is open, as while a serial port is.
 
 #include "app/mainwindow.h"
 #include "app/pcanwidget.h"
 #include "app/startup.h"
 #include "link/pcanbasic.h"
+#include "link/replayplayer.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorprocess.h"
 #include "support/testenvironment.h"
@@ -91,11 +93,15 @@ void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {
                                   QString("4243"), kTimeoutMs);
         QLabel* figures = window->findChild<QLabel*>("label_link_integrity");
         QTRY_VERIFY_WITH_TIMEOUT(figures->text().contains("帧/秒"), kTimeoutMs);
+        QString refusal;
+        QVERIFY(!ReplayPlayer::mayOpen(&refusal));
+        QCOMPARE(refusal, QString("请断开串口"));
         QTest::qWait(150);
         canPanel->connectButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!isConnected(canPanel->connectButton()), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(figures->text(), QString(), kTimeoutMs);
         QVERIFY(!pcan::isOpen(0x51));
+        QVERIFY(ReplayPlayer::mayOpen(&refusal));
     }
     const QStringList warnings = messagesContaining("different thread");
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));

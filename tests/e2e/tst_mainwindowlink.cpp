@@ -3,10 +3,12 @@
 // the serial number reaching the pages, mode start reaching the module, a refused close that
 // keeps the link, and a confirmed close that ends both connection panels' links.
 
+#include "app/displaywidgetsmanager.h"
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"
 #include "app/pcanwidget.h"
 #include "app/startup.h"
+#include "core/applifetime.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
@@ -139,7 +141,7 @@ void TestMainWindowLink::connectedWindow() {
             entry->trigger();
         }
     }
-    QCOMPARE(g_currentToolTitle.get(), QString("行人导航"));
+    QCOMPARE(DisplayWidgetsManager::instance()->currentPage(), QString("PeopleNavMainWidget"));
     m_window->findChild<QPushButton*>("btn_mode_start")->click();
     QTRY_VERIFY_WITH_TIMEOUT(log.count(PageMessage::PedestrianRecord) > 0, kTimeoutMs);
 
@@ -158,7 +160,7 @@ void TestMainWindowLink::connectedWindow() {
     prompts.questionAnswer = QMessageBox::Yes;
     QVERIFY(m_window->close());
     QVERIFY(!pcan::isOpen(0x51));
-    QVERIFY(g_appClosing);
+    QVERIFY(AppLifetime::instance().isClosing());
     QTRY_VERIFY_WITH_TIMEOUT(serialWorker.isNull(), kTimeoutMs);
     m_window.reset();
 }

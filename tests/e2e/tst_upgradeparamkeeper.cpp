@@ -13,6 +13,7 @@
 #include "modulesimulator.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "pages/paramtable/allparameterwidget.h"
+#include "support/frontpage.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
@@ -92,8 +93,7 @@ void TestUpgradeParamKeeper::tableSavedOfferedAndRestored() {
     QCOMPARE(link.simulator().parameters().value(3), 115200.0f);
 
     // The parameter table page compares the restarted module with the backup and restores it.
-    g_currentToolTitle.set(QStringLiteral("参数表"));
-    AllParameterWidget table;
+    FrontPage<AllParameterWidget> table;
     table.compareWithBackup(offered.first());
     QCOMPARE(table.findChild<QLabel*>("label_diff_count")->text(), QString("2 项不同"));
     click(table, "btn_write_ticked");

@@ -47,7 +47,7 @@ bool transferStopAsked() {
 
 class Page {
 public:
-    Page() { g_currentToolTitle.set(QStringLiteral("参数表")); }
+    Page() { widget.setActive(true); }
 
     void click(const char* button) { widget.findChild<QPushButton*>(button)->click(); }
     QTableWidget* table() { return widget.findChild<QTableWidget*>("tableWidget"); }
@@ -151,11 +151,11 @@ void TestAllParameterWidget::refreshFillsTheTable() {
 
 void TestAllParameterWidget::eventsOnlyOnItsOwnPage() {
     Page page;
-    g_currentToolTitle.set(QStringLiteral("参数设置"));
+    page.widget.setActive(false);
     Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(
         PageMessage::TableWrite, int(TableWriteEvent::EntrySent), QString("已发送参数0/127"));
     QCOMPARE(page.status(), QString("状态：N/A"));
-    g_currentToolTitle.set(QStringLiteral("参数表"));
+    page.widget.setActive(true);
     Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(
         PageMessage::TableWrite, int(TableWriteEvent::EntrySent), QString("已发送参数0/127"));
     QCOMPARE(page.status(), QString("已发送参数0/127"));

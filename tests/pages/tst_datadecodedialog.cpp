@@ -238,7 +238,6 @@ void TestDataDecodeDialog::closingStopsTheDecode() {
     form.openFile->click();
     form.decode->click();
     dialog.close();
-    QVERIFY(g_appExiting);
     QTRY_VERIFY_WITH_TIMEOUT(form.idle(), kTimeoutMs);
     QCOMPARE(form.progress->value(), 100);
     const QString text = form.status->text();

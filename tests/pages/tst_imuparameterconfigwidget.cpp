@@ -13,6 +13,7 @@
 #include "pages/paramconfig/imuparameterconfigwidget.h"
 #include "pages/paramconfig/imuparameterform.h"
 #include "pages/paramconfig/setpromptdialog.h"
+#include "support/frontpage.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr int kTimeoutMs = 15000;
 // Longer than the 500 ms between two read or two write clicks.
 constexpr int kClickSpacingMs = 520;
-const QString kPageTitle = QStringLiteral("参数设置");
 
 QComboBox* combo(QWidget& page, const char* name) {
     return page.findChild<QComboBox*>(name);
@@ -134,7 +134,6 @@ void TestImuParameterConfigWidget::initTestCase() {
 
 void TestImuParameterConfigWidget::init() {
     TestEnvironment::resetProcessState();
-    g_currentToolTitle.set(kPageTitle);
 }
 
 void TestImuParameterConfigWidget::writeRefusals_data() {
@@ -228,7 +227,7 @@ void TestImuParameterConfigWidget::readFillsEveryWidget() {
     options.stream = SimOptions::Stream::Off; // the module starts in command mode: stream state 100
     SimulatorLink link(options);
     QVERIFY(link.connect());
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     for (QLineEdit* edit : page.findChildren<QLineEdit*>())
         edit->setText("stale");
 
@@ -259,7 +258,7 @@ void TestImuParameterConfigWidget::writeReachesTheModule() {
     SimulatorLink link;
     QVERIFY(link.connect());
     PromptRecorder prompts;
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     QSignalSpy requests(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
 
     combo(page, "combo_box_stream_status")->setCurrentIndex(1); // 命令模式
@@ -351,7 +350,7 @@ void TestImuParameterConfigWidget::receivedValuesAreShown() {
     QFETCH(QString, rateShown);
     QFETCH(QString, accelShown);
     QFETCH(QString, gyroShown);
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
 
     ImuParamData record = parameters(baud, updateRate, filterCode);
     record.values[ImuParameterForm::GyroBiasX] = 0.1234567f;
@@ -383,13 +382,13 @@ void TestImuParameterConfigWidget::receivedValuesAreShown() {
     }
 
     // Only on its own page.
-    g_currentToolTitle.set("AHRS数据");
+    page.setActive(false);
     sendParameters(parameters(9600, 1, 0));
     QCOMPARE(combo(page, "comboBoxBaud")->currentText(), baudShown);
 }
 
 void TestImuParameterConfigWidget::customEntriesAreEditable() {
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     for (const char* name : {"comboBoxBaud", "comboBoxUpdate", "combo_box_stream_status"}) {
         QComboBox* box = combo(page, name);
         box->setCurrentIndex(box->count() - 1);
@@ -446,7 +445,7 @@ void TestImuParameterConfigWidget::coordinateChooser() {
     QFETCH(quint32, y);
     QFETCH(quint32, code);
     QFETCH(quint32, z);
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     auto* chooser = page.findChild<CoordParamsSet*>();
     QComboBox* xBox = combo(page, "comboBoxXAxis");
     QComboBox* yBox = combo(page, "comboBoxYAxis");
@@ -527,7 +526,7 @@ void TestImuParameterConfigWidget::importRules() {
     out.write(file);
     out.close();
 
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     prompts.chosenPath = path;
     page.findChild<QPushButton*>("btn_open_config_path")->click();
     QCOMPARE(prompts.fileCaptions, QStringList{"选择配置文件"});
@@ -562,7 +561,7 @@ void TestImuParameterConfigWidget::importRefusals() {
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("no colon on the first line\nBAUD_RATE:115200\n");
     out.close();
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     auto* dialog = page.findChild<SetPromptDialog*>();
     QPushButton* import = page.findChild<QPushButton*>("btn_import_config");
     QLineEdit* pathEdit = page.findChild<QLineEdit*>("lineEdit_config_path");
@@ -604,7 +603,7 @@ void TestImuParameterConfigWidget::exportParsesBackAsGbk() {
     PromptRecorder prompts;
     QTemporaryDir dir;
     prompts.chosenPath = dir.path();
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
 
     page.findChild<QPushButton*>("btn_export_param")->click();
     QCOMPARE(prompts.fileCaptions, QStringList{"选择保存路径"});
@@ -637,7 +636,7 @@ void TestImuParameterConfigWidget::exportToAnUnwritableDirectoryFails() {
     PromptRecorder prompts;
     QTemporaryDir dir;
     prompts.chosenPath = dir.filePath("no/such/directory");
-    ImuParameterConfigWidget page;
+    FrontPage<ImuParameterConfigWidget> page;
     QSignalSpy requests(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.findChild<QPushButton*>("btn_export_param")->click();
     QCOMPARE(status(page)->text(), QString("状态：文件导出失败,请检查保存路径"));

@@ -162,7 +162,7 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
     ReplayPlayer player;
     QString error;
     QVERIFY2(player.open(path, &error), qPrintable(error));
-    QVERIFY(g_replayRunning);
+    QVERIFY(RecvDataHandleManager::instance()->replayRunning());
     player.setSpeed(ReplayPlayer::kAsFastAsPossible);
     QSignalSpy finished(&player, &ReplayPlayer::finished);
     player.play();
@@ -179,7 +179,7 @@ void TstReplayPlayer::replaysWhatTheLinkGaveLive() {
         QCOMPARE(bytesOf(records[i].var1), live.value(start + i));
     QCOMPARE(player.positionUs(), player.durationUs());
     player.close();
-    QVERIFY(!g_replayRunning);
+    QVERIFY(!RecvDataHandleManager::instance()->replayRunning());
 }
 
 void TstReplayPlayer::replaysTheSameReadoutsAsLive() {
@@ -312,7 +312,7 @@ void TstReplayPlayer::panelsRefuseToConnectDuringReplay() {
     QVERIFY(prompts.messages[0].text.contains(QStringLiteral("正在回放记录")));
     // While a link is open a replay is refused instead.
     replay->close();
-    QVERIFY(!g_replayRunning);
+    QVERIFY(!RecvDataHandleManager::instance()->replayRunning());
     QTRY_VERIFY(replay.isNull());
     QVERIFY(link.connect());
     ReplayPlayer player;

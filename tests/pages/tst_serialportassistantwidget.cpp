@@ -13,6 +13,7 @@
 #include "pages/assistant/cyclicsender.h"
 #include "pages/assistant/serialcustomdialog.h"
 #include "pages/assistant/serialportassistantwidget.h"
+#include "support/frontpage.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kRate = 1000;
-const QString kTitle = QString::fromUtf8("串口助手");
 
 QString versionRequestText() {
     QStringList pairs = {"55", "AA", "01", "00", "18", "00"};
@@ -187,7 +187,6 @@ void TestSerialPortAssistantWidget::init() {
         m_link.reset();
         TestEnvironment::resetProcessState();
     }
-    g_currentToolTitle.set(kTitle);
     m_commandFile = m_files.filePath(QString("at_command_%1.json").arg(QTest::currentTestFunction()));
     QFile::remove(m_commandFile);
     QVERIFY(QFile::copy(SettingManager::instance().serialAssistantFile(), m_commandFile));
@@ -221,7 +220,6 @@ bool TestSerialPortAssistantWidget::connectModule() {
     connect(&m_link->simulator(), &ModuleSimulator::serialBytesReceived, this,
             [this](const QByteArray& bytes) { m_atModule += bytes; });
     QTest::qWait(200); // the panel's start-up queries are over
-    g_currentToolTitle.set(kTitle);
     m_atModule.clear();
     return true;
 }
@@ -266,7 +264,7 @@ void TestSerialPortAssistantWidget::typedTextReachesTheModule() {
     QFETCH(QByteArray, expected);
     QFETCH(QString, echo);
     QVERIFY(connectModule());
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     if (hex)
         click(page, "radioButton_sen_set_hex");
     if (!autoLineEnd)
@@ -290,7 +288,7 @@ void TestSerialPortAssistantWidget::typedTextReachesTheModule() {
 void TestSerialPortAssistantWidget::invalidHexIsRefused() {
     QVERIFY(connectModule());
     PromptRecorder prompts;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "radioButton_sen_set_hex");
     send(page, "5G");
     QCOMPARE(prompts.messages.size(), 1);
@@ -311,7 +309,7 @@ void TestSerialPortAssistantWidget::invalidHexIsRefused() {
 void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
     QVERIFY(connectModule());
     PromptRecorder prompts;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     g_upgradeRunning = true;
     send(page, "AT+HELLO");
     g_upgradeRunning = false;
@@ -324,7 +322,7 @@ void TestSerialPortAssistantWidget::nothingIsSentDuringAnUpgrade() {
 
 void TestSerialPortAssistantWidget::historyResendsTheSameBytes() {
     QVERIFY(connectModule());
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "radioButton_sen_set_hex");
     send(page, "55 AA,01");
     send(page, "02 03");
@@ -351,7 +349,7 @@ void TestSerialPortAssistantWidget::historyResendsTheSameBytes() {
 void TestSerialPortAssistantWidget::cyclicSendRepeatsUntilUnchecked() {
     QVERIFY(connectModule());
     PromptRecorder prompts;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "checkBox_while");
     child<QLineEdit>(page, "lineEdit")->setText("50");
     send(page, "AT+X");
@@ -418,7 +416,7 @@ void TestSerialPortAssistantWidget::receivedBlocksAreShownInTheChosenForm() {
     QFETCH(bool, hex);
     QFETCH(bool, time);
     QFETCH(QString, shown);
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     if (hex)
         click(page, "radioButton_recv_set_hex");
     if (!time)
@@ -443,13 +441,13 @@ void TestSerialPortAssistantWidget::receivedBlocksAreShownInTheChosenForm() {
 }
 
 void TestSerialPortAssistantWidget::bytesReachThePageOnlyWhileItIsShown() {
-    SerialPortAssistantWidget page;
-    g_currentToolTitle.set(QString::fromUtf8("参数设置"));
+    FrontPage<SerialPortAssistantWidget> page;
+    page.setActive(false);
     Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::ReceivedBytes,
                                                                       QByteArray("elsewhere"), QVariant());
     Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::ParamPageBytes,
                                                                       QByteArray("other id"), QVariant());
-    g_currentToolTitle.set(kTitle);
+    page.setActive(true);
     Q_EMIT RecvDataHandleManager::instance()->SignalSendMessageToPage(PageMessage::ParamPageBytes,
                                                                       QByteArray("other id"), QVariant());
     QTest::qWait(250);
@@ -459,7 +457,7 @@ void TestSerialPortAssistantWidget::bytesReachThePageOnlyWhileItIsShown() {
 
 void TestSerialPortAssistantWidget::hiddenReceiveShowsTheReply() {
     QVERIFY(connectModule());
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "checkBox_no_show");
     click(page, "radioButton_sen_set_hex");
     send(page, versionRequestText());
@@ -477,7 +475,7 @@ void TestSerialPortAssistantWidget::hiddenReceiveShowsTheReply() {
 void TestSerialPortAssistantWidget::fastStreamIsShownInBoundedBlocks() {
     QVERIFY(connectModule());
     PageMessageLog log;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "radioButton_recv_set_hex");
     click(page, "radioButton_sen_set_hex");
     send(page, streamModeText(page, StreamMode::Ahrs));
@@ -503,7 +501,7 @@ void TestSerialPortAssistantWidget::fastStreamIsShownInBoundedBlocks() {
 
 void TestSerialPortAssistantWidget::generatedFrameChecksAndParsesBack() {
     PromptRecorder prompts;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     child<QLineEdit>(page, "lineEdit_id")->setText("1");
     click(page, "btn_gen_command");
     QCOMPARE(sendEdit(page)->toPlainText(), versionRequestText());
@@ -558,7 +556,7 @@ void TestSerialPortAssistantWidget::checkReportsMalformedText() {
     QFETCH(QString, title);
     QFETCH(QString, message);
     PromptRecorder prompts;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     sendEdit(page)->setPlainText(text);
     click(page, "btn_check_cmd");
     QCOMPARE(prompts.messages.size(), 1);
@@ -570,7 +568,7 @@ void TestSerialPortAssistantWidget::checkReportsMalformedText() {
 // ---- panes and tables ----
 
 void TestSerialPortAssistantWidget::sidePanes() {
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     page.resize(1000, 650);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -593,14 +591,14 @@ void TestSerialPortAssistantWidget::sidePanes() {
 
 void TestSerialPortAssistantWidget::commandTableFollowsTheFile() {
     {
-        SerialPortAssistantWidget page;
+        FrontPage<SerialPortAssistantWidget> page;
         auto* table = child<QTableWidget>(page, "tableWidget_at");
         QCOMPARE(table->rowCount(), 17); // the default file
         QCOMPARE(table->item(0, 0)->text(), QString("AT+VERSION"));
         QCOMPARE(table->item(0, 1)->text(), QString::fromUtf8("查询版本号"));
     }
     useCommandFile(R"({"commands": ["AT+A", 5, "AT+B"], "descriptions": ["", "second", 7]})");
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     auto* table = child<QTableWidget>(page, "tableWidget_at");
     QCOMPARE(table->columnCount(), 5);
     QStringList titles;
@@ -642,7 +640,7 @@ void TestSerialPortAssistantWidget::commandTableFollowsTheFile() {
 void TestSerialPortAssistantWidget::commandTableEditing() {
     PromptRecorder prompts;
     useCommandFile(R"({"commands": ["AT+A", "AT+B"], "descriptions": ["first", "second"]})");
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     auto* table = child<QTableWidget>(page, "tableWidget_at");
     QPushButton* edit = rowButton(table, 1, 3);
     edit->click();
@@ -678,7 +676,7 @@ void TestSerialPortAssistantWidget::commandTableEditing() {
 
 void TestSerialPortAssistantWidget::deletingTheOnlyCommand() {
     useCommandFile(R"({"commands": ["AT+ONLY"], "descriptions": ["the one"]})");
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     auto* table = child<QTableWidget>(page, "tableWidget_at");
     rowButton(table, 0, 4)->click();
     QCOMPARE(table->rowCount(), 0);
@@ -691,7 +689,7 @@ void TestSerialPortAssistantWidget::deletingTheOnlyCommand() {
 void TestSerialPortAssistantWidget::addingCommands() {
     PromptRecorder prompts;
     useCommandFile(R"({"commands": ["AT+A", "AT+B"], "descriptions": ["first", "second"]})");
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     auto* table = child<QTableWidget>(page, "tableWidget_at");
 
     answerAddDialog("AT+NEW", "");
@@ -721,7 +719,7 @@ void TestSerialPortAssistantWidget::addingCommands() {
 }
 
 void TestSerialPortAssistantWidget::referenceTable() {
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     auto* table = child<QTableWidget>(page, "tableWidget_cmd_index");
     QCOMPARE(table->rowCount(), 10);
     QCOMPARE(table->columnCount(), 4);
@@ -745,7 +743,7 @@ void TestSerialPortAssistantWidget::recordingRefusedBeforeAnyFrame() {
     g_dataSeen = false; // as after a new connection, before the first frame
     PromptRecorder prompts;
     QSignalSpy toWorker(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "checkBox_save_data");
     QVERIFY(!child<QCheckBox>(page, "checkBox_save_data")->isChecked());
     QCOMPARE(prompts.messages.size(), 1);
@@ -759,7 +757,7 @@ void TestSerialPortAssistantWidget::recordingDecodesIntoTheSentFrames() {
     PageMessageLog log;
     PromptRecorder prompts;
     QTemporaryDir dir;
-    SerialPortAssistantWidget page;
+    FrontPage<SerialPortAssistantWidget> page;
     click(page, "radioButton_sen_set_hex");
     send(page, streamModeText(page, StreamMode::Ahrs));
     QVERIFY(PageMessageLog::waitFor([&] { return g_dataSeen && log.count(PageMessage::AhrsRecord) > 20; },

@@ -7,6 +7,7 @@
 #include "core/protocolids.h"
 #include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
 #include "pages/paramconfig/setpromptdialog.h"
 #include "support/promptrecorder.h"
 #include "support/simulatorlink.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kPassTimeoutMs = 20000;
-const QString kPageTitle = QStringLiteral("参数设置");
 
 const QMap<QString, float> kThreeValues{
     {"BAUD_RATE", 460800}, {"IMU_ODR", 200}, {"LP_CONFIG_REG", 0xB0}, {"NOT_A_PARAMETER", 5}};
@@ -106,7 +106,9 @@ void TestSetPromptDialog::init() {
     // Full length unless a test shortens it: a cancel must land inside a value's or the flash
     // save's wait.
     TestEnvironment::fullLengthPacing();
-    g_currentToolTitle.set(kPageTitle); // the worker hands received bytes to this page only
+    // The dialog comes from the parameter page: the worker hands it every serial read only while
+    // that page is shown.
+    SendDataHandleManager::instance()->setParamPageShown(true);
 }
 
 void TestSetPromptDialog::refusedWithoutAModule() {

@@ -1,5 +1,6 @@
 #include "testenvironment.h"
 
+#include "core/applifetime.h"
 #include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/pacing.h"
@@ -13,15 +14,15 @@ TestEnvironment::TestEnvironment() {
 }
 
 void TestEnvironment::resetProcessState() {
-    for (SharedText* text : {&g_portName, &g_baudRateText, &g_currentToolTitle, &g_serialNumberText})
+    for (SharedText* text : {&g_portName, &g_baudRateText, &g_serialNumberText})
         text->set(QString());
     g_recvBytes = 0;
     g_sentBytes = 0;
     for (std::atomic<bool>* flag :
          {&g_portOpenRequested, &g_dataSeen, &g_ahrsRecording, &g_imu33Recording, &g_peopleNavRecording,
-          &g_assistantRecording, &g_upgradeRunning, &g_replayRunning, &g_upgradeCancel, &g_stationRunning,
-          &g_stationStop, &g_appExiting, &g_appClosing})
+          &g_assistantRecording, &g_upgradeRunning, &g_upgradeCancel, &g_stationRunning, &g_stationStop})
         *flag = false;
+    AppLifetime::instance().reset();
     g_batchConfirm = 0;
 }
 

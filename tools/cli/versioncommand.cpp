@@ -2,6 +2,7 @@
 #include "linksession.h"
 
 #include "core/pacing.h"
+#include "core/protocolids.h"
 #include "core/versiontext.h"
 #include "link/recvdatahandlemanager.h"
 
@@ -24,7 +25,7 @@ int runVersion(const QStringList& arguments, QTextStream& out, QTextStream& err)
     std::optional<VersionPayload> version;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
                      &session, [&version](int id, const QVariant& var1, const QVariant&) {
-                         if (id == 2 && !version)
+                         if (id == PageMessage::Version && !version)
                              version = var1.value<VersionPayload>();
                      });
     if (!session.open(err))

@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
+#include "link/recvdatahandlemanager.h"
 #include "widgets/userprompts.h"
 
 #include <QComboBox>
@@ -32,11 +33,14 @@ DataDecodeDialog::DataDecodeDialog(QWidget* parent) : CustomDialog(parent) {
     buildForm();
     m_lastDir = SettingManager::instance().paramTableConfigPath();
     QMetaObject::connectSlotsByName(this);
+    // The program's close stops a running decode at once, not only when the dialog goes.
+    connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalCloseApp, this,
+            &DataDecodeDialog::stopDecode);
 }
 
 DataDecodeDialog::~DataDecodeDialog() {
     if (m_thread && m_thread->isRunning())
-        g_appExiting = true; // a decode still running stops before its next byte
+        stopDecode();
     releaseDecodeThread();
 }
 
@@ -124,14 +128,14 @@ void DataDecodeDialog::on_buttonDecode_clicked() {
         UserPrompts::warning(this, tr("提示"), tr("源文件和保存路径不能为空"));
         return;
     }
-    g_appExiting = false;
+    m_stopDecode = std::make_shared<std::atomic<bool>>(false);
     const QString srcText = m_lineEditSrcPath->text();
     m_lastDir = srcText.left(srcText.lastIndexOf(QLatin1Char('/')));
     SettingManager::instance().setParamTableConfigPath(m_lastDir);
 
     releaseDecodeThread();
     m_thread = new QThread(this);
-    auto* worker = new WorkerThreadDecode;
+    auto* worker = new WorkerThreadDecode(m_stopDecode);
     worker->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &WorkerThreadDecode::SignalExitThread, m_thread, &QThread::quit);
@@ -155,7 +159,7 @@ void DataDecodeDialog::slot_rev_log_from_worker(uint8_t label, QString str) {
 }
 
 void DataDecodeDialog::done(int result) {
-    g_appExiting = true; // a running decode stops before its next byte
+    stopDecode();
     CustomDialog::done(result);
 }
 

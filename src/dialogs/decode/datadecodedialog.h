@@ -3,7 +3,9 @@
 #include "widgets/customdialog.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -38,6 +40,8 @@ private:
     void setButtonsRunning(bool running);
     // Ends the previous decode's thread, within a bounded time; its worker goes with it.
     void releaseDecodeThread();
+    // A running decode stops before its next byte.
+    void stopDecode() { *m_stopDecode = true; }
 
     QComboBox* m_comboBoxDecode = nullptr;
     QLineEdit* m_lineEditSrcPath = nullptr;
@@ -54,4 +58,6 @@ private:
     quint16 m_decodeType = 0;
     // The running or last decode's thread; its worker is deleted as the thread finishes.
     QThread* m_thread = nullptr;
+    // The running decode's stop flag; each decode gets a fresh one.
+    std::shared_ptr<std::atomic<bool>> m_stopDecode = std::make_shared<std::atomic<bool>>(false);
 };

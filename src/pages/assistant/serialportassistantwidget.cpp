@@ -51,10 +51,6 @@ const char* const kLastIcon = ":/images/resources/images/button/history_last.png
 const char* const kNextIcon = ":/images/resources/images/button/history_next.png";
 const char* const kTableButtonStyle = "QPushButton{ border: 0px }";
 
-QString pageTitle() {
-    return SerialPortAssistantWidget::tr("串口助手");
-}
-
 // Appends plain text as a new paragraph (the text is never taken for rich text), keeping
 // the view at its end when it was there.
 void appendPlain(QTextEdit* edit, const QString& text) {
@@ -599,7 +595,7 @@ void SerialPortAssistantWidget::slot_display_recv_data(int id, QVariant var1, QV
         UserPrompts::warning(this, tr("警告"), var2.toString());
         return;
     }
-    if (id != PageMessage::ReceivedBytes || g_currentToolTitle.get() != pageTitle())
+    if (id != PageMessage::ReceivedBytes || !isActive())
         return;
     m_receive.append(var1.toByteArray());
 }

@@ -12,6 +12,8 @@
 #include "receivebuffer.h"
 #include "sendhistory.h"
 
+#include "widgets/activatablepage.h"
+
 #include <QList>
 #include <QTimer>
 #include <QVariant>
@@ -29,7 +31,8 @@ class QTableWidget;
 class QTabWidget;
 class QTextEdit;
 
-class SerialPortAssistantWidget : public QWidget {
+// Received bytes are shown only while the page is the one shown.
+class SerialPortAssistantWidget : public QWidget, public ActivatablePage {
     Q_OBJECT
 public:
     explicit SerialPortAssistantWidget(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "qcompass.h"
 
 #include "core/payloadrecords.h"
+#include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 
@@ -81,7 +82,7 @@ void InstrumentWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void InstrumentWidget::slot_display_ahrs_value(int id, QVariant var1, QVariant) {
-    if (id != 802)
+    if (id != PageMessage::AhrsRecord)
         return;
     const AhrsData record = var1.value<AhrsData>();
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kDesignedWidth = 989;
 constexpr int kDesignedHeight = 646;
-const QString kPageTitle = QStringLiteral("参数设置");
 const char* const kAxisSuffixes[3] = {"_x", "_y", "_z"};
 
 } // namespace
@@ -59,7 +58,16 @@ ImuParameterConfigWidget::ImuParameterConfigWidget(QWidget* parent) : QWidget(pa
     m_scaler->record();
 }
 
-ImuParameterConfigWidget::~ImuParameterConfigWidget() = default;
+ImuParameterConfigWidget::~ImuParameterConfigWidget() {
+    // A page that goes while shown takes no more reads.
+    if (isActive())
+        setActive(false);
+}
+
+void ImuParameterConfigWidget::setActive(bool active) {
+    ActivatablePage::setActive(active);
+    SendDataHandleManager::instance()->setParamPageShown(active);
+}
 
 // ---- form ----
 
@@ -321,7 +329,7 @@ void ImuParameterConfigWidget::showParameters(const ImuParamData& record) {
 void ImuParameterConfigWidget::slot_display_parameter_config(int id, QVariant var1, QVariant var2) {
     if (id != PageMessage::ParamSet && id != PageMessage::TableRead)
         return;
-    if (g_currentToolTitle.get() != kPageTitle)
+    if (!isActive())
         return;
     if (id == PageMessage::ParamSet) {
         showParameters(var1.value<ImuParamData>());

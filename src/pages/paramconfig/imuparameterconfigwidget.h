@@ -7,6 +7,8 @@
 
 #include "imuparameterform.h"
 
+#include "widgets/activatablepage.h"
+
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -18,11 +20,15 @@ class QLabel;
 class QLineEdit;
 class SetPromptDialog;
 
-class ImuParameterConfigWidget : public QWidget {
+// Parameter records and table events are shown only while the page is the one shown; meanwhile
+// the link worker also hands it every serial read (for the parameter setting dialog).
+class ImuParameterConfigWidget : public QWidget, public ActivatablePage {
     Q_OBJECT
 public:
     explicit ImuParameterConfigWidget(QWidget* parent = nullptr);
     ~ImuParameterConfigWidget() override;
+
+    void setActive(bool active) override;
 
 public Q_SLOTS:
     void on_button_read_clicked();

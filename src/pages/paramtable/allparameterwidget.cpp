@@ -36,8 +36,6 @@ constexpr int kCommentColumn = 2;
 // Shown only while a golden file is compared.
 constexpr int kFileColumn = 3;
 const QColor kDifferingRow(255, 222, 222);
-// The events of the table transfer are this page's only while it is the one shown.
-const QString kPageTitle = QStringLiteral("参数表");
 
 } // namespace
 
@@ -223,7 +221,7 @@ void AllParameterWidget::on_set_normal_param_default_clicked() {
 void AllParameterWidget::slot_display_param_table_value(int id, QVariant var1, QVariant var2) {
     if (id != PageMessage::TableRead && id != PageMessage::TableWrite)
         return;
-    if (g_currentToolTitle.get() != kPageTitle)
+    if (!isActive())
         return;
     // A golden action waits for these events itself; the page only shows their progress.
     if (m_goldenRunning) {

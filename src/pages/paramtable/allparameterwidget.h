@@ -9,6 +9,7 @@
 
 #include "core/goldentable.h"
 #include "core/parameterdiff.h"
+#include "widgets/activatablepage.h"
 
 #include <QTimer>
 #include <QVariant>
@@ -21,7 +22,8 @@ class LayoutScaler;
 class QLabel;
 class QTableWidget;
 
-class AllParameterWidget : public QWidget {
+// Table events are shown only while the page is the one shown.
+class AllParameterWidget : public QWidget, public ActivatablePage {
     Q_OBJECT
 public:
     explicit AllParameterWidget(QWidget* parent = nullptr);

@@ -1,0 +1,6 @@
+#include "applifetime.h"
+
+AppLifetime& AppLifetime::instance() {
+    static AppLifetime lifetime;
+    return lifetime;
+}
