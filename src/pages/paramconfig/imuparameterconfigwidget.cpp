@@ -13,6 +13,7 @@
 #include "link/notifymsgmanager.h"
 #include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
+#include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
