@@ -1967,7 +1967,7 @@ commands:
     </message>
 </context>
 <context>
-    <name>ParamTableClient</name>
+    <name>ParameterService</name>
     <message>
         <source>参数表未完整读取</source>
         <translation>The parameter table was not read completely</translation>

@@ -12,7 +12,6 @@
 #include "widgets/userprompts.h"
 
 #include "core/applifetime.h"
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/displayrecord.h"
 #include "core/log.h"

@@ -5,7 +5,6 @@
 #include "widgets/commonwidgets.h"
 #include "widgets/userprompts.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/pacing.h"
@@ -167,7 +166,6 @@ bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OpenSerialWidget::clearLinkFlags() {
-    requestBusy = false;
     m_link->context()->recording(RecordingFiles::Main) = false;
     m_link->context()->recording(RecordingFiles::Imu33) = false;
     m_link->context()->dataSeen = false;

@@ -5,7 +5,6 @@
 #include "widgets/commonwidgets.h"
 #include "widgets/userprompts.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/protocolids.h"

@@ -82,10 +82,10 @@ BenchCalibrator::Measurement BenchCalibrator::measure(BenchCalibration::Kind kin
 BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibration::Result& result,
                                                               qint64 verifyStillMs) {
     WriteOutcome outcome;
-    ParamTableClient client(m_stopped);
+    ParameterService service(m_stopped);
     QMap<quint32, float> table;
     QString error;
-    if (!client.read(&table, &error)) {
+    if (!service.readTable(&table, &error)) {
         outcome.text = QCoreApplication::translate("BenchCalibrator", "读取参数表失败：%1").arg(error);
         return outcome;
     }
@@ -101,7 +101,7 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
     }
     outcome.after = outcome.before;
     const GoldenApply::Result applied =
-        GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.written)));
+        GoldenApply(service).apply(GoldenTable::fromValues(asTable(outcome.written)));
     if (!applied.ok) {
         outcome.status = stopped() ? WriteOutcome::Status::Stopped : WriteOutcome::Status::WriteFailed;
         restore(outcome, applied.error.isEmpty()
@@ -135,9 +135,9 @@ BenchCalibrator::WriteOutcome BenchCalibrator::writeAndVerify(const BenchCalibra
 
 void BenchCalibrator::restore(WriteOutcome& outcome, const QString& why) {
     // Putting the old entries back is not cancelled: a cancelled run keeps nothing.
-    ParamTableClient client;
+    ParameterService service;
     const GoldenApply::Result back =
-        GoldenApply(client).apply(GoldenTable::fromValues(asTable(outcome.before)));
+        GoldenApply(service).apply(GoldenTable::fromValues(asTable(outcome.before)));
     if (back.ok) {
         outcome.restored = true;
         outcome.after = outcome.before;

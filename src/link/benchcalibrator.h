@@ -6,9 +6,9 @@
 // the parameter table (only what differs), reads them back, then measures again. When the
 // entries do not read back, the new measurement does not show them applied, or the run is
 // cancelled, the old entries are written back: a run that does not take keeps nothing. Runs in
-// the calling thread with local waits, as ParamTableClient does.
+// the calling thread with local waits, as ParameterService does.
 
-#include "paramtableclient.h"
+#include "parameterservice.h"
 
 #include "core/benchcalibration.h"
 
@@ -48,7 +48,7 @@ public:
         BenchCalibration::Verification verification;
     };
 
-    BenchCalibrator(ParamTableClient::StopCheck stopped, Reports reports)
+    BenchCalibrator(ParameterService::StopCheck stopped, Reports reports)
         : m_stopped(std::move(stopped)), m_reports(std::move(reports)) {}
 
     Measurement measure(BenchCalibration::Kind kind, qint64 stillMs);
@@ -60,6 +60,6 @@ private:
     // Writes the old entries back whatever the caller's stop asks; the outcome's text says how.
     void restore(WriteOutcome& outcome, const QString& why);
 
-    ParamTableClient::StopCheck m_stopped;
+    ParameterService::StopCheck m_stopped;
     Reports m_reports;
 };

@@ -2,7 +2,7 @@
 
 GoldenApply::Result GoldenApply::diff(const GoldenTable& golden) {
     Result result;
-    if (!m_client.read(&result.moduleTable, &result.error))
+    if (!m_service.readTable(&result.moduleTable, &result.error))
         return result;
     result.before = ParameterDiff(result.moduleTable, golden, m_tolerance);
     result.after = result.before;
@@ -26,9 +26,9 @@ GoldenApply::Result GoldenApply::apply(const GoldenTable& golden, const RowChoic
     if (result.written.isEmpty())
         return result;
     result.ok = false;
-    if (!m_client.write(result.before.tableWith(result.written), &result.error))
+    if (!m_service.writeTable(result.before.tableWith(result.written), &result.error))
         return result;
-    if (!m_client.read(&result.moduleTable, &result.error))
+    if (!m_service.readTable(&result.moduleTable, &result.error))
         return result;
     result.after = ParameterDiff(result.moduleTable, golden, m_tolerance);
     const QList<quint32> stillDiffering = result.after.differing();

@@ -3,9 +3,9 @@
 // A golden table brought to a module: read the module's table and compare it with the golden
 // one; write the module's table back with the chosen differing rows changed (only when there is
 // something to change); read it again and compare once more. The result tells which rows were
-// written and which of them did not take. Runs in the calling thread through ParamTableClient.
+// written and which of them did not take. Runs in the calling thread through ParameterService.
 
-#include "paramtableclient.h"
+#include "parameterservice.h"
 
 #include "core/goldentable.h"
 #include "core/parameterdiff.h"
@@ -28,8 +28,8 @@ public:
         QMap<quint32, float> moduleTable; // the module's table as last read
     };
 
-    explicit GoldenApply(ParamTableClient& client, double tolerance = ParameterDiff::kDefaultTolerance)
-        : m_client(client), m_tolerance(tolerance) {}
+    explicit GoldenApply(ParameterService& service, double tolerance = ParameterDiff::kDefaultTolerance)
+        : m_service(service), m_tolerance(tolerance) {}
 
     // Reads the module's table and compares it with golden; ok when it could be read.
     Result diff(const GoldenTable& golden);
@@ -41,6 +41,6 @@ public:
     Result apply(const GoldenTable& golden, const RowChoice& choose);
 
 private:
-    ParamTableClient& m_client;
+    ParameterService& m_service;
     double m_tolerance;
 };

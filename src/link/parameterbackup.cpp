@@ -1,6 +1,6 @@
 #include "parameterbackup.h"
 
-#include "paramtableclient.h"
+#include "parameterservice.h"
 
 #include "core/pacing.h"
 #include "core/parameterfile.h"
@@ -29,13 +29,13 @@ QList<quint32> ParameterBackup::restorable(const ParameterDiff& diff) {
 
 bool ParameterBackup::save(QString* error) {
     VersionPayload version;
-    if (!m_client.askVersion(&version,
-                             int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
+    if (!m_service.askVersion(&version,
+                              int(Pacing::fromEnvironment().timeout(ParameterService::kVersionTimeoutMs)))) {
         *error = QCoreApplication::translate("ParameterBackup", "模块未应答版本信息");
         return false;
     }
     QMap<quint32, float> table;
-    if (!m_client.read(&table, error))
+    if (!m_service.readTable(&table, error))
         return false;
     const VersionTexts texts = versionTexts(version);
     const QString directory = QDir(m_directory).filePath(texts.serialNumber);
@@ -56,7 +56,7 @@ bool ParameterBackup::prepareRestore(GoldenTable* golden, QString* error) {
         return false;
     }
     VersionPayload version;
-    if (!m_client.resumeAfterUpgrade(&version, kRestartTimeoutMs)) {
+    if (!m_service.resumeAfterUpgrade(&version, kRestartTimeoutMs)) {
         *error = QCoreApplication::translate("ParameterBackup", "升级后模块未应答版本信息");
         return false;
     }
@@ -72,7 +72,7 @@ GoldenApply::Result ParameterBackup::compareAfterUpgrade(double tolerance) {
     GoldenApply::Result result;
     if (!prepareRestore(&golden, &result.error))
         return result;
-    return GoldenApply(m_client, tolerance).diff(golden);
+    return GoldenApply(m_service, tolerance).diff(golden);
 }
 
 GoldenApply::Result ParameterBackup::restoreAfterUpgrade(const std::optional<QList<quint32>>& rows,
@@ -81,7 +81,7 @@ GoldenApply::Result ParameterBackup::restoreAfterUpgrade(const std::optional<QLi
     GoldenApply::Result result;
     if (!prepareRestore(&golden, &result.error))
         return result;
-    GoldenApply apply(m_client, tolerance);
+    GoldenApply apply(m_service, tolerance);
     if (rows)
         return apply.apply(golden, rows);
     return apply.apply(golden, GoldenApply::RowChoice(&ParameterBackup::restorable));

@@ -16,15 +16,15 @@
 #include <QString>
 #include <optional>
 
-class ParamTableClient;
+class ParameterService;
 
 class ParameterBackup {
 public:
     // How long the module may take to restart after a run before it answers its version.
     static constexpr int kRestartTimeoutMs = 15000;
 
-    explicit ParameterBackup(ParamTableClient& client, const QString& directory = defaultDirectory())
-        : m_client(client), m_directory(directory) {}
+    explicit ParameterBackup(ParameterService& service, const QString& directory = defaultDirectory())
+        : m_service(service), m_directory(directory) {}
 
     // Whether a run has one module's table to keep: serial, compatible and CAN runs; not batch runs
     // nor the USB-CAN adapter's own upgrade.
@@ -51,7 +51,7 @@ private:
     // The module restarted and answered; the saved file read back. False with the reason.
     bool prepareRestore(GoldenTable* golden, QString* error);
 
-    ParamTableClient& m_client;
+    ParameterService& m_service;
     QString m_directory;
     QString m_path;
 };

@@ -1,6 +1,5 @@
 #include "paramtabletransfer.h"
 
-#include "core/appstate.h"
 #include "core/crc.h"
 #include "core/log.h"
 #include "core/payloadrecords.h"
@@ -36,10 +35,6 @@ float bitsToFloat(quint32 bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-bool abortRequested() {
-    return requestAbort;
 }
 
 int requestType(const QVariant& value) {
@@ -188,7 +183,7 @@ void ParamTableTransfer::sendVerifyAndStore(const Entries& entries) {
 
 bool ParamTableTransfer::sendEntries(const Entries& entries) {
     for (quint32 i = 0; i < quint32(kTableSize); ++i) {
-        if (requestAbort)
+        if (abortRequested())
             return false;
         m_ack.clear();
         m_link.sendLongCommand(Command::WriteTableEntry, entries[i], i);
@@ -200,7 +195,7 @@ bool ParamTableTransfer::sendEntries(const Entries& entries) {
         wait.deadlineMs = start + m_pacing.timeout(kEntryAckTimeoutMs);
         wait.pauseMs = m_pacing.pause(kEntryPauseMs);
         wait.met = [this, i] { return m_ack.answers(Command::WriteTableEntry, i); };
-        wait.aborted = abortRequested;
+        wait.aborted = [this] { return abortRequested(); };
         wait.step = [this, &entries, i] {
             m_link.pollPort();
             m_link.sendLongCommand(Command::WriteTableEntry, entries[i], i);
@@ -226,7 +221,7 @@ WaitEnd ParamTableTransfer::pollForResult(quint16 command, quint32 result, qint6
     wait.deadlineMs = nowMs() + timeoutMs;
     wait.pauseMs = m_pacing.pause(kPollPauseMs);
     wait.met = [this, command, result] { return m_ack.answers(command, result); };
-    wait.aborted = abortRequested;
+    wait.aborted = [this] { return abortRequested(); };
     wait.step = [this] { m_link.pollPort(); };
     wait.maxSteps = kMaxPolls;
     return waitUntil(wait, polls);

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QVariant>
 #include <array>
+#include <atomic>
 
 class ParamTableTransfer {
 public:
@@ -37,7 +38,8 @@ public:
     static constexpr int kCrcEntry = kTableSize - 1;
     using Entries = std::array<float, kTableSize>;
 
-    explicit ParamTableTransfer(Link& link) : m_link(link) {}
+    // abort: the write stops at its next check once it is set (by a caller in any thread).
+    ParamTableTransfer(Link& link, const std::atomic<bool>& abort) : m_link(link), m_abort(abort) {}
 
     // Worker message 6: var1 the request type (anything unreadable means a read), var2 the
     // table of a write.
@@ -67,7 +69,10 @@ private:
     // aborts or the poll budget, shared by verifying and storing, runs out.
     CommonFunctions::WaitEnd pollForResult(quint16 command, quint32 result, qint64 timeoutMs, int& polls);
 
+    bool abortRequested() const { return m_abort; }
+
     Link& m_link;
+    const std::atomic<bool>& m_abort;
     bool m_reading = false;
     QMap<quint32, float> m_table;
     AckSlot m_ack;

@@ -4,7 +4,6 @@
 #include "recvdatahandlemanager.h"
 #include "serialportmanager.h"
 
-#include "core/appstate.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "core/recorddecoder.h"

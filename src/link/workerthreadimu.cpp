@@ -1,12 +1,12 @@
 #include "workerthreadimu.h"
 
+#include "acknowledgedsend.h"
 #include "measurementmessages.h"
 #include "notifymsgmanager.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 #include "serialportmanager.h"
 
-#include "core/appstate.h"
 #include "core/appversion.h"
 #include "core/calibpublish.h"
 #include "core/commonfunctions.h"
@@ -305,7 +305,7 @@ void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
 void WorkerThreadImu::onAck(quint16 command, quint16 result) {
     m_ack.set(command, result);
     m_tableTransfer.onAck(command, result);
-    g_lastAck.set(command, result);
+    m_parameterState->ack.set(command, result);
 }
 
 // ---- Worker messages ----
@@ -411,15 +411,16 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
 bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32 index, quint32 firstPauseMs,
                                             int timeoutMs) {
     m_parse.reset();
-    m_ack.clear();
-    slot_send_cmd_longs(command, 1, quint32(m_pacing.pause(int(firstPauseMs))));
-    const quint16 commandId = quint16(command.value(0).toUInt());
-    CommonFunctions::BoundedWait wait;
-    wait.deadlineMs = nowMs() + m_pacing.timeout(timeoutMs);
-    wait.met = [this, commandId, index] { return m_ack.answers(commandId, index); };
-    wait.pauseMs = kResendPauseMs;
-    wait.step = [this, &command] { slot_send_cmd_long(command); };
-    return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
+    AcknowledgedSend set;
+    set.command = quint16(command.value(0).toUInt());
+    set.result = index;
+    set.send = [this, &command, firstPauseMs] {
+        slot_send_cmd_longs(command, 1, quint32(m_pacing.pause(int(firstPauseMs))));
+    };
+    set.resend = [this, &command] { slot_send_cmd_long(command); };
+    set.pauseMs = kResendPauseMs;
+    set.timeoutMs = m_pacing.timeout(timeoutMs);
+    return set.run(m_ack);
 }
 
 bool WorkerThreadImu::getParameter(quint32 index) {
@@ -454,13 +455,13 @@ void WorkerThreadImu::readData() {
 
 bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
     m_parse.reset();
-    m_ack.clear();
-    slot_send_cmd_long(longCommand(Command::StoreParams));
-    CommonFunctions::BoundedWait wait;
-    wait.deadlineMs = nowMs() + m_pacing.timeout(timeoutMs);
-    wait.pauseMs = m_pacing.pause(pauseMs);
-    wait.met = [this] { return m_ack.answers(Command::StoreParams, AckResult::ParamsStored); };
-    const bool stored = CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
+    AcknowledgedSend store;
+    store.command = Command::StoreParams;
+    store.result = AckResult::ParamsStored;
+    store.send = [this] { slot_send_cmd_long(longCommand(Command::StoreParams)); };
+    store.pauseMs = m_pacing.pause(pauseMs);
+    store.timeoutMs = m_pacing.timeout(timeoutMs);
+    const bool stored = store.run(m_ack);
     if (stored)
         LOG_INFO() << "存储参数到flash成功";
     else

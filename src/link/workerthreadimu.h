@@ -5,6 +5,7 @@
 // transfer and the recording files are classes of their own that it owns and feeds.
 // Runs in the link worker's thread.
 
+#include "parameterlinkstate.h"
 #include "paramtabletransfer.h"
 #include "recordingfiles.h"
 #include "upgradeengine.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QVariant>
+#include <memory>
 
 class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link, private UpgradeEngine::Link {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     void endRecordings() override;
     // One recording on (a new file at path) or off; the main one takes text rows on a CAN link.
     void switchRecording(RecordingFiles::Slot slot, bool on, const QString& path);
+    // What parameter requests made in other threads share with this link. Safe from any thread.
+    std::shared_ptr<ParameterLinkState> parameterState() const { return m_parameterState; }
 
 public Q_SLOTS:
     void slot_on_read_data() override;
@@ -106,7 +110,8 @@ private:
     QSet<quint32> m_receivedIndexes;
     int m_expectedParams = 6;
     qint64 m_collectDeadline = 0;
-    ParamTableTransfer m_tableTransfer{*this};
+    const std::shared_ptr<ParameterLinkState> m_parameterState = std::make_shared<ParameterLinkState>();
+    ParamTableTransfer m_tableTransfer{*this, m_parameterState->abortTransfer};
     RecordingFiles m_recordings;
 
     // A waiting sequence that arrives while another waits runs after it, so two sequences never

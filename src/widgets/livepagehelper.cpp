@@ -2,7 +2,6 @@
 
 #include "userprompts.h"
 
-#include "core/appstate.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"

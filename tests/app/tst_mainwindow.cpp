@@ -7,7 +7,6 @@
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"
 #include "core/applifetime.h"
-#include "core/appstate.h"
 #include "core/displayrecord.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"

@@ -4,7 +4,6 @@
 // before any file is chosen.
 
 #include "app/replaywidget.h"
-#include "core/appstate.h"
 #include "core/frames.h"
 #include "core/protocolids.h"
 #include "core/streamclock.h"

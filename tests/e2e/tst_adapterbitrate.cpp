@@ -1,7 +1,6 @@
 // The USB-CAN adapter's CAN bit rate (mode 3) from the firmware page through the program's
 // worker, engine and hubs, against module-sim as the adapter.
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "pages/firmware/firmwareupgradewidget.h"
 #include "support/promptrecorder.h"

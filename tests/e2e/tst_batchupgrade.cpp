@@ -3,7 +3,6 @@
 // and a bus with a module left out shown as a failure, both with a bar that only rises, and the
 // confirmation answered No after a search that met a bad reply sum and a duplicate.
 
-#include "core/appstate.h"
 #include "core/firmwareimage.h"
 #include "core/protocolids.h"
 #include "link/senddatahandlemanager.h"

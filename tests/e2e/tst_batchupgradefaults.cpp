@@ -3,7 +3,6 @@
 // while the others are upgraded, and the run ends as a failure naming it; a file name without
 // "." after "#CRC" ends the run after a bus search that met more IDs than a run takes.
 
-#include "core/appstate.h"
 #include "core/firmwareimage.h"
 #include "core/protocolids.h"
 #include "support/servedlink.h"

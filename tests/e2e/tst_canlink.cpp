@@ -3,7 +3,6 @@
 // and the protocol worker against the module simulator.
 
 #include "app/pcanwidget.h"
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"

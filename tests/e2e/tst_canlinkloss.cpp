@@ -3,7 +3,6 @@
 // the serial panel does for a pulled adapter; bytes the bus did not take are not counted.
 
 #include "app/pcanwidget.h"
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"

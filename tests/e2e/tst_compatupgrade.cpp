@@ -1,7 +1,6 @@
 // The compatibility upgrade (mode 2) through the program's worker, engine and hubs against the
 // simulator's v1 bootloader and its raw dialogue.
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "support/servedlink.h"
 #include "support/testenvironment.h"

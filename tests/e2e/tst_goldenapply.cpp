@@ -7,7 +7,7 @@
 #include "core/parameterfile.h"
 #include "link/goldenapply.h"
 #include "link/parameterbackup.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 #include "modulesimulator.h"
 #include "support/servedlink.h"
 #include "support/simulatorlink.h"
@@ -79,9 +79,9 @@ void TestGoldenApply::diffCountsExactlyTheDifferences() {
     QFETCH(QList<quint32>, differing);
     SimulatorLink link;
     QVERIFY(link.connect());
-    ParamTableClient client;
+    ParameterService service;
     const GoldenApply::Result result =
-        GoldenApply(client, tolerance).diff(goldenWithThreeDifferences(link.simulator()));
+        GoldenApply(service, tolerance).diff(goldenWithThreeDifferences(link.simulator()));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.before.differing(), differing);
     QVERIFY(result.written.isEmpty());
@@ -92,9 +92,9 @@ void TestGoldenApply::writesOnlyTheTickedRows() {
     QVERIFY(link.connect());
     const float moduleRate = link.simulator().parameters().value(21);
     const GoldenTable golden = goldenWithThreeDifferences(link.simulator());
-    ParamTableClient client;
+    ParameterService service;
     // Row 21 is left unticked; row 8 is ticked but matches, so it is not written.
-    const GoldenApply::Result result = GoldenApply(client).apply(golden, QList<quint32>{3, 13, 8});
+    const GoldenApply::Result result = GoldenApply(service).apply(golden, QList<quint32>{3, 13, 8});
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.written, (QList<quint32>{3, 13}));
     QVERIFY(result.notTaken.isEmpty());
@@ -114,9 +114,9 @@ void TestGoldenApply::nothingToWriteWritesNothing() {
     QList<quint16> commands;
     QObject::connect(&link.simulator(), &ModuleSimulator::commandReceived,
                      [&commands](quint16 id) { commands << id; });
-    ParamTableClient client;
+    ParameterService service;
     const GoldenApply::Result result =
-        GoldenApply(client).apply(GoldenTable::fromValues(tableOf(link.simulator())));
+        GoldenApply(service).apply(GoldenTable::fromValues(tableOf(link.simulator())));
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(result.written.isEmpty());
     QVERIFY(result.after.isEqual());
@@ -128,8 +128,8 @@ void TestGoldenApply::backupParsesBackAsTheExport() {
     SimulatorLink link;
     QVERIFY(link.connect());
     QTemporaryDir dir;
-    ParamTableClient client;
-    ParameterBackup backup(client, dir.path());
+    ParameterService service;
+    ParameterBackup backup(service, dir.path());
     QString error;
     QVERIFY2(backup.save(&error), qPrintable(error));
     // backups/<serial number>/<date time>-<firmware version>.csv

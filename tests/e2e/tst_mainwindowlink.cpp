@@ -9,7 +9,6 @@
 #include "app/pcanwidget.h"
 #include "app/startup.h"
 #include "core/applifetime.h"
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"

@@ -4,7 +4,6 @@
 // link listening again after every ending, and the panel asking before it cuts a run.
 
 #include "app/pcanwidget.h"
-#include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"

@@ -2,12 +2,12 @@
 // against the module simulator on a real pseudo-terminal.
 
 #include "app/openserialwidget.h"
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/linkworkerthread.h"
 #include "link/modulelink.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -494,7 +494,7 @@ void TestSerialLink::tableWriteStopsOnAbort() {
                                                                      QVariant::fromValue(WriteParamTable),
                                                                      QVariant::fromValue(QMap<int, float>{}));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->count(PageMessage::TableWrite) >= 3, kTimeoutMs);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
     QTest::qWait(500);
     const int sent = m_log->count(PageMessage::TableWrite);
     QVERIFY(sent < 127);
@@ -548,7 +548,7 @@ void TestSerialLink::tableEntryZeroNeedsItsOwnAnswer() {
     // Entry 0 unanswered is sent again and again; it never counts as acknowledged at once.
     QTRY_VERIFY_WITH_TIMEOUT(entrySends >= 5, kTimeoutMs);
     QCOMPARE(m_log->count(PageMessage::TableWrite), 0);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
 }
 
 void TestSerialLink::aTableReadRightAfterAnotherTakesAWholeAnswer() {
@@ -627,7 +627,7 @@ void TestSerialLink::recordingStartsAtOnceDuringATableWrite() {
 
     SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main) = false;
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::MainRecording);
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
 }
 
 void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {

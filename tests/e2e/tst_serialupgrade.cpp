@@ -3,7 +3,6 @@
 // that are no image, a link that fails or was never open, outside writes during a run, and
 // the link listening again after every ending.
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"

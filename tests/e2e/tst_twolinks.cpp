@@ -6,7 +6,6 @@
 #include "app/openserialwidget.h"
 #include "app/pcanwidget.h"
 #include "core/ahrsrow.h"
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "core/recorddecoder.h"
 #include "link/pcanbasic.h"

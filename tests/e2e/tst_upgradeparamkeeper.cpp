@@ -3,11 +3,10 @@
 // it, compared on the parameter table page and restored there with the ticked rows; a module whose
 // table cannot be read is flashed only when the user agrees.
 
-#include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"
-#include "link/parameterpass.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "modulesimulator.h"
@@ -71,7 +70,7 @@ void TestUpgradeParamKeeper::tableSavedOfferedAndRestored() {
     SimulatorLink link(options);
     QVERIFY(link.connect());
     // The user's settings, which the new firmware's defaults will replace.
-    QCOMPARE(ParameterPass().setValues({{3, 230400.0f}, {13, 90.5f}}), 2);
+    QCOMPARE(ParameterService().setValues({{3, 230400.0f}, {13, 90.5f}}), 2);
 
     PromptRecorder prompts;
     prompts.questionAnswer = QMessageBox::Yes;

@@ -4,7 +4,6 @@
 // clock stepped between records, except over the real link.
 
 #include "app/openserialwidget.h"
-#include "core/appstate.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"

@@ -2,14 +2,15 @@
 // the serial panel, the link worker and the hubs: refresh, write, restore defaults, the request
 // time-out that stops the worker's loop, and the CSV export read back as GBK.
 
-#include "core/appstate.h"
 #include "core/goldentable.h"
 #include "core/parameterfile.h"
 #include "core/parameternames.h"
 #include "core/protocolids.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
+#include "link/workerthreadimu.h"
 #include "modulesimulator.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
@@ -38,6 +39,12 @@ constexpr int kWriteTimeoutMs = 60000;
 const QString kReadDone = QStringLiteral("已收到参数:127/127,CRC校验通过");
 const QString kWriteDone = QStringLiteral("发送参数完毕，写入flash成功，已通过CRC校验并保存完毕");
 
+// Whether the link serving the page was told to stop its table transfer.
+bool transferStopAsked() {
+    const auto* worker = qobject_cast<const WorkerThreadImu*>(SerialPortManager::instance()->worker());
+    return worker && worker->parameterState()->abortTransfer;
+}
+
 class Page {
 public:
     Page() { widget.setActive(true); }
@@ -51,7 +58,8 @@ public:
     // Refreshes and waits for the whole table.
     bool refresh() {
         click("get_normal_param");
-        return PageMessageLog::waitFor([this] { return !requestBusy && status() == kReadDone; }, kTimeoutMs);
+        return PageMessageLog::waitFor(
+            [this] { return !ParameterService::requestRunning() && status() == kReadDone; }, kTimeoutMs);
     }
 
     AllParameterWidget widget;
@@ -169,7 +177,7 @@ void TestAllParameterWidget::refusedWithoutModule() {
     }
 
     SerialPortManager::instance()->servedLink()->dataSeen = true;
-    requestBusy = true;
+    const ParameterService::RunningRequest running;
     prompts.messages.clear();
     page.click("get_normal_param");
     QCOMPARE(sent.count(), 0);
@@ -186,7 +194,7 @@ void TestAllParameterWidget::writeRefusedBeforeRefresh() {
     QSignalSpy sent(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.click("set_normal_param");
     QCOMPARE(sent.count(), 0);
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(prompts.messages[0].title, QString("警告"));
@@ -204,7 +212,7 @@ void TestAllParameterWidget::writeReachesTheModuleAndNeedsARefreshAgain() {
     page.click("set_normal_param");
     QCOMPARE(page.status(), QString("正在设置参数....,若无响应,则重启设备"));
     QVERIFY(PageMessageLog::waitFor([&page] { return page.status() == kWriteDone; }, kWriteTimeoutMs));
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QCOMPARE(link.simulator().parameters().value(6), 1000.0f);
     QCOMPARE(link.simulator().parameters().value(17), 2.5f);
     QVERIFY(link.simulator().parameters().crcMatches());
@@ -248,7 +256,7 @@ void TestAllParameterWidget::invalidCellIsNamedAndNothingSent() {
     QSignalSpy sent(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU);
     page.click("set_normal_param");
     QCOMPARE(sent.count(), 0);
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].title, QString("警告"));
     const QString name = parameternames::tableRowText(row).name;
@@ -291,7 +299,7 @@ void TestAllParameterWidget::restoreDefaults() {
     QCOMPARE(prompts.messages[0].icon, QMessageBox::Warning);
     QCOMPARE(prompts.messages[0].title, QString("警告"));
     QCOMPARE(prompts.messages[0].text, QString("确定恢复默认参数吗？"));
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QCOMPARE(sent.count(), answer == QMessageBox::Yes ? 1 : 0);
     QCOMPARE(page.status(), answer == QMessageBox::Yes ? QString("命令发送成功") : QString("状态：N/A"));
 
@@ -316,8 +324,8 @@ void TestAllParameterWidget::timeOutStopsTheWorkersLoop() {
     page.click("set_normal_param");
     // An entry waits 5 s for its acknowledgement, resending it: no news for the page's 3 s.
     QVERIFY(PageMessageLog::waitFor([&page] { return page.status() == QString("请求超时"); }, kTimeoutMs));
-    QVERIFY(requestAbort);
-    QVERIFY(!requestBusy);
+    QVERIFY(transferStopAsked());
+    QVERIFY(!ParameterService::requestRunning());
     const int writeEvents = log.count(PageMessage::TableWrite);
 
     // A running loop resends its entry every 50 ms, ten times in half a second; a stopped one
@@ -355,7 +363,7 @@ void TestAllParameterWidget::exportReadsBackAsGbk() {
     Page page;
     PromptRecorder prompts;
     page.click("get_normal_param");
-    QVERIFY(PageMessageLog::waitFor([] { return !requestBusy; }, kTimeoutMs));
+    QVERIFY(PageMessageLog::waitFor([] { return !ParameterService::requestRunning(); }, kTimeoutMs));
 
     QTemporaryDir dir;
     prompts.chosenPath = dir.path();
@@ -427,7 +435,7 @@ void TestAllParameterWidget::goldenFileComparedAndTickedRowsWritten() {
     QCOMPARE(link.simulator().parameters().value(21), 100.0f);
     QCOMPARE(page.value(3), QString("230400.00000"));
     QCOMPARE(page.widget.findChild<QLabel*>("label_diff_count")->text(), QString("1 项不同"));
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QVERIFY(prompts.messages.isEmpty());
 
     // The module's table as a standard file: every value exact.
@@ -472,7 +480,7 @@ void TestAllParameterWidget::backupComparedWithTheFirmwaresOwnRowsUnticked() {
     QCOMPARE(table->item(16, 3)->checkState(), Qt::Checked);
     QCOMPARE(table->item(16, 3)->text(), QString("1.5"));
     QVERIFY(prompts.messages.isEmpty());
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
 }
 
 QTEST_MAIN(TestAllParameterWidget)

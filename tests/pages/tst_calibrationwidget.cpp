@@ -2,7 +2,6 @@
 // simulator: a gyro run whose write is checked and kept, the six faces drawn as they are taken, a
 // moving module that leaves the write button off, and the guard before a module is heard.
 
-#include "core/appstate.h"
 #include "core/benchcalibration.h"
 #include "core/calibrationentries.h"
 #include "link/calibrationrecord.h"

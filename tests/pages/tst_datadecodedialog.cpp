@@ -1,7 +1,6 @@
 // The decoding dialog driven as a user would: choosers answered through the prompt seam,
 // refusals, a decode in its own thread, an unreadable source, and closing mid-file.
 
-#include "core/appstate.h"
 #include "core/frames.h"
 #include "core/metatypes.h"
 #include "core/settingmanager.h"

@@ -2,7 +2,6 @@
 // files, a failure's cause kept in view, the CAN controls shown, and a run against the
 // simulator's bootloader through the real serial panel and worker.
 
-#include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwareimage.h"
 #include "core/firmwarekey.h"

@@ -4,7 +4,6 @@
 // that parses back into the simulator's own frames. The page's clock is a test clock stepped
 // between records, except over the real link.
 
-#include "core/appstate.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"

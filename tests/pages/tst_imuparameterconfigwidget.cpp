@@ -2,7 +2,6 @@
 // the module simulator through the real hubs and worker, the refusals of a write, how received
 // values are shown, the coordinate chooser, the import of a parameter file and the table export.
 
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"

@@ -3,7 +3,6 @@
 // simulator's sent log says became of every frame, and the sidecar carries the recording's own.
 
 #include "app/openserialwidget.h"
-#include "core/appstate.h"
 #include "core/appversion.h"
 #include "core/imuseries.h"
 #include "core/protocolids.h"

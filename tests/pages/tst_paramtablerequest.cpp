@@ -2,15 +2,16 @@
 // a freshly shown table, the events of a transfer with the time-out they restart or stop, and
 // the time-out itself, on a timer the test steps.
 
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "link/serialportmanager.h"
+#include "link/parameterservice.h"
 #include "pages/paramtable/paramtablerequest.h"
 #include "support/servedlink.h"
 #include "support/testenvironment.h"
 
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -77,7 +78,9 @@ void TestParamTableRequest::guards() {
     QFETCH(bool, busy);
     QFETCH(ParamTableRequest::Refusal, refusal);
     SerialPortManager::instance()->servedLink()->dataSeen = dataSeen;
-    requestBusy = busy;
+    std::optional<ParameterService::RunningRequest> running;
+    if (busy)
+        running.emplace();
     QCOMPARE(ParamTableRequest::checkCanRequest(), refusal);
 }
 
@@ -89,10 +92,8 @@ void TestParamTableRequest::readBlanksTheLoadedTable() {
         request.takeEvent(PageMessage::TableRead, TableReadEvent::Table, QVariant::fromValue(fullTable())));
     QVERIFY(request.tableLoaded());
 
-    requestAbort = true;
     request.beginRead();
-    QVERIFY(requestBusy);
-    QVERIFY(!requestAbort);
+    QVERIFY(ParameterService::requestRunning());
     QVERIFY(timer.running);
     // The values read "N/A" until the next table: writing them would zero the module.
     QVERIFY(!request.tableLoaded());
@@ -108,7 +109,7 @@ void TestParamTableRequest::tableEventLoadsAndEnds() {
     QVERIFY(table);
     QCOMPARE(*table, fullTable());
     QVERIFY(request.tableLoaded());
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QVERIFY(!timer.running);
 }
 
@@ -116,19 +117,17 @@ void TestParamTableRequest::writeNeedsAFreshTable() {
     SteppedTimer timer;
     ParamTableRequest request(timer);
     QCOMPARE(request.beginWrite(), ParamTableRequest::Refusal::TableNotLoaded);
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QVERIFY(!timer.running);
 
     request.takeEvent(PageMessage::TableRead, TableReadEvent::Table, QVariant::fromValue(fullTable()));
-    requestAbort = true;
     QCOMPARE(request.beginWrite(), ParamTableRequest::Refusal::None);
-    QVERIFY(requestBusy);
-    QVERIFY(!requestAbort);
+    QVERIFY(ParameterService::requestRunning());
     QVERIFY(timer.running);
     QCOMPARE(request.status(), QString("正在设置参数....,若无响应,则重启设备"));
 
     request.takeEvent(PageMessage::TableWrite, TableWriteEvent::Done, QString("done"));
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QCOMPARE(request.beginWrite(), ParamTableRequest::Refusal::TableNotLoaded);
 }
 
@@ -163,7 +162,7 @@ void TestParamTableRequest::transferEvents() {
     QVERIFY(!request.takeEvent(message, code, QString("text of the event")));
     QCOMPARE(timer.restarts, restarts + 1); // every event is news
     QCOMPARE(request.status(), QString("text of the event"));
-    QCOMPARE(bool(requestBusy), busyAfter);
+    QCOMPARE(ParameterService::requestRunning(), busyAfter);
     QCOMPARE(timer.running, timerAfter);
     QVERIFY(!request.tableLoaded());
 }
@@ -177,8 +176,7 @@ void TestParamTableRequest::timeOutAbortsTheTransfer() {
 
     request.timeOut();
     QCOMPARE(request.status(), QString("请求超时"));
-    QVERIFY(!requestBusy);
-    QVERIFY(requestAbort);
+    QVERIFY(!ParameterService::requestRunning());
     SerialPortManager::instance()->servedLink()->dataSeen = true;
     QCOMPARE(ParamTableRequest::checkCanRequest(), ParamTableRequest::Refusal::None);
 }
@@ -187,11 +185,11 @@ void TestParamTableRequest::restoreLeavesNoTimeOutRunning() {
     SteppedTimer timer;
     ParamTableRequest request(timer);
     request.beginRestore();
-    QVERIFY(requestBusy);
+    QVERIFY(ParameterService::requestRunning());
     request.restoreSent();
     QCOMPARE(request.status(), QString("命令发送成功"));
     request.endRestore();
-    QVERIFY(!requestBusy);
+    QVERIFY(!ParameterService::requestRunning());
     QVERIFY(!timer.running);
     QCOMPARE(timer.restarts, 0);
 }

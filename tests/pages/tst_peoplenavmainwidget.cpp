@@ -3,7 +3,6 @@
 // link to the module simulator. The page's clock is a test clock stepped between records,
 // except over the real link.
 
-#include "core/appstate.h"
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"

@@ -2,7 +2,6 @@
 // simulator: the worker stops it and the page says so once, naming the file, and shows
 // recording as off.
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "link/serialportmanager.h"
 #include "pages/ahrs/ahrsdatawidget.h"

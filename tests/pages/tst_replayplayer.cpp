@@ -6,7 +6,6 @@
 
 #include "app/openserialwidget.h"
 #include "app/replaywidget.h"
-#include "core/appstate.h"
 #include "core/frames.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"

@@ -3,7 +3,6 @@
 // long command frames, the stored command table and its GBK file, and a recording that
 // decodes back into the simulator's frames.
 
-#include "core/appstate.h"
 #include "core/protocolids.h"
 #include "core/recorddecoder.h"
 #include "core/settingmanager.h"

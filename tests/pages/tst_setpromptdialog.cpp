@@ -2,10 +2,9 @@
 // a pass with its progress and flash save, the retry question when a value is not
 // acknowledged, cancelling, and the next module's bootloader announcement starting pass 2.
 
-#include "core/appstate.h"
 #include "core/pacing.h"
 #include "core/protocolids.h"
-#include "link/parameterpass.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "pages/paramconfig/setpromptdialog.h"
@@ -207,8 +206,8 @@ void TestSetPromptDialog::unacknowledgedValueAsksToRetry() {
     // question could only follow a second pass, which does not start within a pass and a
     // second more.
     TestEnvironment::shortenPacing();
-    const qint64 passMs = Pacing::fromEnvironment().timeout(ParameterPass::kValueTimeoutMs);
-    QVERIFY(passMs < ParameterPass::kValueTimeoutMs);
+    const qint64 passMs = Pacing::fromEnvironment().timeout(ParameterService::kValueTimeoutMs);
+    QVERIFY(passMs < ParameterService::kValueTimeoutMs);
     QString passStatus;
     runLoopUntil(
         dialog,

@@ -7,10 +7,10 @@
 // launcher script, a dead server beside a live one and a higher version from a second server.
 // The launch goes to a recorder: no installer runs and the test process is not ended.
 
-#include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "dialogs/update/upgradedialog.h"
 #include "link/serialportmanager.h"
+#include "link/parameterservice.h"
 #include "platform/installerlauncher.h"
 #include "support/followedupgrade.h"
 #include "support/ftpserver.h"
@@ -695,13 +695,16 @@ void TestUpgradeDialog::launchHeldBack() {
     const QMap<QString, std::atomic<bool>*> flags{
         {"ahrs", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Main)},
         {"assistant", &SerialPortManager::instance()->servedLink()->recording(RecordingFiles::Assistant)},
-        {"station", &stationTesting},
-        {"table", &requestBusy}};
-    // The firmware run is the hub's to follow; the rest are flags.
+        {"station", &stationTesting}};
+    // The firmware run is the hub's to follow and a table request is running while it is held;
+    // the rest are flags.
     std::optional<FollowedUpgrade> upgrade;
+    std::optional<ParameterService::RunningRequest> tableRequest;
     std::atomic<bool>* busy = flags.value(flag);
     if (busy)
         *busy = true;
+    else if (flag == "table")
+        tableRequest.emplace();
     else
         upgrade.emplace();
     click("button_upgrade");
@@ -710,6 +713,7 @@ void TestUpgradeDialog::launchHeldBack() {
     if (busy)
         *busy = false;
     upgrade.reset();
+    tableRequest.reset();
     m_dialog->setStationTesting({});
     QVERIFY2(m_prompts->messages.last().text.startsWith(text), qPrintable(m_prompts->messages.last().text));
     QVERIFY(m_launcher.starts().isEmpty());

@@ -1,7 +1,6 @@
 #include "simulatorlink.h"
 
 #include "app/openserialwidget.h"
-#include "core/appstate.h"
 #include "link/modulelink.h"
 #include "link/serialportmanager.h"
 

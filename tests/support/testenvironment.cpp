@@ -1,7 +1,6 @@
 #include "testenvironment.h"
 
 #include "core/applifetime.h"
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/pacing.h"
 #include "core/settingmanager.h"
@@ -14,10 +13,7 @@ TestEnvironment::TestEnvironment() {
 }
 
 void TestEnvironment::resetProcessState() {
-    for (std::atomic<bool>* flag : {&requestBusy, &requestAbort})
-        *flag = false;
     AppLifetime::instance().reset();
-    g_lastAck.clear();
 }
 
 void TestEnvironment::shortenPacing() {

@@ -1,6 +1,5 @@
 #include "upgraderig.h"
 
-#include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/protocolids.h"

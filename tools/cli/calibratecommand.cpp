@@ -7,7 +7,7 @@
 #include "core/versiontext.h"
 #include "link/benchcalibrator.h"
 #include "link/calibrationrecord.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 
 #include <QDateTime>
 #include <optional>
@@ -113,10 +113,10 @@ int runCalibrate(const QStringList& arguments, QTextStream& out, QTextStream& er
     LinkSession session(options);
     if (!session.open(err))
         return ExitUsage;
-    ParamTableClient client(LinkSession::interrupted);
+    ParameterService service(LinkSession::interrupted);
     VersionPayload version;
-    if (!client.askVersion(&version,
-                           int(Pacing::fromEnvironment().timeout(ParamTableClient::kVersionTimeoutMs)))) {
+    if (!service.askVersion(&version,
+                            int(Pacing::fromEnvironment().timeout(ParameterService::kVersionTimeoutMs)))) {
         err << Cli::tr("5 秒内没有收到版本信息：模块是否已连接并上电？") << '\n';
         return ExitFailed;
     }

@@ -10,9 +10,8 @@
 #include "core/protocolids.h"
 #include "link/goldenapply.h"
 #include "link/notifymsgmanager.h"
-#include "link/parameterpass.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 
 #include <optional>
 
@@ -40,7 +39,7 @@ int readParams(LinkSession& session, QTextStream& out, QTextStream& err) {
                      });
     if (!session.open(err))
         return ExitUsage;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);
+    ParameterService().requestNamedRead();
     if (!session.waitUntil([&status] { return !status.isEmpty(); }, kReadTimeoutMs)) {
         err << Cli::tr("读取未完成") << '\n';
         return ExitFailed;
@@ -75,9 +74,9 @@ int importParams(LinkSession& session, const QString& path, bool strict, QTextSt
         return ExitUsage;
     out << QStringLiteral("状态：正在设置第1个") << '\n';
     out.flush();
-    ParameterPass pass(LinkSession::interrupted);
+    ParameterService service(LinkSession::interrupted);
     const int count = values.size();
-    const int acknowledged = pass.setValues(values, [&out, count](int done) {
+    const int acknowledged = service.setValues(values, [&out, count](int done) {
         out << QStringLiteral("进度：%1%").arg(done * 100 / count) << '\n';
         out.flush();
     });
@@ -85,7 +84,7 @@ int importParams(LinkSession& session, const QString& path, bool strict, QTextSt
         err << QStringLiteral("未能全部设置成功") << '\n';
         return ExitFailed;
     }
-    if (!pass.storeToFlash()) {
+    if (!service.storeToFlash()) {
         err << QStringLiteral("存储参数失败") << '\n';
         return ExitFailed;
     }
@@ -137,8 +136,8 @@ int diffParams(LinkSession& session, const GoldenTable& golden, double tolerance
                QTextStream& err) {
     if (!session.open(err))
         return ExitUsage;
-    ParamTableClient client(LinkSession::interrupted);
-    const GoldenApply::Result result = GoldenApply(client, tolerance).diff(golden);
+    ParameterService service(LinkSession::interrupted);
+    const GoldenApply::Result result = GoldenApply(service, tolerance).diff(golden);
     if (!result.ok) {
         err << result.error << '\n';
         return ExitUsage;
@@ -153,8 +152,8 @@ int applyParams(LinkSession& session, const GoldenTable& golden, double toleranc
                 QTextStream& err) {
     if (!session.open(err))
         return ExitUsage;
-    ParamTableClient client(LinkSession::interrupted);
-    const GoldenApply::Result result = GoldenApply(client, tolerance).apply(golden);
+    ParameterService service(LinkSession::interrupted);
+    const GoldenApply::Result result = GoldenApply(service, tolerance).apply(golden);
     // What changed: the rows written, with the module's value before and the file's.
     printRows(result.before, result.written, out);
     printFirmwareOwn(result.before, err);

@@ -13,7 +13,7 @@
 #include "core/versiontext.h"
 #include "link/benchcalibrator.h"
 #include "link/goldenapply.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/workerthread.h"
@@ -138,8 +138,8 @@ bool StationUnit::identify(std::unique_ptr<LinkSession>& session) {
 bool StationUnit::backup() {
     begin(kBackup);
     QString why;
-    ParamTableClient client([this] { return stopped(); });
-    if (!client.read(&m_table, &why))
+    ParameterService service([this] { return stopped(); });
+    if (!service.readTable(&m_table, &why))
         return failOrLost(kBackup, "BACKUP_FAILED", why);
     // The whole table goes into the transcript, so the module can be put back as it came.
     QStringList entries;
@@ -242,8 +242,8 @@ bool StationUnit::configure() {
                                                  "from this run's backup")));
     }
     // Only what differs is written; everything else the module holds stays as it was.
-    ParamTableClient client([this] { return stopped(); });
-    const GoldenApply::Result result = GoldenApply(client, m_recipe.tolerance).apply(*target);
+    ParameterService service([this] { return stopped(); });
+    const GoldenApply::Result result = GoldenApply(service, m_recipe.tolerance).apply(*target);
     for (const QString& row : rowTexts(result.before, result.written))
         report(StationEvent::note(QStringLiteral("configure: %1").arg(row)));
     for (const QString& row : rowTexts(result.before, result.before.firmwareOwn()))

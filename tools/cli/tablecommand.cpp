@@ -4,9 +4,8 @@
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"
+#include "link/parameterservice.h"
 #include "link/paramtabletransfer.h"
-#include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 
 #include <QFile>
 #include <QMap>
@@ -14,7 +13,6 @@
 
 namespace {
 
-constexpr int kWriteTimeoutMs = 15 * 60 * 1000;
 constexpr int kTableSize = 127;
 
 int readTable(const QString& csvPath, QTextStream& out, QTextStream& err) {
@@ -88,24 +86,20 @@ bool tableReadsBack(const QMap<int, float>& written, QTextStream& err) {
     return true;
 }
 
-int writeTable(LinkSession& session, const QMap<int, float>& table, QTextStream& out, QTextStream& err) {
-    int finalCode = -1;
-    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                     &session, [&](int id, const QVariant& var1, const QVariant& var2) {
-                         if (id != PageMessage::TableWrite)
-                             return;
-                         out << var2.toString() << '\n';
-                         out.flush();
-                         const int code = var1.toInt();
-                         if (code == TableWriteEvent::Interrupted || code == TableWriteEvent::CrcFailed ||
-                             code == TableWriteEvent::StoreFailed || code == TableWriteEvent::Done)
-                             finalCode = code;
-                     });
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
-    session.waitUntil([&finalCode] { return finalCode != -1; }, kWriteTimeoutMs);
-    if (finalCode != TableWriteEvent::Done)
+int writeTable(const QMap<int, float>& table, QTextStream& out, QTextStream& err) {
+    QString shown;
+    ParameterService service(LinkSession::interrupted, [&out, &shown](const QString& text) {
+        out << text << '\n';
+        out.flush();
+        shown = text;
+    });
+    QString error;
+    if (!service.writeTable(table, &error)) {
+        // A failure the module reported is the last line shown already.
+        if (error != shown)
+            err << error << '\n';
         return ExitFailed;
+    }
     // The store was confirmed; only the table read back proves what the module holds.
     return tableReadsBack(table, err) ? ExitOk : ExitFailed;
 }
@@ -131,7 +125,7 @@ int runTable(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     LinkSession session(options);
     if (!session.open(err))
         return ExitUsage;
-    return read ? readTable(args.value(2), out, err) : writeTable(session, table, out, err);
+    return read ? readTable(args.value(2), out, err) : writeTable(table, out, err);
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "linksession.h"
 
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 
 bool readParameterTable(QMap<quint32, float>* table, QTextStream& err) {
-    ParamTableClient client(LinkSession::interrupted);
+    ParameterService service(LinkSession::interrupted);
     QString error;
-    if (client.read(table, &error))
+    if (service.readTable(table, &error))
         return true;
     err << error << '\n';
     return false;

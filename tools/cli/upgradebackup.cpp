@@ -5,8 +5,6 @@
 
 #include "core/parameternames.h"
 
-UpgradeBackup::UpgradeBackup() : m_client(LinkSession::interrupted) {}
-
 bool UpgradeBackup::takeOptions(QStringList& args, QTextStream& err) {
     m_keep = args.removeAll("--keep-params") > 0;
     m_noBackup = args.removeAll("--no-backup") > 0;
@@ -29,7 +27,8 @@ bool UpgradeBackup::takeOptions(QStringList& args, QTextStream& err) {
 bool UpgradeBackup::beforeRun(const UpLoadData& request, QTextStream& out, QTextStream& err) {
     if (!ParameterBackup::appliesTo(request) || m_noBackup)
         return true;
-    m_backup.emplace(m_client, m_directory.isEmpty() ? ParameterBackup::defaultDirectory() : m_directory);
+    m_backup.emplace(m_service.emplace(LinkSession::interrupted),
+                     m_directory.isEmpty() ? ParameterBackup::defaultDirectory() : m_directory);
     QString error;
     if (!m_backup->save(&error)) {
         err << error << '\n' << Cli::tr("模块参数未能备份；加 --no-backup 可不备份而升级") << '\n';

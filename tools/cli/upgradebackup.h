@@ -7,7 +7,7 @@
 
 #include "core/payloadrecords.h"
 #include "link/parameterbackup.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -15,8 +15,6 @@
 
 class UpgradeBackup {
 public:
-    UpgradeBackup();
-
     // Takes --keep-params, --no-backup and --backup-dir DIR out of args; false, with the reason
     // written to err, on bad use.
     bool takeOptions(QStringList& args, QTextStream& err);
@@ -31,6 +29,7 @@ private:
     bool m_keep = false;
     bool m_noBackup = false;
     QString m_directory;
-    ParamTableClient m_client;
+    // Made as a run begins, for the link that runs it.
+    std::optional<ParameterService> m_service;
     std::optional<ParameterBackup> m_backup;
 };

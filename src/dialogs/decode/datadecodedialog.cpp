@@ -2,7 +2,6 @@
 
 #include "workerthreaddecode.h"
 
-#include "core/appstate.h"
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
 #include "link/recvdatahandlemanager.h"

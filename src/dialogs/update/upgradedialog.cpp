@@ -2,13 +2,13 @@
 
 #include "workerthreadupdate.h"
 
-#include "core/appstate.h"
 #include "core/log.h"
 #include "core/settingmanager.h"
 #include "core/threadstop.h"
 #include "core/updateoffer.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
+#include "link/parameterservice.h"
 #include "platform/installerlauncher.h"
 #include "widgets/userprompts.h"
 
@@ -154,7 +154,7 @@ QString UpgradeDialog::launchBlocker() const {
     // Ending the program now would cut every unit off mid-step, or leave a table half written.
     if (m_stationTesting && m_stationTesting())
         return tr("产线测试正在进行");
-    if (requestBusy)
+    if (ParameterService::requestRunning())
         return tr("参数表请求正在进行");
     if (SerialPortManager::instance()->servedLink()->anyRecording())
         return tr("正在记录数据");

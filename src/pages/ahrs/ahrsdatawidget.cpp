@@ -1,6 +1,5 @@
 #include "ahrsdatawidget.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"

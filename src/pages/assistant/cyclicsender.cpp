@@ -1,6 +1,5 @@
 #include "cyclicsender.h"
 
-#include "core/appstate.h"
 
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"

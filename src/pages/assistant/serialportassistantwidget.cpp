@@ -1,6 +1,5 @@
 #include "serialportassistantwidget.h"
 
-#include "core/appstate.h"
 #include "core/frames.h"
 #include "core/log.h"
 #include "core/longcommandtext.h"

@@ -2,7 +2,6 @@
 
 #include "modulefacesview.h"
 
-#include "core/appstate.h"
 #include "link/calibrationrecord.h"
 #include "link/serialportmanager.h"
 #include "widgets/userprompts.h"

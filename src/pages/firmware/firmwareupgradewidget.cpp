@@ -1,6 +1,5 @@
 #include "firmwareupgradewidget.h"
 
-#include "core/appstate.h"
 #include "core/firmwareinfo.h"
 #include "core/log.h"
 #include "core/protocolids.h"

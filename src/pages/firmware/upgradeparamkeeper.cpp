@@ -11,7 +11,7 @@ bool UpgradeParamKeeper::beforeRun(QWidget* parent, const UpLoadData& request) {
     // Without a link there is no module to read, and the run goes nowhere either.
     if (!ParameterBackup::appliesTo(request) || !SerialPortManager::instance()->worker())
         return true;
-    ParameterBackup& backup = m_backup.emplace(m_client);
+    ParameterBackup& backup = m_backup.emplace(m_service.emplace());
     QString error;
     if (backup.save(&error)) {
         LOG_INFO() << "参数已备份" << backup.path();

@@ -6,7 +6,7 @@
 
 #include "core/payloadrecords.h"
 #include "link/parameterbackup.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 
 #include <QCoreApplication>
 #include <optional>
@@ -23,6 +23,7 @@ public:
     void afterSuccess(QWidget* parent);
 
 private:
-    ParamTableClient m_client;
+    // Made as a run begins, for the link that runs it.
+    std::optional<ParameterService> m_service;
     std::optional<ParameterBackup> m_backup;
 };

@@ -1,6 +1,5 @@
 #include "imu33datawidget.h"
 
-#include "core/appstate.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"

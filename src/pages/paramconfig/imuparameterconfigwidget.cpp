@@ -3,7 +3,6 @@
 #include "coordparamsset.h"
 #include "setpromptdialog.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/metatypes.h"
@@ -11,6 +10,7 @@
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
 #include "link/notifymsgmanager.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
@@ -256,8 +256,7 @@ void ImuParameterConfigWidget::on_button_read_clicked() {
         edit->clear();
     for (QComboBox* box : {m_streamState, m_baud, m_update, m_accelFilter, m_gyroFilter, m_gyroBias})
         box->setCurrentIndex(0);
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams, QString(),
-                                                                     QString());
+    ParameterService().requestNamedRead();
 }
 
 ImuParameterForm::Form ImuParameterConfigWidget::form() const {
@@ -290,8 +289,7 @@ void ImuParameterConfigWidget::on_button_write_clicked() {
         UserPrompts::warning(this, tr("警告"), refusal);
         return;
     }
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::WriteParams, QVariant::fromValue(ImuParameterForm::record(current)), QString());
+    ParameterService().requestNamedWrite(ImuParameterForm::record(current));
 }
 
 void ImuParameterConfigWidget::replaceEntries(QComboBox* box, const ImuParameterForm::ComboShown& shown) {
@@ -370,8 +368,7 @@ void ImuParameterConfigWidget::on_btn_export_param_clicked() {
     }
     file.close();
     m_exportPath = path;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(ReadParamTable), QString());
+    ParameterService().requestTableRead();
 }
 
 void ImuParameterConfigWidget::writeExport(const QVariant& table) {

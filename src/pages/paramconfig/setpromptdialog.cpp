@@ -1,11 +1,10 @@
 #include "setpromptdialog.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/parameternames.h"
 #include "core/protocolids.h"
-#include "link/parameterpass.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "widgets/userprompts.h"
@@ -88,7 +87,7 @@ void SetPromptDialog::runWriteLoop() {
         m_go = false;
         m_status->setText(tr("状态：正在设置第%1个").arg(m_moduleNumber));
 
-        ParameterPass pass([this] { return m_stopped; });
+        ParameterService pass([this] { return m_stopped; });
         pass.setValues(m_values, [this](int acknowledged) { showProgress(acknowledged); });
         // A cancelled pass ends here: asking whether to repeat it would only undo the cancel.
         if (m_stopped)
@@ -109,7 +108,7 @@ void SetPromptDialog::runWriteLoop() {
             m_lastPassEnd = m_clock.nowMs();
             continue;
         }
-        LOG_INFO() << "存储参数失败 " << g_lastAck.result();
+        LOG_INFO() << "存储参数失败 " << pass.lastAckResult();
         askRetry(tr("存储参数失败,是否重试"), true);
     }
     m_running = false;

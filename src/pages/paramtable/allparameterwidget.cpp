@@ -1,6 +1,5 @@
 #include "allparameterwidget.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/parameterfile.h"
@@ -10,9 +9,8 @@
 #include "core/settingmanager.h"
 #include "link/goldenapply.h"
 #include "link/parameterbackup.h"
-#include "link/paramtableclient.h"
+#include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/senddatahandlemanager.h"
 #include "widgets/layoutscaler.h"
 #include "widgets/userprompts.h"
 
@@ -191,8 +189,7 @@ void AllParameterWidget::on_get_normal_param_clicked() {
     m_request.beginRead();
     for (int row = 0; row < parameternames::kTableSize; ++row)
         m_table->item(row, kValueColumn)->setText(QStringLiteral("N/A"));
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(ReadParamTable), QString());
+    ParameterService().requestTableRead();
 }
 
 void AllParameterWidget::on_set_normal_param_clicked() {
@@ -201,9 +198,7 @@ void AllParameterWidget::on_set_normal_param_clicked() {
         refused(m_request.beginWrite()))
         return;
     showStatus();
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable),
-        QVariant::fromValue(ParamTableRequest::tableToWrite(valueTexts())));
+    ParameterService().requestTableWrite(ParamTableRequest::tableToWrite(valueTexts()));
 }
 
 void AllParameterWidget::on_set_normal_param_default_clicked() {
@@ -215,8 +210,7 @@ void AllParameterWidget::on_set_normal_param_default_clicked() {
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::No) {
         LOG_INFO() << "确定恢复默认参数";
-        Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-            WorkerMessage::ParamTable, QVariant::fromValue(SendCommand15Twice), QVariant());
+        ParameterService().requestDefaults();
         m_request.restoreSent();
         showStatus();
     }
@@ -331,12 +325,14 @@ QList<quint32> AllParameterWidget::tickedRows() const {
 }
 
 bool AllParameterWidget::compareWithGolden(const std::function<QList<quint32>(const ParameterDiff&)>& tick) {
-    requestBusy = true;
-    m_goldenRunning = true;
-    ParamTableClient client;
-    const GoldenApply::Result result = GoldenApply(client).diff(*m_golden);
-    m_goldenRunning = false;
-    requestBusy = false;
+    GoldenApply::Result result;
+    {
+        const ParameterService::RunningRequest running;
+        m_goldenRunning = true;
+        ParameterService service;
+        result = GoldenApply(service).diff(*m_golden);
+        m_goldenRunning = false;
+    }
     if (!result.ok) {
         setGoldenStatus(result.error);
         return false;
@@ -378,8 +374,7 @@ void AllParameterWidget::compareWithBackup(const QString& path) {
     }
     m_golden = std::move(golden);
     VersionPayload version;
-    ParamTableClient client;
-    if (!client.resumeAfterUpgrade(&version, ParameterBackup::kRestartTimeoutMs)) {
+    if (!ParameterService().resumeAfterUpgrade(&version, ParameterBackup::kRestartTimeoutMs)) {
         setGoldenStatus(tr("升级后模块未应答版本信息"));
         return;
     }
@@ -398,13 +393,15 @@ void AllParameterWidget::on_btn_write_ticked_clicked() {
         UserPrompts::information(this, tr("提示"), tr("没有勾选项"));
         return;
     }
-    requestBusy = true;
-    m_goldenRunning = true;
-    setGoldenStatus(tr("正在设置参数....,若无响应,则重启设备"));
-    ParamTableClient client;
-    const GoldenApply::Result result = GoldenApply(client).apply(*m_golden, ticked);
-    m_goldenRunning = false;
-    requestBusy = false;
+    GoldenApply::Result result;
+    {
+        const ParameterService::RunningRequest running;
+        m_goldenRunning = true;
+        setGoldenStatus(tr("正在设置参数....,若无响应,则重启设备"));
+        ParameterService service;
+        result = GoldenApply(service).apply(*m_golden, ticked);
+        m_goldenRunning = false;
+    }
     if (!result.error.isEmpty()) {
         setGoldenStatus(result.error);
         return;

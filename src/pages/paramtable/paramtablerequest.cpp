@@ -1,10 +1,10 @@
 #include "paramtablerequest.h"
 
-#include "core/appstate.h"
 #include "core/metatypes.h"
 #include "core/parameternames.h"
 #include "core/protocolids.h"
 #include "link/serialportmanager.h"
+#include "link/parameterservice.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -22,31 +22,29 @@ ParamTableRequest::ParamTableRequest(Timer& timer) : m_timer(timer), m_status(tr
 ParamTableRequest::Refusal ParamTableRequest::checkCanRequest() {
     if (!SerialPortManager::instance()->servedLink()->dataSeen)
         return Refusal::NotConnected;
-    if (requestBusy)
+    if (ParameterService::requestRunning())
         return Refusal::Busy;
     return Refusal::None;
 }
 
 void ParamTableRequest::beginRead() {
-    requestBusy = true;
+    m_running.emplace();
     m_timer.restart();
-    requestAbort = false;
     m_tableLoaded = false;
 }
 
 ParamTableRequest::Refusal ParamTableRequest::beginWrite() {
     if (!m_tableLoaded)
         return Refusal::TableNotLoaded;
-    requestBusy = true;
+    m_running.emplace();
     setStatus(tr("正在设置参数....,若无响应,则重启设备"));
     m_tableLoaded = false;
     m_timer.restart();
-    requestAbort = false;
     return Refusal::None;
 }
 
 void ParamTableRequest::beginRestore() {
-    requestBusy = true;
+    m_running.emplace();
 }
 
 void ParamTableRequest::restoreSent() {
@@ -54,17 +52,17 @@ void ParamTableRequest::restoreSent() {
 }
 
 void ParamTableRequest::endRestore() {
-    requestBusy = false;
+    m_running.reset();
 }
 
 void ParamTableRequest::timeOut() {
-    requestBusy = false;
+    m_running.reset();
     setStatus(tr("请求超时"));
-    requestAbort = true;
+    ParameterService().abortTableTransfer();
 }
 
 void ParamTableRequest::end() {
-    requestBusy = false;
+    m_running.reset();
     m_timer.stop();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // The parameter table page's requests, apart from any widget: the guards of the three buttons,
-// the process-wide busy and abort flags the table transfer shares with the protocol worker,
+// the request it marks as running meanwhile (a time-out stops the link's table transfer),
 // whether a complete table is shown (a write is allowed only then), the status text, and the
 // request time-out. The transfer reports progress through the table read and write page messages;
 // every one restarts the time-out, so a transfer only times out after kTimeoutMs without news.
 // The time-out runs on a Timer the owner provides, so tests step it instead of waiting.
 // AllParameterWidget is the view: it asks here first, sends what is allowed and shows status().
+
+#include "link/parameterservice.h"
 
 #include <QMap>
 #include <QString>
@@ -70,6 +72,7 @@ private:
     void end();
 
     Timer& m_timer;
+    std::optional<ParameterService::RunningRequest> m_running;
     bool m_tableLoaded = false;
     QString m_status;
 };

@@ -1,6 +1,5 @@
 #include "peoplenavmainwidget.h"
 
-#include "core/appstate.h"
 #include "core/log.h"
 #include "core/protocolids.h"
 #include "link/recvdatahandlemanager.h"

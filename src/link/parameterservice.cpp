@@ -1,16 +1,19 @@
-#include "paramtableclient.h"
+#include "parameterservice.h"
 
+#include "acknowledgedsend.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 #include "serialportmanager.h"
+#include "workerthreadimu.h"
 
-#include "core/appstate.h"
 #include "core/commonfunctions.h"
+#include "core/log.h"
 #include "core/metatypes.h"
 #include "core/pacing.h"
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
+#include <QVariantList>
 
 namespace {
 
@@ -20,12 +23,101 @@ constexpr int kVersionRepeatMs = 200;
 constexpr qint64 kShortestAnswerMs = 1000;
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("ParamTableClient", text);
+    return QCoreApplication::translate("ParameterService", text);
+}
+
+void sendToWorker(int message, const QVariant& var1 = QVariant(), const QVariant& var2 = QVariant()) {
+    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(message, var1, var2);
+}
+
+std::shared_ptr<ParameterLinkState> servingLinkState() {
+    if (const auto* worker = qobject_cast<const WorkerThreadImu*>(SerialPortManager::instance()->worker()))
+        return worker->parameterState();
+    // No link: nothing to acknowledge, no transfer to stop.
+    return std::make_shared<ParameterLinkState>();
 }
 
 } // namespace
 
-bool ParamTableClient::waitFor(const std::function<bool()>& done, int timeoutMs,
+std::atomic<int> ParameterService::s_running{0};
+
+ParameterService::ParameterService(StopCheck stopped, Progress progress)
+    : m_stopped(std::move(stopped)), m_progress(std::move(progress)), m_link(servingLinkState()) {}
+
+void ParameterService::requestNamedRead() {
+    sendToWorker(WorkerMessage::ReadParams);
+}
+
+void ParameterService::requestNamedWrite(const ImuParamData& values) {
+    sendToWorker(WorkerMessage::WriteParams, QVariant::fromValue(values));
+}
+
+void ParameterService::sendTableRequest(const QVariant& request, const QVariant& table) {
+    // A stop asked of an earlier transfer is not this one's.
+    m_link->abortTransfer = false;
+    sendToWorker(WorkerMessage::ParamTable, request, table);
+}
+
+void ParameterService::requestTableRead() {
+    sendTableRequest(QVariant::fromValue(ReadParamTable));
+}
+
+void ParameterService::requestTableWrite(const QMap<int, float>& table) {
+    sendTableRequest(QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
+}
+
+void ParameterService::requestDefaults() {
+    sendToWorker(WorkerMessage::ParamTable, QVariant::fromValue(SendCommand15Twice));
+}
+
+void ParameterService::abortTableTransfer() {
+    m_link->abortTransfer = true;
+}
+
+int ParameterService::setValues(const QMap<quint32, float>& values,
+                                const std::function<void(int)>& acknowledged) {
+    const Pacing pacing = Pacing::fromEnvironment();
+    int count = 0;
+    for (auto it = values.cbegin(); it != values.cend() && !stopped(); ++it) {
+        const quint32 index = it.key();
+        const float value = it.value();
+        LOG_DEBUG() << value;
+        AcknowledgedSend set;
+        set.command = Command::SetParameter;
+        set.result = index;
+        // Sent at once, then again after each pause the module leaves unanswered.
+        set.send = [index, value] {
+            SerialPortManager::instance()->sendLongCommand(Command::SetParameter, value, 0, index, 0, 0, 0);
+        };
+        set.resend = set.send;
+        set.pauseMs = pacing.pause(kValueResendPauseMs);
+        set.timeoutMs = pacing.timeout(kValueTimeoutMs);
+        set.stopped = [this] { return stopped(); };
+        if (set.run(m_link->ack)) {
+            ++count;
+            if (acknowledged)
+                acknowledged(count);
+        }
+    }
+    return count;
+}
+
+bool ParameterService::storeToFlash() {
+    const Pacing pacing = Pacing::fromEnvironment();
+    AcknowledgedSend store;
+    store.command = Command::StoreParams;
+    store.result = AckResult::ParamsStored;
+    store.send = [] {
+        sendToWorker(WorkerMessage::FirmwareCommands,
+                     QVariantList{int(Command::StoreParams), 0, 0, 0, 0, 0, 0}, QString());
+    };
+    store.pauseMs = pacing.pause(kStorePollMs);
+    store.timeoutMs = pacing.timeout(kStoreTimeoutMs);
+    store.stopped = [this] { return stopped(); };
+    return store.run(m_link->ack);
+}
+
+bool ParameterService::waitFor(const std::function<bool()>& done, int timeoutMs,
                                const std::function<void()>& step, int pauseMs) {
     CommonFunctions::BoundedWait wait;
     wait.deadlineMs = CommonFunctions::nowMs() + timeoutMs;
@@ -36,13 +128,13 @@ bool ParamTableClient::waitFor(const std::function<bool()>& done, int timeoutMs,
     return CommonFunctions::waitUntil(wait) == CommonFunctions::WaitEnd::Met;
 }
 
-bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
+bool ParameterService::readTable(QMap<quint32, float>* table, QString* error) {
     // A table spoilt on the line (a lost or damaged entry) fails its CRC check: it is asked
     // for again. Only the last attempt's failure is the read's; a read that passed has none.
     for (int attempt = 1;; ++attempt) {
         bool crcFailed = false;
         QString failure;
-        if (readOnce(table, &failure, &crcFailed))
+        if (readTableOnce(table, &failure, &crcFailed))
             return true;
         if (!crcFailed || attempt == kReadAttempts || stopped()) {
             *error = failure;
@@ -52,7 +144,7 @@ bool ParamTableClient::read(QMap<quint32, float>* table, QString* error) {
     }
 }
 
-bool ParamTableClient::readOnce(QMap<quint32, float>* table, QString* error, bool* crcFailed) {
+bool ParameterService::readTableOnce(QMap<quint32, float>* table, QString* error, bool* crcFailed) {
     QString failure;
     bool passed = false;
     // Owned by this call, so the handler goes with it.
@@ -71,9 +163,7 @@ bool ParamTableClient::readOnce(QMap<quint32, float>* table, QString* error, boo
                              m_progress(var2.toString());
                          }
                      });
-    requestAbort = false;
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ParamTable,
-                                                                     QVariant::fromValue(ReadParamTable));
+    requestTableRead();
     if (!waitFor([&] { return passed || !failure.isEmpty(); }, kReadTimeoutMs)) {
         *error = tr("参数表未完整读取");
         return false;
@@ -85,7 +175,7 @@ bool ParamTableClient::readOnce(QMap<quint32, float>* table, QString* error, boo
     return passed;
 }
 
-bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
+bool ParameterService::writeTable(const QMap<int, float>& table, QString* error) {
     int finalCode = -1;
     QString finalText;
     bool verifying = false;
@@ -105,11 +195,9 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
                              finalText = var2.toString();
                          }
                      });
-    requestAbort = false;
     // The slot is emptied at each look below: a result there is an acknowledge since the last.
-    g_lastAck.clear();
-    Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(
-        WorkerMessage::ParamTable, QVariant::fromValue(WriteParamTable), QVariant::fromValue(table));
+    m_link->ack.clear();
+    requestTableWrite(table);
     // While entries go out the module acknowledges each within the worker's wait for it; the
     // check and the store that follow have the worker's own bounds.
     const qint64 answerLimitMs =
@@ -117,8 +205,8 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
     qint64 lastAnswerMs = CommonFunctions::nowMs();
     bool unanswered = false;
     const auto listen = [&] {
-        if (g_lastAck.result() != -1) {
-            g_lastAck.clear();
+        if (m_link->ack.result() != -1) {
+            m_link->ack.clear();
             lastAnswerMs = CommonFunctions::nowMs();
         } else if (!verifying && CommonFunctions::nowMs() - lastAnswerMs > answerLimitMs) {
             unanswered = true;
@@ -127,7 +215,7 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
     const bool ended = waitFor([&] { return finalCode != -1 || unanswered; }, kWriteTimeoutMs, listen);
     if (!ended || unanswered) {
         // The worker's loop stops at its next check.
-        requestAbort = true;
+        abortTableTransfer();
         *error = unanswered ? tr("模块无应答，发送用户参数中断") : tr("发送用户参数中断");
         return false;
     }
@@ -136,7 +224,7 @@ bool ParamTableClient::write(const QMap<int, float>& table, QString* error) {
     return finalCode == TableWriteEvent::Done;
 }
 
-bool ParamTableClient::askVersion(VersionPayload* version, int timeoutMs) {
+bool ParameterService::askVersion(VersionPayload* version, int timeoutMs) {
     bool answered = false;
     QObject receiver;
     QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
@@ -153,7 +241,7 @@ bool ParamTableClient::askVersion(VersionPayload* version, int timeoutMs) {
     return waitFor([&answered] { return answered; }, timeoutMs, ask, kVersionRepeatMs);
 }
 
-bool ParamTableClient::resumeAfterUpgrade(VersionPayload* version, int timeoutMs) {
+bool ParameterService::resumeAfterUpgrade(VersionPayload* version, int timeoutMs) {
     SerialPortManager::instance()->restoreBaudRate();
     return askVersion(version, timeoutMs);
 }
