@@ -9,6 +9,7 @@
 #include "core/protocolids.h"
 #include "link/pcanbasic.h"
 #include "link/senddatahandlemanager.h"
+#include "link/modulelink.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
@@ -104,7 +105,7 @@ void TestFlashPolicy::endings() {
         panel->connectButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(panel->connectButton()->property("isConnected").toBool(), kTimeoutMs);
         request.upgradeMode = UpgradeMode::Pcan;
-        request.pcanChannel = SerialPortManager::instance()->canChannel();
+        request.pcanChannel = panel->link().config().channel;
         request.canTxId = 100;
         request.canRxId = 100;
         // The module's own image CRC is right; the one the file is named with is not.
