@@ -785,10 +785,6 @@ commands:
         <translation>no measurement record arrived</translation>
     </message>
     <message>
-        <source>把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C</source>
-        <translation>print measurement records as text rows until N seconds pass or Ctrl+C</translation>
-    </message>
-    <message>
         <source>%1:%2：应为 &quot;index,value&quot;，序号 0 到 126</source>
         <translation>%1:%2: expected &quot;index,value&quot; with an index from 0 to 126</translation>
     </message>
@@ -875,6 +871,18 @@ commands:
     <message>
         <source>输出模块的版本信息面板（LINK：--serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID]，[--plugin NAME]）</source>
         <translation>print the module&apos;s version panel (LINK: --serial PORT [--baud N] | --can CHANNEL [--bitrate CODE] [--id ID], [--plugin NAME])</translation>
+    </message>
+    <message>
+        <source>无法建立文件夹 %1</source>
+        <translation>cannot make the folder %1</translation>
+    </message>
+    <message>
+        <source>%1 上没有收到版本信息：记录文件以模块序列号命名</source>
+        <translation>no version message on %1: its serial number names the recording</translation>
+    </message>
+    <message>
+        <source>把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C；多条连接同时读取，--record DIR 把每个模块记录为 &lt;序列号&gt;_&lt;时间&gt;.dat 及其说明文件</source>
+        <translation>print measurement records as text rows until N seconds pass or Ctrl+C; several links are read at once, and --record DIR records each module into &lt;serial number&gt;_&lt;time&gt;.dat with its sidecar</translation>
     </message>
 </context>
 <context>
@@ -1967,21 +1975,6 @@ commands:
     </message>
 </context>
 <context>
-    <name>ParameterService</name>
-    <message>
-        <source>参数表未完整读取</source>
-        <translation>The parameter table was not read completely</translation>
-    </message>
-    <message>
-        <source>发送用户参数中断</source>
-        <translation>Sending the user parameters was interrupted</translation>
-    </message>
-    <message>
-        <source>模块无应答，发送用户参数中断</source>
-        <translation>No answer from the module; sending the user parameters was interrupted</translation>
-    </message>
-</context>
-<context>
     <name>ParamTableRequest</name>
     <message>
         <source>状态：N/A</source>
@@ -2060,6 +2053,21 @@ commands:
     <message>
         <source>升级后模块未应答版本信息</source>
         <translation>The module did not answer the version request after the upgrade</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterService</name>
+    <message>
+        <source>参数表未完整读取</source>
+        <translation>The parameter table was not read completely</translation>
+    </message>
+    <message>
+        <source>发送用户参数中断</source>
+        <translation>Sending the user parameters was interrupted</translation>
+    </message>
+    <message>
+        <source>模块无应答，发送用户参数中断</source>
+        <translation>No answer from the module; sending the user parameters was interrupted</translation>
     </message>
 </context>
 <context>
@@ -3269,6 +3277,145 @@ value=31 reads the internal baud rate setting</translation>
     </message>
 </context>
 <context>
+    <name>UpdateClient</name>
+    <message>
+        <source>未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）</source>
+        <translation>No update server set: set servers in the [update] group of config/config.ini (server addresses, comma-separated)</translation>
+    </message>
+    <message>
+        <source>未配置更新签名公钥，不安装未签名的更新：请在 config/config.ini 的 [update] 组中设置 publicKey（发布者的公钥）</source>
+        <translation>No update signing key is set, and unsigned updates are not installed: set publicKey (the publisher&apos;s public key) in the [update] group of config/config.ini</translation>
+    </message>
+    <message>
+        <source>更新签名公钥无效：publicKey 应为 32 字节公钥的 base64</source>
+        <translation>Invalid update signing key: publicKey must be the base64 of a 32-byte public key</translation>
+    </message>
+    <message>
+        <source>证书文件中没有证书：%1</source>
+        <translation>No certificate in the certificate file: %1</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>Check failed</translation>
+    </message>
+    <message>
+        <source>下载超出签名的大小</source>
+        <translation>The download exceeds its signed size</translation>
+    </message>
+    <message>
+        <source>下载停滞，已中止</source>
+        <translation>The download stalled and was stopped</translation>
+    </message>
+    <message>
+        <source>下载不完整</source>
+        <translation>Incomplete download</translation>
+    </message>
+    <message>
+        <source>签名无效</source>
+        <translation>Invalid signature</translation>
+    </message>
+    <message>
+        <source>%1 bytes received, %2 allowed</source>
+        <translation>%1 bytes received, %2 allowed</translation>
+    </message>
+    <message>
+        <source>%1 bytes received</source>
+        <translation>%1 bytes received</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes</source>
+        <translation>%1 of %2 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateOffer</name>
+    <message>
+        <source>版本文件的 %1 无效</source>
+        <translation>Invalid %1 in the version file</translation>
+    </message>
+    <message>
+        <source>更新已过期</source>
+        <translation>The update has expired</translation>
+    </message>
+    <message>
+        <source>更新不属于本产品</source>
+        <translation>The update is not for this product</translation>
+    </message>
+    <message>
+        <source>更新不属于本频道</source>
+        <translation>The update is not for this channel</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeDialog</name>
+    <message>
+        <source>版本更新</source>
+        <translation>Software update</translation>
+    </message>
+    <message>
+        <source>更新内容:</source>
+        <translation>What is new:</translation>
+    </message>
+    <message>
+        <source>升级</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>暂无更新</source>
+        <translation>No update available</translation>
+    </message>
+    <message>
+        <source>固件升级正在进行</source>
+        <translation>A firmware upgrade is running</translation>
+    </message>
+    <message>
+        <source>正在记录数据</source>
+        <translation>Data is being recorded</translation>
+    </message>
+    <message>
+        <source>%1，安装程序暂不启动。下载的文件已保存：%2</source>
+        <translation>%1, so the installer does not start now. The download is saved: %2</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡改。运行它可能让恶意程序在本机运行。仍要运行安装程序吗？
+%1</source>
+        <translation>This update is not signed: nothing shows that it comes from the publisher or that it was not altered. Running it could run malicious code on this computer. Run the installer anyway?
+%1</translation>
+    </message>
+    <message>
+        <source>安装程序未能启动：%1</source>
+        <translation>The installer did not start: %1</translation>
+    </message>
+    <message>
+        <source>产线测试正在进行</source>
+        <translation>A station test is running</translation>
+    </message>
+    <message>
+        <source>参数表请求正在进行</source>
+        <translation>A parameter table request is running</translation>
+    </message>
+    <message>
+        <source>启动脚本无法写入：%1</source>
+        <translation>Cannot write the launcher script: %1</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>Check failed</translation>
+    </message>
+</context>
+<context>
     <name>UpgradeEngine</name>
     <message>
         <source>固件文件打开失败</source>
@@ -3445,145 +3592,6 @@ value=31 reads the internal baud rate setting</translation>
     <message>
         <source>升级中...</source>
         <translation>Upgrading...</translation>
-    </message>
-</context>
-<context>
-    <name>UpdateClient</name>
-    <message>
-        <source>未设置更新服务器：请在 config/config.ini 的 [update] 组中设置 servers（服务器地址，多个用逗号分隔）</source>
-        <translation>No update server set: set servers in the [update] group of config/config.ini (server addresses, comma-separated)</translation>
-    </message>
-    <message>
-        <source>未配置更新签名公钥，不安装未签名的更新：请在 config/config.ini 的 [update] 组中设置 publicKey（发布者的公钥）</source>
-        <translation>No update signing key is set, and unsigned updates are not installed: set publicKey (the publisher&apos;s public key) in the [update] group of config/config.ini</translation>
-    </message>
-    <message>
-        <source>更新签名公钥无效：publicKey 应为 32 字节公钥的 base64</source>
-        <translation>Invalid update signing key: publicKey must be the base64 of a 32-byte public key</translation>
-    </message>
-    <message>
-        <source>证书文件中没有证书：%1</source>
-        <translation>No certificate in the certificate file: %1</translation>
-    </message>
-    <message>
-        <source>校验失败</source>
-        <translation>Check failed</translation>
-    </message>
-    <message>
-        <source>下载超出签名的大小</source>
-        <translation>The download exceeds its signed size</translation>
-    </message>
-    <message>
-        <source>下载停滞，已中止</source>
-        <translation>The download stalled and was stopped</translation>
-    </message>
-    <message>
-        <source>下载不完整</source>
-        <translation>Incomplete download</translation>
-    </message>
-    <message>
-        <source>签名无效</source>
-        <translation>Invalid signature</translation>
-    </message>
-    <message>
-        <source>%1 bytes received, %2 allowed</source>
-        <translation>%1 bytes received, %2 allowed</translation>
-    </message>
-    <message>
-        <source>%1 bytes received</source>
-        <translation>%1 bytes received</translation>
-    </message>
-    <message>
-        <source>%1 of %2 bytes</source>
-        <translation>%1 of %2 bytes</translation>
-    </message>
-</context>
-<context>
-    <name>UpdateOffer</name>
-    <message>
-        <source>版本文件的 %1 无效</source>
-        <translation>Invalid %1 in the version file</translation>
-    </message>
-    <message>
-        <source>更新已过期</source>
-        <translation>The update has expired</translation>
-    </message>
-    <message>
-        <source>更新不属于本产品</source>
-        <translation>The update is not for this product</translation>
-    </message>
-    <message>
-        <source>更新不属于本频道</source>
-        <translation>The update is not for this channel</translation>
-    </message>
-</context>
-<context>
-    <name>UpgradeDialog</name>
-    <message>
-        <source>版本更新</source>
-        <translation>Software update</translation>
-    </message>
-    <message>
-        <source>更新内容:</source>
-        <translation>What is new:</translation>
-    </message>
-    <message>
-        <source>升级</source>
-        <translation>Update</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>暂无更新</source>
-        <translation>No update available</translation>
-    </message>
-    <message>
-        <source>固件升级正在进行</source>
-        <translation>A firmware upgrade is running</translation>
-    </message>
-    <message>
-        <source>正在记录数据</source>
-        <translation>Data is being recorded</translation>
-    </message>
-    <message>
-        <source>%1，安装程序暂不启动。下载的文件已保存：%2</source>
-        <translation>%1, so the installer does not start now. The download is saved: %2</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>此更新没有签名：无法确认它来自发布者，也无法确认文件未被篡改。运行它可能让恶意程序在本机运行。仍要运行安装程序吗？
-%1</source>
-        <translation>This update is not signed: nothing shows that it comes from the publisher or that it was not altered. Running it could run malicious code on this computer. Run the installer anyway?
-%1</translation>
-    </message>
-    <message>
-        <source>安装程序未能启动：%1</source>
-        <translation>The installer did not start: %1</translation>
-    </message>
-    <message>
-        <source>产线测试正在进行</source>
-        <translation>A station test is running</translation>
-    </message>
-    <message>
-        <source>参数表请求正在进行</source>
-        <translation>A parameter table request is running</translation>
-    </message>
-    <message>
-        <source>启动脚本无法写入：%1</source>
-        <translation>Cannot write the launcher script: %1</translation>
-    </message>
-    <message>
-        <source>校验失败</source>
-        <translation>Check failed</translation>
     </message>
 </context>
 <context>
