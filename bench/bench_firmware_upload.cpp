@@ -4,7 +4,6 @@
 // 1 means our code adds nothing beyond the dialogue's pacing.
 // Argument: the image size in bytes (default 65536).
 
-#include "core/appstate.h"
 #include "core/firmwarecipher.h"
 #include "core/firmwarekey.h"
 #include "core/metatypes.h"
@@ -69,9 +68,9 @@ int main(int argc, char* argv[]) {
     link.worker()->context()->setConfig(config);
     link.worker()->context()->openRequested = true;
     bool opened = false;
-    QObject::connect(link.worker(), &WorkerThread::SignalSerialIsOpen, &sim,
+    QObject::connect(link.worker(), &LinkWorker::SignalSerialIsOpen, &sim,
                      [&opened](SerialState state) { opened = state == SerialOpened; });
-    link.start(&WorkerThread::slot_open_serial_port);
+    link.start(&LinkWorker::slot_open_serial_port);
 
     bool ended = false;
     bool succeeded = false;

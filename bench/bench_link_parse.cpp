@@ -10,8 +10,8 @@
 #include "core/log.h"
 #include "core/metatypes.h"
 #include "core/protocolids.h"
+#include "link/imulinkworker.h"
 #include "link/recvdatahandlemanager.h"
-#include "link/workerthreadimu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
 
     double seconds = 0;
     QThread linkThread;
-    WorkerThreadImu worker;
+    ImuLinkWorker worker;
     worker.moveToThread(&linkThread);
     QObject::connect(&linkThread, &QThread::started, &worker, [&] {
         // Reads of 4 KiB, as the serial port hands them over.

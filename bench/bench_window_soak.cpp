@@ -8,7 +8,6 @@
 #include "app/mainwindow.h"
 #include "app/openserialwidget.h"
 #include "app/startup.h"
-#include "core/appstate.h"
 #include "core/log.h"
 #include "core/metatypes.h"
 #include "core/recorddecoder.h"

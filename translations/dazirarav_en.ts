@@ -3690,7 +3690,7 @@ Backup: %1</translation>
     </message>
 </context>
 <context>
-    <name>WorkerThreadImu</name>
+    <name>ImuLinkWorker</name>
     <message>
         <source>记录文件写入失败，已停止记录：%1（%2）</source>
         <translation>Writing the recording failed, recording stopped: %1 (%2)</translation>

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/metatypes.h"
 #include "core/settingmanager.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 #include "link/serialportmanager.h"
 #include "platform/crashhandler.h"
 #include "platform/privilege.h"

@@ -10,12 +10,12 @@
 #include "core/pacing.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
+#include "link/linkworker.h"
 #include "link/modulelink.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
-#include "link/workerthread.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -8,13 +8,13 @@
 #include "core/commonfunctions.h"
 #include "core/log.h"
 #include "core/protocolids.h"
+#include "link/canadapter.h"
 #include "link/canadapterprobe.h"
+#include "link/linkworker.h"
 #include "link/modulelink.h"
-#include "link/pcanbasic.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
-#include "link/workerthread.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

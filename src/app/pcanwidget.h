@@ -5,7 +5,7 @@
 
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 
 #include <QWidget>
 #include <memory>

@@ -2,11 +2,11 @@
 
 // Lists the CAN adapters once the caller is back in its event loop, so that a panel's mouse
 // handler never runs the local event loop of a device's connect. Devices are made and connected
-// in the application's thread in any case (pcanbasic), so the probe runs there and keeps no
+// in the application's thread in any case (the CAN adapter layer), so the probe runs there and keeps no
 // thread of its own that a closing page would have to wait for. One probe at a time: a request
 // while one is pending is dropped, its result is on the way.
 
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 
 #include <QList>
 #include <QObject>

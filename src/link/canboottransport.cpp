@@ -1,6 +1,6 @@
 #include "canboottransport.h"
 
-#include "pcanbasic.h"
+#include "canadapter.h"
 
 #include "linkcontext.h"
 

@@ -1,12 +1,12 @@
 #include "linkworkerthread.h"
 
-#include "link/workerthreadimu.h"
+#include "link/imulinkworker.h"
 
 #include "core/threadstop.h"
 
 #include <QThread>
 
-LinkWorkerThread::LinkWorkerThread() : m_worker(new WorkerThreadImu) {}
+LinkWorkerThread::LinkWorkerThread() : m_worker(new ImuLinkWorker) {}
 
 LinkWorkerThread::~LinkWorkerThread() {
     stop();

@@ -1,15 +1,15 @@
 #pragma once
 
-// One link worker (a WorkerThreadImu) and the thread it runs in, from creation to the end
+// One link worker (a ImuLinkWorker) and the thread it runs in, from creation to the end
 // of the thread. The serial panel, the CAN panel and a command-line session each hold one.
 
-#include "link/workerthread.h"
+#include "link/linkworker.h"
 
 class QThread;
 
 class LinkWorkerThread {
 public:
-    using OpenSlot = void (WorkerThread::*)();
+    using OpenSlot = void (LinkWorker::*)();
 
     // Creates the worker; it stays in the caller's thread until start().
     LinkWorkerThread();
@@ -20,7 +20,7 @@ public:
 
     // For signal connections; they are made before start() so no early report is missed.
     // Null once stopped.
-    WorkerThread* worker() const { return m_worker; }
+    LinkWorker* worker() const { return m_worker; }
 
     // Moves the worker to a new thread and starts it; open (the serial open or the CAN
     // connection) runs as soon as the thread does.
@@ -31,6 +31,6 @@ public:
     bool stop();
 
 private:
-    WorkerThread* m_worker = nullptr;
+    LinkWorker* m_worker = nullptr;
     QThread* m_thread = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "modulelink.h"
 
+#include "canadapter.h"
+#include "imulinkworker.h"
 #include "linkworkerthread.h"
-#include "pcanbasic.h"
 #include "serialportmanager.h"
-#include "workerthreadimu.h"
 
 #include "core/commonfunctions.h"
 #include "core/log.h"
@@ -29,24 +29,24 @@ ModuleLink::~ModuleLink() {
     SerialPortManager::instance()->removeLink(m_context);
 }
 
-WorkerThread* ModuleLink::worker() const {
+LinkWorker* ModuleLink::worker() const {
     return m_link ? m_link->worker() : nullptr;
 }
 
 template <typename Fn> void ModuleLink::inWorker(Fn fn) {
-    if (WorkerThread* w = worker())
+    if (LinkWorker* w = worker())
         QMetaObject::invokeMethod(
             w, [w, fn] { fn(w); }, Qt::QueuedConnection);
 }
 
 void ModuleLink::startWorker() {
     m_link = std::make_unique<LinkWorkerThread>();
-    WorkerThread* w = m_link->worker();
+    LinkWorker* w = m_link->worker();
     w->setContext(m_context);
     SerialPortManager::instance()->bindWorker(w);
-    connect(w, &WorkerThread::SignalSerialIsOpen, this, &ModuleLink::onWorkerState);
-    connect(w, &WorkerThread::SignalPCanIsOpen, this, &ModuleLink::onWorkerState);
-    m_link->start(isCan() ? &WorkerThread::slot_connection_to_pcan : &WorkerThread::slot_open_serial_port);
+    connect(w, &LinkWorker::SignalSerialIsOpen, this, &ModuleLink::onWorkerState);
+    connect(w, &LinkWorker::SignalPCanIsOpen, this, &ModuleLink::onWorkerState);
+    m_link->start(isCan() ? &LinkWorker::slot_connection_to_pcan : &LinkWorker::slot_open_serial_port);
 }
 
 void ModuleLink::open() {
@@ -60,17 +60,17 @@ void ModuleLink::open() {
     if (!m_link)
         startWorker();
     else if (link.can)
-        inWorker([](WorkerThread* w) { w->slot_open_pcan_port(); });
+        inWorker([](LinkWorker* w) { w->slot_open_pcan_port(); });
     else
-        inWorker([](WorkerThread* w) { w->slot_open_serial_port(); });
+        inWorker([](LinkWorker* w) { w->slot_open_serial_port(); });
 }
 
 void ModuleLink::close() {
     m_context->openRequested = false;
     if (isCan())
-        inWorker([](WorkerThread* w) { w->slot_close_pcan_port(); });
+        inWorker([](LinkWorker* w) { w->slot_close_pcan_port(); });
     else
-        inWorker([](WorkerThread* w) { w->slot_close_serial_port(); });
+        inWorker([](LinkWorker* w) { w->slot_close_serial_port(); });
 }
 
 bool ModuleLink::closeAndWait(int timeoutMs) {
@@ -79,7 +79,7 @@ bool ModuleLink::closeAndWait(int timeoutMs) {
     // Shared, so a close that ends after the time-out still has its semaphore.
     const auto closed = std::make_shared<QSemaphore>();
     close();
-    inWorker([closed](WorkerThread*) { closed->release(); });
+    inWorker([closed](LinkWorker*) { closed->release(); });
     return closed->tryAcquire(1, timeoutMs);
 }
 
@@ -89,7 +89,7 @@ bool ModuleLink::stop() {
 }
 
 void ModuleLink::onWorkerState(SerialState state) {
-    auto* w = qobject_cast<WorkerThread*>(sender());
+    auto* w = qobject_cast<LinkWorker*>(sender());
     if (!w)
         return;
     SerialPortManager* hub = SerialPortManager::instance();
@@ -157,7 +157,7 @@ quint32 ModuleLink::searchBaud(const QList<quint32>& rates, int stepMs,
         if (trying)
             trying(rate);
         if (m_link)
-            inWorker([](WorkerThread* w) { w->slot_auto_connection_serial_port(true); });
+            inWorker([](LinkWorker* w) { w->slot_auto_connection_serial_port(true); });
         else
             startWorker();
         CommonFunctions::delayMs(stepMs);
@@ -167,7 +167,7 @@ quint32 ModuleLink::searchBaud(const QList<quint32>& rates, int stepMs,
         }
         if (!m_searching)
             break;
-        inWorker([](WorkerThread* w) { w->slot_auto_connection_serial_port(false); });
+        inWorker([](LinkWorker* w) { w->slot_auto_connection_serial_port(false); });
     }
     m_context->openRequested = false;
     return 0;
@@ -177,12 +177,12 @@ void ModuleLink::cancelBaudSearch() {
     if (!m_searching)
         return;
     m_searching = false;
-    inWorker([](WorkerThread* w) { w->slot_auto_connection_serial_port(false); });
+    inWorker([](LinkWorker* w) { w->slot_auto_connection_serial_port(false); });
 }
 
 void ModuleLink::switchRecording(RecordingFiles::Slot slot, bool on, const QString& path) {
-    inWorker([slot, on, path](WorkerThread* w) {
-        if (auto* imu = qobject_cast<WorkerThreadImu*>(w))
+    inWorker([slot, on, path](LinkWorker* w) {
+        if (auto* imu = qobject_cast<ImuLinkWorker*>(w))
             imu->switchRecording(slot, on, path);
     });
 }

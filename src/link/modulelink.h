@@ -16,7 +16,7 @@
 
 class LinkWorkerThread;
 class QTimer;
-class WorkerThread;
+class LinkWorker;
 
 class ModuleLink : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     State state() const { return m_state; }
     bool isCan() const { return config().can; }
     // Null until the first open, and again once stopped.
-    WorkerThread* worker() const;
+    LinkWorker* worker() const;
 
     // Opens the port or channel of the configuration; the worker and its thread are made at the
     // first open. stateReported tells how it went.

@@ -1,10 +1,10 @@
 #include "parameterservice.h"
 
 #include "acknowledgedsend.h"
+#include "imulinkworker.h"
 #include "recvdatahandlemanager.h"
 #include "senddatahandlemanager.h"
 #include "serialportmanager.h"
-#include "workerthreadimu.h"
 
 #include "core/commonfunctions.h"
 #include "core/log.h"
@@ -31,7 +31,7 @@ void sendToWorker(int message, const QVariant& var1 = QVariant(), const QVariant
 }
 
 std::shared_ptr<ParameterLinkState> servingLinkState() {
-    if (const auto* worker = qobject_cast<const WorkerThreadImu*>(SerialPortManager::instance()->worker()))
+    if (const auto* worker = qobject_cast<const ImuLinkWorker*>(SerialPortManager::instance()->worker()))
         return worker->parameterState();
     // No link: nothing to acknowledge, no transfer to stop.
     return std::make_shared<ParameterLinkState>();

@@ -1,7 +1,7 @@
 #include "senddatahandlemanager.h"
 
+#include "linkworker.h"
 #include "serialportmanager.h"
-#include "workerthread.h"
 
 #include "core/payloadrecords.h"
 #include "core/protocolids.h"

@@ -1,6 +1,6 @@
 #include "serialportmanager.h"
 
-#include "workerthread.h"
+#include "linkworker.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -41,19 +41,19 @@ void SerialPortManager::setExtraPorts(const QStringList& paths) {
     m_extraPorts = paths;
 }
 
-void SerialPortManager::bindWorker(WorkerThread* worker) {
+void SerialPortManager::bindWorker(LinkWorker* worker) {
     if (m_worker || !worker)
         return;
     serve(worker);
 }
 
-void SerialPortManager::linkOpened(WorkerThread* worker) {
+void SerialPortManager::linkOpened(LinkWorker* worker) {
     if (!m_openLinks.contains(worker))
         m_openLinks.append(worker);
     serve(worker);
 }
 
-void SerialPortManager::linkClosed(WorkerThread* worker) {
+void SerialPortManager::linkClosed(LinkWorker* worker) {
     m_openLinks.removeAll(worker);
     m_openLinks.removeAll(nullptr);
     // A closed link keeps serving while no other is open: its recordings are switched off there.
@@ -63,11 +63,11 @@ void SerialPortManager::linkClosed(WorkerThread* worker) {
 
 bool SerialPortManager::hasOpenLink() const {
     return std::any_of(m_openLinks.begin(), m_openLinks.end(),
-                       [](const QPointer<WorkerThread>& link) { return !link.isNull(); });
+                       [](const QPointer<LinkWorker>& link) { return !link.isNull(); });
 }
 
-bool SerialPortManager::servesPageRequests(const WorkerThread* worker) const {
-    const WorkerThread* serving = m_pageWorker.load();
+bool SerialPortManager::servesPageRequests(const LinkWorker* worker) const {
+    const LinkWorker* serving = m_pageWorker.load();
     return !serving || serving == worker;
 }
 
@@ -90,10 +90,10 @@ bool SerialPortManager::serialOpenRequested() const {
     return requested(m_idleLink) || std::any_of(m_links.cbegin(), m_links.cend(), requested);
 }
 
-void SerialPortManager::serve(WorkerThread* worker) {
+void SerialPortManager::serve(LinkWorker* worker) {
     if (!worker || m_worker == worker)
         return;
-    if (WorkerThread* previous = m_worker) {
+    if (LinkWorker* previous = m_worker) {
         disconnect(this, nullptr, previous, nullptr);
         QMetaObject::invokeMethod(
             previous, [previous] { previous->endRecordings(); }, Qt::QueuedConnection);
@@ -105,7 +105,7 @@ void SerialPortManager::serve(WorkerThread* worker) {
     m_servedGone = connect(
         worker, &QObject::destroyed, this,
         [this, worker] {
-            const WorkerThread* gone = worker;
+            const LinkWorker* gone = worker;
             m_pageWorker.compare_exchange_strong(gone, nullptr);
         },
         Qt::DirectConnection);
@@ -114,15 +114,15 @@ void SerialPortManager::serve(WorkerThread* worker) {
         disconnect(this, signal, m_worker, slot);
         connect(this, signal, m_worker, slot);
     };
-    rebind(&SerialPortManager::SignalSendAtC, qOverload<QString>(&WorkerThread::slot_send_data));
-    rebind(&SerialPortManager::SignalSendC, qOverload<uint8_t>(&WorkerThread::slot_send_data));
-    rebind(&SerialPortManager::SignalSendBytes, qOverload<QByteArray>(&WorkerThread::slot_send_data));
-    rebind(&SerialPortManager::SignalSendUserConfig, &WorkerThread::slot_send_user_config);
-    rebind(&SerialPortManager::SignalSendBLCMD, &WorkerThread::slot_send_bl_cmd);
-    rebind(&SerialPortManager::SignalSendLongCmdToImuWorker, &WorkerThread::slot_send_cmd_long);
+    rebind(&SerialPortManager::SignalSendAtC, qOverload<QString>(&LinkWorker::slot_send_data));
+    rebind(&SerialPortManager::SignalSendC, qOverload<uint8_t>(&LinkWorker::slot_send_data));
+    rebind(&SerialPortManager::SignalSendBytes, qOverload<QByteArray>(&LinkWorker::slot_send_data));
+    rebind(&SerialPortManager::SignalSendUserConfig, &LinkWorker::slot_send_user_config);
+    rebind(&SerialPortManager::SignalSendBLCMD, &LinkWorker::slot_send_bl_cmd);
+    rebind(&SerialPortManager::SignalSendLongCmdToImuWorker, &LinkWorker::slot_send_cmd_long);
     rebind(&SerialPortManager::SignalSendLongCmdsToImuWorker,
-           qOverload<QVariantList, uint8_t, uint32_t>(&WorkerThread::slot_send_cmd_longs));
-    rebind(&SerialPortManager::SignalSendCmdAck, &WorkerThread::slot_send_cmd_ack);
+           qOverload<QVariantList, uint8_t, uint32_t>(&LinkWorker::slot_send_cmd_longs));
+    rebind(&SerialPortManager::SignalSendCmdAck, &LinkWorker::slot_send_cmd_ack);
 }
 
 void SerialPortManager::sendByte(quint8 c) {
@@ -152,9 +152,9 @@ void SerialPortManager::sendLongCommand(quint16 cmdId, float p1, float p2, quint
 
 void SerialPortManager::restoreBaudRate() {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &WorkerThread::slot_restore_baud_rate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_worker, &LinkWorker::slot_restore_baud_rate, Qt::QueuedConnection);
 }
 
-WorkerThread* SerialPortManager::worker() const {
+LinkWorker* SerialPortManager::worker() const {
     return m_worker;
 }

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <memory>
 
-class WorkerThread;
+class LinkWorker;
 
 // Forwards raw sends and ready-made long commands to the bound link worker. The bound worker is also the one
 // that runs the pages' requests: the worker whose link opened last, until its link closes while another is
@@ -34,15 +34,15 @@ public:
     void setExtraPorts(const QStringList& paths);
 
     // Binds worker when no worker is bound.
-    void bindWorker(WorkerThread* worker);
-    WorkerThread* worker() const;
+    void bindWorker(LinkWorker* worker);
+    LinkWorker* worker() const;
     // From the connection panels, as their links open and close.
-    void linkOpened(WorkerThread* worker);
-    void linkClosed(WorkerThread* worker);
+    void linkOpened(LinkWorker* worker);
+    void linkClosed(LinkWorker* worker);
     // Whether a panel's link (serial or CAN) is open.
     bool hasOpenLink() const;
     // Whether worker runs page requests: it is bound, or none is. Safe from any thread.
-    bool servesPageRequests(const WorkerThread* worker) const;
+    bool servesPageRequests(const LinkWorker* worker) const;
     // The bound worker's link (its configuration and figures, which the window shows); an idle
     // one, which never opens, while no worker is bound.
     std::shared_ptr<LinkContext> servedLink() const;
@@ -59,7 +59,7 @@ public:
     void sendLongCommand(quint16 cmdId, float p1, float p2, quint32 p3, quint32 p4, int p5, int p6);
 
     // The bound worker's port back at the link's rate after a firmware run
-    // (WorkerThread::slot_restore_baud_rate).
+    // (LinkWorker::slot_restore_baud_rate).
     void restoreBaudRate();
 
 Q_SIGNALS:
@@ -75,13 +75,13 @@ Q_SIGNALS:
 
 private:
     SerialPortManager() = default;
-    void serve(WorkerThread* worker);
+    void serve(LinkWorker* worker);
 
-    QPointer<WorkerThread> m_worker; // lets a later worker bind once this one is gone
+    QPointer<LinkWorker> m_worker; // lets a later worker bind once this one is gone
     // The bound worker, for the workers' own threads; compared, never followed.
-    std::atomic<const WorkerThread*> m_pageWorker{nullptr};
+    std::atomic<const LinkWorker*> m_pageWorker{nullptr};
     QMetaObject::Connection m_servedGone;
-    QList<QPointer<WorkerThread>> m_openLinks;
+    QList<QPointer<LinkWorker>> m_openLinks;
     std::shared_ptr<LinkContext> m_idleLink = std::make_shared<LinkContext>();
     QList<std::shared_ptr<LinkContext>> m_links;
     QStringList m_extraPorts;

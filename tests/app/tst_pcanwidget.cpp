@@ -4,7 +4,7 @@
 
 #include "app/pcanwidget.h"
 #include "core/protocolids.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 #include "link/serialportmanager.h"
 #include "link/socketcaninterfaces.h"
 #include "support/netclasscandevice.h"

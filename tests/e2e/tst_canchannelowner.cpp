@@ -5,8 +5,8 @@
 
 #include "app/pcanwidget.h"
 #include "core/protocolids.h"
+#include "link/canadapter.h"
 #include "link/linkworkerthread.h"
-#include "link/pcanbasic.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"
 #include "pages/firmware/firmwareupgradewidget.h"
@@ -116,8 +116,8 @@ void TestCanChannelOwner::listingLeavesALinksChannelAlone() {
     config.bitrateCode = pcan::kBaud1M;
     link.worker()->context()->setConfig(config);
     int state = -1;
-    connect(link.worker(), &WorkerThread::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
-    link.start(&WorkerThread::slot_connection_to_pcan);
+    connect(link.worker(), &LinkWorker::SignalPCanIsOpen, this, [&state](SerialState s) { state = s; });
+    link.start(&LinkWorker::slot_connection_to_pcan);
     QTRY_COMPARE_WITH_TIMEOUT(state, int(CanOpened), kTimeoutMs);
 
     // A mouse press on the adapter list probes in a thread of its own and lists the channel.

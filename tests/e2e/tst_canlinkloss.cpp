@@ -4,10 +4,10 @@
 
 #include "app/pcanwidget.h"
 #include "core/protocolids.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
+#include "link/imulinkworker.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
 #include "support/servedlink.h"
@@ -83,7 +83,7 @@ void TestCanLinkLoss::aLostBusClosesTheLink() {
 }
 
 void TestCanLinkLoss::unsentFramesAreNotCounted() {
-    WorkerThreadImu worker; // its channel was never opened: nothing can go out
+    ImuLinkWorker worker; // its channel was never opened: nothing can go out
     QByteArray frame(40, '\x11');
     worker.PCan_Send(reinterpret_cast<uint8_t*>(frame.data()), uint(frame.size()));
     QCOMPARE(quint64(worker.context()->sentBytes), quint64(0));

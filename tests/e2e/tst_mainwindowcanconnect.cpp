@@ -8,7 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/pcanwidget.h"
 #include "app/startup.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 #include "link/replayplayer.h"
 #include "support/promptrecorder.h"
 #include "support/servedlink.h"

@@ -12,9 +12,9 @@
 #include "core/metatypes.h"
 #include "core/protocolids.h"
 #include "core/settingmanager.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
+#include "link/linkworker.h"
 #include "link/serialportmanager.h"
-#include "link/workerthread.h"
 #include "modulesimulator.h"
 #include "support/pagemessagelog.h"
 #include "support/promptrecorder.h"
@@ -104,7 +104,7 @@ void TestMainWindowLink::connectedWindow() {
     serialPanel->baudBox()->setCurrentIndex(serialPanel->baudBox()->findText("921600"));
     clickWhenDebounced(serialPanel->connectButton());
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(serialPanel->connectButton()), kTimeoutMs);
-    const QPointer<WorkerThread> serialWorker = SerialPortManager::instance()->worker();
+    const QPointer<LinkWorker> serialWorker = SerialPortManager::instance()->worker();
     QVERIFY(serialWorker);
     QTRY_VERIFY_WITH_TIMEOUT(panelText("label_side_software_version") == "4242", kTimeoutMs);
 

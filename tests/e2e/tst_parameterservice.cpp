@@ -2,9 +2,9 @@
 // only a wait on the link it came from, and a stop asked of one table write is not the next one's.
 
 #include "core/protocolids.h"
+#include "link/imulinkworker.h"
 #include "link/parameterservice.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 #include "support/pagemessagelog.h"
 #include "support/simulatorlink.h"
 #include "support/testenvironment.h"
@@ -19,8 +19,8 @@ constexpr int kTimeoutMs = 10000;
 constexpr quint32 kIndex = 13;
 constexpr float kValue = 90.5f;
 
-WorkerThreadImu* servingWorker() {
-    return qobject_cast<WorkerThreadImu*>(SerialPortManager::instance()->worker());
+ImuLinkWorker* servingWorker() {
+    return qobject_cast<ImuLinkWorker*>(SerialPortManager::instance()->worker());
 }
 
 int entriesSent(const PageMessageLog& log) {
@@ -56,7 +56,7 @@ void TestParameterService::init() {
 void TestParameterService::anAcknowledgeAnswersOnlyItsOwnLink() {
     SimulatorLink other;
     QVERIFY(other.connect());
-    const QPointer<WorkerThreadImu> otherWorker = servingWorker();
+    const QPointer<ImuLinkWorker> otherWorker = servingWorker();
     QVERIFY(otherWorker);
     const std::shared_ptr<ParameterLinkState> otherState = otherWorker->parameterState();
     // The link opened last serves the pages: the service speaks to this one, whose module

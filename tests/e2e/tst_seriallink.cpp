@@ -638,8 +638,8 @@ void TestSerialLink::anOpenReportedAsFailedLeavesThePortClosed() {
     link.worker()->context()->setConfig(config);
     link.worker()->context()->openRequested = false; // the panel withdrew its request meanwhile
     int state = -1;
-    connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
-    link.start(&WorkerThread::slot_open_serial_port);
+    connect(link.worker(), &LinkWorker::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+    link.start(&LinkWorker::slot_open_serial_port);
     QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialOpenFailed), kTimeoutMs);
     QVERIFY(!link.worker()->isSerialOpen());
 }
@@ -657,8 +657,8 @@ void TestSerialLink::aWaitingSequenceEndsWhenTheThreadStops() {
     link.worker()->context()->setConfig(config);
     link.worker()->context()->openRequested = true;
     int state = -1;
-    connect(link.worker(), &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
-    link.start(&WorkerThread::slot_open_serial_port);
+    connect(link.worker(), &LinkWorker::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+    link.start(&LinkWorker::slot_open_serial_port);
     QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialOpened), kTimeoutMs);
 
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::ReadParams);

@@ -4,8 +4,8 @@
 // the link listening again after every ending.
 
 #include "core/protocolids.h"
+#include "link/linkworker.h"
 #include "link/senddatahandlemanager.h"
-#include "link/workerthread.h"
 #include "support/servedlink.h"
 #include "support/testenvironment.h"
 #include "support/upgraderig.h"
@@ -307,7 +307,7 @@ void TestSerialUpgrade::outsideWritesWaitForTheEnd() {
     rig.start(UpgradeMode::Serial, rig.writeFirmware(plain));
     QVERIFY(PageMessageLog::waitFor([&rig] { return rig.anyText("正在升级..."); }, 60000));
     // The assistant's send (a hub signal to the worker) and a page's raw command.
-    WorkerThread* worker = rig.worker();
+    LinkWorker* worker = rig.worker();
     QMetaObject::invokeMethod(
         worker, [worker] { worker->slot_send_data(QByteArray("OUTSIDE-BYTES")); }, Qt::QueuedConnection);
     Q_EMIT SendDataHandleManager::instance()->SignalSendMessageToIMU(WorkerMessage::SendBytes,

@@ -8,7 +8,7 @@
 #include "core/ahrsrow.h"
 #include "core/protocolids.h"
 #include "core/recorddecoder.h"
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"

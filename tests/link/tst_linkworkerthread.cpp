@@ -32,15 +32,15 @@ void TestLinkWorkerThread::stopDeletesTheWorker_data() {
 void TestLinkWorkerThread::stopDeletesTheWorker() {
     QFETCH(bool, started);
     LinkWorkerThread link;
-    QPointer<WorkerThread> worker = link.worker();
+    QPointer<LinkWorker> worker = link.worker();
     QVERIFY(worker);
     QThread* deletedIn = nullptr;
     connect(worker, &QObject::destroyed, [&deletedIn] { deletedIn = QThread::currentThread(); });
     if (started) {
         // Closing a port never opened is harmless and reports "closed" from the worker's thread.
         int state = -1;
-        connect(worker, &WorkerThread::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
-        link.start(&WorkerThread::slot_close_serial_port);
+        connect(worker, &LinkWorker::SignalSerialIsOpen, this, [&state](SerialState s) { state = s; });
+        link.start(&LinkWorker::slot_close_serial_port);
         QTRY_COMPARE_WITH_TIMEOUT(state, int(SerialClosed), kTimeoutMs);
     }
 
@@ -54,7 +54,7 @@ void TestLinkWorkerThread::stopDeletesTheWorker() {
 
 // A queued call to one of these would carry a pointer that may be gone when it runs.
 void TestLinkWorkerThread::rawBufferSendsAreNoSlots() {
-    const QMetaObject& worker = WorkerThread::staticMetaObject;
+    const QMetaObject& worker = LinkWorker::staticMetaObject;
     QCOMPARE(worker.indexOfMethod("slot_send_data(uint8_t*,uint)"), -1);
     QCOMPARE(worker.indexOfMethod("PCan_Send(uint8_t*,uint)"), -1);
     QVERIFY(worker.indexOfSlot("slot_send_data(QByteArray)") >= 0); // buffers cross threads as copies

@@ -1,8 +1,8 @@
 // The port hub: binding the first worker only, the worker that serves the pages as links open
 // and close, and the port list with virtual ports.
 
+#include "link/imulinkworker.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -22,8 +22,8 @@ void TestSerialPortManager::firstWorkerStaysBound() {
     QVERIFY(!hub->worker());
     hub->sendBytes("ignored"); // nothing bound: nothing happens
 
-    auto first = std::make_unique<WorkerThreadImu>();
-    WorkerThreadImu second;
+    auto first = std::make_unique<ImuLinkWorker>();
+    ImuLinkWorker second;
     hub->bindWorker(first.get());
     hub->bindWorker(&second);
     QCOMPARE(hub->worker(), first.get());
@@ -32,7 +32,7 @@ void TestSerialPortManager::firstWorkerStaysBound() {
     first.reset();
     QVERIFY(!hub->worker());
     hub->bindWorker(&second);
-    QCOMPARE(hub->worker(), static_cast<WorkerThread*>(&second));
+    QCOMPARE(hub->worker(), static_cast<LinkWorker*>(&second));
 }
 
 void TestSerialPortManager::theLinkOpenedLastServes_data() {
@@ -51,17 +51,17 @@ void TestSerialPortManager::theLinkOpenedLastServes() {
     QFETCH(QStringList, steps);
     QFETCH(int, serving);
     SerialPortManager* hub = SerialPortManager::instance();
-    auto bystander = std::make_unique<WorkerThreadImu>();
+    auto bystander = std::make_unique<ImuLinkWorker>();
     {
-        WorkerThreadImu workers[2];
+        ImuLinkWorker workers[2];
         for (const QString& step : steps) {
-            WorkerThread* worker = &workers[step.mid(1).toInt()];
+            LinkWorker* worker = &workers[step.mid(1).toInt()];
             if (step.startsWith('+'))
                 hub->linkOpened(worker);
             else
                 hub->linkClosed(worker);
         }
-        QCOMPARE(hub->worker(), static_cast<WorkerThread*>(&workers[serving]));
+        QCOMPARE(hub->worker(), static_cast<LinkWorker*>(&workers[serving]));
         QVERIFY(hub->servesPageRequests(&workers[serving]));
         QVERIFY(!hub->servesPageRequests(&workers[1 - serving]));
         QVERIFY(!hub->servesPageRequests(bystander.get()));

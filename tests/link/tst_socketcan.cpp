@@ -2,8 +2,8 @@
 // and in what state, that a channel on an interface that is down is refused before connecting,
 // with the command that brings it up, and that one taken down while open says so.
 
+#include "link/canadapter.h"
 #include "link/canadapterprobe.h"
-#include "link/pcanbasic.h"
 #include "link/socketcaninterfaces.h"
 #include "support/netclasscandevice.h"
 #include "support/netclassdir.h"

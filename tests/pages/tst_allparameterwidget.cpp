@@ -6,11 +6,11 @@
 #include "core/parameterfile.h"
 #include "core/parameternames.h"
 #include "core/protocolids.h"
+#include "link/imulinkworker.h"
 #include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
-#include "link/workerthreadimu.h"
 #include "modulesimulator.h"
 #include "pages/paramtable/allparameterwidget.h"
 #include "support/pagemessagelog.h"
@@ -41,7 +41,7 @@ const QString kWriteDone = QStringLiteral("发送参数完毕，写入flash成�
 
 // Whether the link serving the page was told to stop its table transfer.
 bool transferStopAsked() {
-    const auto* worker = qobject_cast<const WorkerThreadImu*>(SerialPortManager::instance()->worker());
+    const auto* worker = qobject_cast<const ImuLinkWorker*>(SerialPortManager::instance()->worker());
     return worker && worker->parameterState()->abortTransfer;
 }
 

@@ -1,6 +1,6 @@
 #include "netclasscandevice.h"
 
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 
 #include <QFile>
 

@@ -56,11 +56,11 @@ bool UpgradeRig::open() {
     // The pages ask the hub whether a serial port is open, as they do for a panel's link.
     SerialPortManager::instance()->addLink(m_link->worker()->context());
     int state = -1;
-    QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
+    QObject::connect(m_link->worker(), &LinkWorker::SignalSerialIsOpen, m_sim.get(),
                      [&state](SerialState s) { state = s; });
-    m_link->start(&WorkerThread::slot_open_serial_port);
+    m_link->start(&LinkWorker::slot_open_serial_port);
     const bool opened = PageMessageLog::waitFor([&state] { return state != -1; }, 10000);
-    QObject::disconnect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(), nullptr);
+    QObject::disconnect(m_link->worker(), &LinkWorker::SignalSerialIsOpen, m_sim.get(), nullptr);
     return opened && state == SerialOpened;
 }
 
@@ -77,17 +77,17 @@ void UpgradeRig::cancel() {
         m_run->cancel();
 }
 
-WorkerThread* UpgradeRig::worker() const {
+LinkWorker* UpgradeRig::worker() const {
     return m_link ? m_link->worker() : nullptr;
 }
 
 bool UpgradeRig::closePort() {
     int state = -1;
-    QObject::connect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(),
+    QObject::connect(m_link->worker(), &LinkWorker::SignalSerialIsOpen, m_sim.get(),
                      [&state](SerialState s) { state = s; });
-    QMetaObject::invokeMethod(m_link->worker(), &WorkerThread::slot_close_serial_port, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_link->worker(), &LinkWorker::slot_close_serial_port, Qt::QueuedConnection);
     const bool closed = PageMessageLog::waitFor([&state] { return state == SerialClosed; }, 10000);
-    QObject::disconnect(m_link->worker(), &WorkerThread::SignalSerialIsOpen, m_sim.get(), nullptr);
+    QObject::disconnect(m_link->worker(), &LinkWorker::SignalSerialIsOpen, m_sim.get(), nullptr);
     return closed;
 }
 

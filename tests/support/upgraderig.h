@@ -14,7 +14,7 @@
 #include <memory>
 
 class LinkWorkerThread;
-class WorkerThread;
+class LinkWorker;
 
 struct UpgradeReport {
     quint32 finished = 0;
@@ -49,7 +49,7 @@ public:
     // Closes the link's serial port, as its panel does, and waits until it is closed.
     bool closePort();
     // The link's worker, for writes that reach it as the hubs' signals do.
-    WorkerThread* worker() const;
+    LinkWorker* worker() const;
     // Every page message since the last start.
     const PageMessageLog& log() const { return m_log; }
     // Answers a batch run's question whether the modules found are right (1 yes, -1 no).

@@ -3,8 +3,8 @@
 
 #include "core/log.h"
 #include "core/threadstop.h"
+#include "link/canadapter.h"
 #include "link/modulelink.h"
-#include "link/pcanbasic.h"
 #include "link/serialopenfailure.h"
 #include "platform/canplugin.h"
 
@@ -138,7 +138,7 @@ bool LinkSession::deviceGone() const {
     return m_link->deviceGone();
 }
 
-WorkerThread* LinkSession::worker() const {
+LinkWorker* LinkSession::worker() const {
     return m_link->worker();
 }
 

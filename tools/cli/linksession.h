@@ -12,7 +12,7 @@
 #include <memory>
 
 class ModuleLink;
-class WorkerThread;
+class LinkWorker;
 
 // Takes the connection options of one link out of args (--serial PORT --baud N, or --can
 // CHANNEL --bitrate CODE --id ID, and --plugin NAME; numbers decimal or 0x-hexadecimal).
@@ -38,7 +38,7 @@ public:
     bool deviceGone() const;
 
     // The link's worker, once open.
-    WorkerThread* worker() const;
+    LinkWorker* worker() const;
     ModuleLink& link() const { return *m_link; }
 
     // SIGINT or SIGTERM arrived.

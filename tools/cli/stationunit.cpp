@@ -13,10 +13,10 @@
 #include "core/versiontext.h"
 #include "link/benchcalibrator.h"
 #include "link/goldenapply.h"
+#include "link/linkworker.h"
 #include "link/parameterservice.h"
 #include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
-#include "link/workerthread.h"
 
 #include <QFile>
 #include <cmath>
@@ -349,7 +349,7 @@ bool StationUnit::selfTest(LinkSession& session) {
                          }
                      });
     if (m_link.can) {
-        QObject::connect(session.worker(), &WorkerThread::SignalPcanDataToFile, &receiver,
+        QObject::connect(session.worker(), &LinkWorker::SignalPcanDataToFile, &receiver,
                          [&](AhrsData d, int16_t index) {
                              if (counting)
                                  analysis.add(d, quint16(index));

@@ -5,8 +5,8 @@
 // second and third sub-pages. The rules live in FirmwareUpgradeForm; this is their view.
 
 #include "firmwareupgradeform.h"
+#include "link/canadapter.h"
 #include "link/flashcontrol.h"
-#include "link/pcanbasic.h"
 #include "upgradeparamkeeper.h"
 
 #include <QVariant>

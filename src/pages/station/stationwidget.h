@@ -4,7 +4,7 @@
 // and stop, the shift's figures with its last units, and the report export. The logic lives in
 // StationForm; this is its view.
 
-#include "link/pcanbasic.h"
+#include "link/canadapter.h"
 #include "stationform.h"
 
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "pcanbasic.h"
+#include "canadapter.h"
 
 #include "socketcaninterfaces.h"
 

@@ -1,4 +1,4 @@
-#include "workerthreadimu.h"
+#include "imulinkworker.h"
 
 #include "acknowledgedsend.h"
 #include "measurementmessages.h"
@@ -73,24 +73,24 @@ int paramPosition(quint32 index) {
 }
 
 QString imuTr(const char* text) {
-    return QCoreApplication::translate("WorkerThreadImu", text);
+    return QCoreApplication::translate("ImuLinkWorker", text);
 }
 
 // The name a parameter's status texts use; empty for parameters without texts.
 QString parameterStatusName(quint32 index) {
     switch (index) {
     case 25:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "初始数据流状态"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "初始数据流状态"));
     case 3:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "波特率"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "波特率"));
     case 21:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "更新率"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "更新率"));
     case 31:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "滤波器"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "滤波器"));
     case 5:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "自动扣零偏"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "自动扣零偏"));
     case 4:
-        return imuTr(QT_TRANSLATE_NOOP("WorkerThreadImu", "安装偏差角"));
+        return imuTr(QT_TRANSLATE_NOOP("ImuLinkWorker", "安装偏差角"));
     default:
         return QString();
     }
@@ -101,10 +101,10 @@ QString statusText(bool set, quint32 index, bool ok) {
     const QString name = parameterStatusName(index);
     if (name.isEmpty())
         return QString();
-    const char* const texts[2][2] = {{QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：获取%1失败"),
-                                      QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：获取%1成功")},
-                                     {QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：设置%1失败"),
-                                      QT_TRANSLATE_NOOP("WorkerThreadImu", "状态：设置%1成功")}};
+    const char* const texts[2][2] = {{QT_TRANSLATE_NOOP("ImuLinkWorker", "状态：获取%1失败"),
+                                      QT_TRANSLATE_NOOP("ImuLinkWorker", "状态：获取%1成功")},
+                                     {QT_TRANSLATE_NOOP("ImuLinkWorker", "状态：设置%1失败"),
+                                      QT_TRANSLATE_NOOP("ImuLinkWorker", "状态：设置%1成功")}};
     return imuTr(texts[set][ok]).arg(name);
 }
 
@@ -137,10 +137,10 @@ int recordingMessage(RecordingFiles::Slot slot) {
 
 } // namespace
 
-WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
+ImuLinkWorker::ImuLinkWorker(QObject* parent) : LinkWorker(parent) {
     connect(SendDataHandleManager::instance(), &SendDataHandleManager::SignalSendMessageToIMU, this,
-            &WorkerThreadImu::SendMessageToIMU);
-    connect(this, &WorkerThread::SignalPcanDataToFile, this, &WorkerThreadImu::PCanWriteFile);
+            &ImuLinkWorker::SendMessageToIMU);
+    connect(this, &LinkWorker::SignalPcanDataToFile, this, &ImuLinkWorker::PCanWriteFile);
     m_recordings.setFailureHandler(
         [this](RecordingFiles::Slot slot, const QString& path, const QString& reason) {
             LOG_WARN() << "recording stopped:" << path << reason;
@@ -150,24 +150,24 @@ WorkerThreadImu::WorkerThreadImu(QObject* parent) : WorkerThread(parent) {
     m_recordings.setSidecarSource([this] { return sidecar(); });
 }
 
-WorkerThreadImu::~WorkerThreadImu() {
-    LOG_DEBUG() << "WorkerThreadImu::~WorkerThreadImu";
+ImuLinkWorker::~ImuLinkWorker() {
+    LOG_DEBUG() << "ImuLinkWorker::~ImuLinkWorker";
 }
 
-void WorkerThreadImu::PrintParseState() {
+void ImuLinkWorker::PrintParseState() {
     LOG_DEBUG() << "m_parse.state = " << m_parse.state() << "\tm_parse.id = " << m_parse.id()
                 << "\tm_parse.length = " << m_parse.length();
 }
 
-void WorkerThreadImu::ParseByte(quint8 byte) {
+void ImuLinkWorker::ParseByte(quint8 byte) {
     parse(&byte, 1);
 }
 
-void WorkerThreadImu::parseBytes(const QByteArray& bytes) {
+void ImuLinkWorker::parseBytes(const QByteArray& bytes) {
     parse(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
 }
 
-void WorkerThreadImu::parse(const quint8* data, int count) {
+void ImuLinkWorker::parse(const quint8* data, int count) {
     const RecvDataHandleManager::Batch batch;
     m_parse.feed(data, count, [this](FrameParser::Result result) {
         if (result == FrameParser::FrameReady) {
@@ -179,12 +179,12 @@ void WorkerThreadImu::parse(const quint8* data, int count) {
     });
 }
 
-void WorkerThreadImu::notifyStatus(const QString& text) {
+void ImuLinkWorker::notifyStatus(const QString& text) {
     if (!text.isEmpty())
         Q_EMIT NotifyMsgManager::instance()->LogMsgParamConfig(0, QStringList{text});
 }
 
-void WorkerThreadImu::slot_on_read_data() {
+void ImuLinkWorker::slot_on_read_data() {
     if (!m_serial_ptr)
         return;
     const QByteArray bytes = m_serial_ptr->readAll();
@@ -200,7 +200,7 @@ void WorkerThreadImu::slot_on_read_data() {
 
 // ---- Frames ----
 
-void WorkerThreadImu::DispatchFrame() {
+void ImuLinkWorker::DispatchFrame() {
     const quint8* payload = m_parse.payload();
     const quint32 length = m_parse.length();
     const quint16 id = m_parse.id();
@@ -245,20 +245,20 @@ void WorkerThreadImu::DispatchFrame() {
     }
 }
 
-void WorkerThreadImu::storeUpgradeReply(quint16 id, const quint8* payload, quint32 length) {
+void ImuLinkWorker::storeUpgradeReply(quint16 id, const quint8* payload, quint32 length) {
     if (UpgradeReplies::store(m_replySlots, id, payload, length) && id == DeviceMessage::BootReply) {
         LOG_DEBUG() << "接收到的同步指令: " << m_replySlots.result;
     }
 }
 
-void WorkerThreadImu::onAhrsFrame(const quint8* payload, quint32 length) {
+void ImuLinkWorker::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
     m_context->integrity.addRecord(m_ahrs.time_us);
     m_recordings.countRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
 }
 
-void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
+void ImuLinkWorker::onVersion(const quint8* payload, quint32 length) {
     if (!m_versionReceived) {
         stopVersionTimers();
         LOG_INFO() << "第一次收到了版本信息,关闭查询版本信息定时器和超时定时器";
@@ -270,7 +270,7 @@ void WorkerThreadImu::onVersion(const quint8* payload, quint32 length) {
     postToPages(PageMessage::Version, QVariant::fromValue(m_version), QVariant());
 }
 
-RecordingSidecar WorkerThreadImu::sidecar() const {
+RecordingSidecar ImuLinkWorker::sidecar() const {
     RecordingSidecar s;
     s.serialNumber = m_context->serialNumber();
     if (m_versionReceived)
@@ -286,7 +286,7 @@ RecordingSidecar WorkerThreadImu::sidecar() const {
     return s;
 }
 
-void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
+void ImuLinkWorker::onParameterMessage(float value, quint32 index) {
     slot_send_cmd_ack(Command::Ack, Command::WriteTableEntry, quint16(index));
     if (m_tableTransfer.isReading()) {
         m_tableTransfer.takeEntry(value, index);
@@ -302,7 +302,7 @@ void WorkerThreadImu::onParameterMessage(float value, quint32 index) {
         postToPages(PageMessage::ParamSet, QVariant::fromValue(m_params), 0);
 }
 
-void WorkerThreadImu::onAck(quint16 command, quint16 result) {
+void ImuLinkWorker::onAck(quint16 command, quint16 result) {
     m_ack.set(command, result);
     m_tableTransfer.onAck(command, result);
     m_parameterState->ack.set(command, result);
@@ -328,7 +328,7 @@ bool startsWaitingSequence(int id) {
 }
 } // namespace
 
-void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
+void ImuLinkWorker::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
     // Every worker hears the pages; only the one serving them answers.
     if (!SerialPortManager::instance()->servesPageRequests(this))
         return;
@@ -356,7 +356,7 @@ void WorkerThreadImu::SendMessageToIMU(int id, QVariant var1, QVariant var2) {
     m_runningMessage = false;
 }
 
-void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& var2) {
+void ImuLinkWorker::runMessage(int id, const QVariant& var1, const QVariant& var2) {
     m_pacing = Pacing::fromEnvironment();
     switch (id) {
     case WorkerMessage::ReadParams:
@@ -408,8 +408,8 @@ void WorkerThreadImu::runMessage(int id, const QVariant& var1, const QVariant& v
     }
 }
 
-bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32 index, quint32 firstPauseMs,
-                                            int timeoutMs) {
+bool ImuLinkWorker::sendUntilAcknowledged(const QVariantList& command, quint32 index, quint32 firstPauseMs,
+                                          int timeoutMs) {
     m_parse.reset();
     AcknowledgedSend set;
     set.command = quint16(command.value(0).toUInt());
@@ -423,21 +423,21 @@ bool WorkerThreadImu::sendUntilAcknowledged(const QVariantList& command, quint32
     return set.run(m_ack);
 }
 
-bool WorkerThreadImu::getParameter(quint32 index) {
+bool ImuLinkWorker::getParameter(quint32 index) {
     const bool ok = sendUntilAcknowledged(longCommand(Command::GetParameter, 0, 0, index), index, 10, 3000);
     m_getFailures = ok ? 0 : m_getFailures + 1;
     notifyStatus(getStatusText(index, ok));
     return ok;
 }
 
-bool WorkerThreadImu::setParameter(float value, quint32 index) {
+bool ImuLinkWorker::setParameter(float value, quint32 index) {
     const bool ok =
         sendUntilAcknowledged(longCommand(Command::SetParameter, value, 0, index), index, 20, 10000);
     notifyStatus(setStatusText(index, ok));
     return ok;
 }
 
-void WorkerThreadImu::readData() {
+void ImuLinkWorker::readData() {
     m_tableTransfer.stopReading();
     m_receivedIndexes.clear();
     m_params = ImuParamData{};
@@ -453,7 +453,7 @@ void WorkerThreadImu::readData() {
     notifyStatus(successes == 6 ? tr("状态：读取数据成功") : tr("状态：读取数据失败"));
 }
 
-bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
+bool ImuLinkWorker::storeToFlash(int timeoutMs, int pauseMs) {
     m_parse.reset();
     AcknowledgedSend store;
     store.command = Command::StoreParams;
@@ -469,25 +469,25 @@ bool WorkerThreadImu::storeToFlash(int timeoutMs, int pauseMs) {
     return stored;
 }
 
-void WorkerThreadImu::writeData(const ImuParamData& data) {
+void ImuLinkWorker::writeData(const ImuParamData& data) {
     const std::pair<quint32, int> order[] = {{25, 9}, {3, 0}, {21, 8}, {31, 10}, {5, 1}, {4, 12}};
     for (const auto& [index, position] : order)
         setParameter(data.values[position], index);
     notifyStatus(storeToFlash(3000, 100) ? tr("状态：存储参数到flash成功") : tr("状态：存储参数到flash失败"));
 }
 
-void WorkerThreadImu::endRecordings() {
+void ImuLinkWorker::endRecordings() {
     for (int slot = 0; slot < RecordingFiles::SlotCount; ++slot) {
         m_recordings.switchRecording(RecordingFiles::Slot(slot), false, QString(), false);
         m_context->recording(RecordingFiles::Slot(slot)) = false;
     }
 }
 
-void WorkerThreadImu::switchRecording(RecordingFiles::Slot slot, bool on, const QString& path) {
+void ImuLinkWorker::switchRecording(RecordingFiles::Slot slot, bool on, const QString& path) {
     m_recordings.switchRecording(slot, on, path, slot == RecordingFiles::Main);
 }
 
-void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
+void ImuLinkWorker::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
     Q_UNUSED(index)
     // A serial link records its raw byte stream, which decodes back frame for frame; text
     // rows in the same file would break it. Rows are for CAN links, which have no such stream.
@@ -497,34 +497,34 @@ void WorkerThreadImu::PCanWriteFile(AhrsData ahrsdata, int16_t index) {
 
 // ---- The link, as the parameter table transfer sees it ----
 
-void WorkerThreadImu::sendLongCommand(quint16 id, float p1, quint32 p3) {
+void ImuLinkWorker::sendLongCommand(quint16 id, float p1, quint32 p3) {
     slot_send_cmd_long(longCommand(id, p1, 0, p3));
 }
 
-void WorkerThreadImu::sendLongCommands(quint16 id, int times, int pauseMs) {
+void ImuLinkWorker::sendLongCommands(quint16 id, int times, int pauseMs) {
     slot_send_cmd_longs(longCommand(id), quint8(times), quint32(pauseMs));
 }
 
-void WorkerThreadImu::pollPort() {
+void ImuLinkWorker::pollPort() {
     slot_on_read_data();
 }
 
-void WorkerThreadImu::postToPages(int id, const QVariant& var1, const QVariant& var2) {
+void ImuLinkWorker::postToPages(int id, const QVariant& var1, const QVariant& var2) {
     RecvDataHandleManager::instance()->postToPages(id, var1, var2);
 }
 
-void WorkerThreadImu::detachReader() {
+void ImuLinkWorker::detachReader() {
     disconnectDataReady();
 }
 
-void WorkerThreadImu::attachReader() {
+void ImuLinkWorker::attachReader() {
     if (m_serial_ptr)
         connectDataReady();
 }
 
 // ---- Firmware upgrade ----
 
-bool WorkerThreadImu::writesToLink(int id) {
+bool ImuLinkWorker::writesToLink(int id) {
     switch (id) {
     case WorkerMessage::SendCommand:
     case WorkerMessage::AhrsCommands:
@@ -543,7 +543,7 @@ bool WorkerThreadImu::writesToLink(int id) {
     }
 }
 
-void WorkerThreadImu::reattachReadersAfterUpgrade() {
+void ImuLinkWorker::reattachReadersAfterUpgrade() {
     m_upgradeActive = false;
     if (isSerialOpen()) {
         InitParseStatus();
@@ -555,7 +555,7 @@ void WorkerThreadImu::reattachReadersAfterUpgrade() {
         reattachCanReader();
 }
 
-void WorkerThreadImu::runUpgrade(const UpLoadData& request, FlashControlPtr control) {
+void ImuLinkWorker::runUpgrade(const UpLoadData& request, FlashControlPtr control) {
     // A run started without a control (a bare worker message) still has its own.
     if (!control)
         control = std::make_shared<FlashControl>();
@@ -603,29 +603,29 @@ void WorkerThreadImu::runUpgrade(const UpLoadData& request, FlashControlPtr cont
 
 // ---- The link, as the upgrade engine sees it ----
 
-void WorkerThreadImu::sendBytes(const QByteArray& bytes) {
+void ImuLinkWorker::sendBytes(const QByteArray& bytes) {
     writeSerial(bytes, true);
 }
 
-void WorkerThreadImu::sendLongFrame(const QByteArray& frame) {
-    WorkerThread::sendLongFrame(frame);
+void ImuLinkWorker::sendLongFrame(const QByteArray& frame) {
+    LinkWorker::sendLongFrame(frame);
 }
 
-void WorkerThreadImu::sendUserConfig(quint8 cmd, float param) {
+void ImuLinkWorker::sendUserConfig(quint8 cmd, float param) {
     writeSerial(frames::buildUserConfig(cmd, param, 0, 0), true);
 }
 
-bool WorkerThreadImu::waitForBytes(int ms) {
+bool ImuLinkWorker::waitForBytes(int ms) {
     if (!m_serial_ptr || !m_serial_ptr->isOpen())
         return false;
     return m_serial_ptr->bytesAvailable() > 0 || m_serial_ptr->waitForReadyRead(ms);
 }
 
-qint64 WorkerThreadImu::bytesAvailable() {
+qint64 ImuLinkWorker::bytesAvailable() {
     return m_serial_ptr && m_serial_ptr->isOpen() ? m_serial_ptr->bytesAvailable() : 0;
 }
 
-QByteArray WorkerThreadImu::readBytes(qint64 max) {
+QByteArray ImuLinkWorker::readBytes(qint64 max) {
     if (!m_serial_ptr || max <= 0)
         return QByteArray();
     const QByteArray bytes = m_serial_ptr->read(max);
@@ -633,24 +633,24 @@ QByteArray WorkerThreadImu::readBytes(qint64 max) {
     return bytes;
 }
 
-quint32 WorkerThreadImu::pendingFrameLength() {
+quint32 ImuLinkWorker::pendingFrameLength() {
     return m_parse.length();
 }
 
-void WorkerThreadImu::resetParser() {
+void ImuLinkWorker::resetParser() {
     InitParseStatus();
 }
 
-void WorkerThreadImu::setBaudRate(qint32 baud) {
+void ImuLinkWorker::setBaudRate(qint32 baud) {
     if (m_serial_ptr)
         m_serial_ptr->setBaudRate(baud);
 }
 
-void WorkerThreadImu::restartTimers() {
+void ImuLinkWorker::restartTimers() {
     startVersionTimers();
 }
 
-bool WorkerThreadImu::reopen(qint32 baud) {
+bool ImuLinkWorker::reopen(qint32 baud) {
     if (!m_serial_ptr)
         return false;
     m_serial_ptr->close();
@@ -664,11 +664,11 @@ bool WorkerThreadImu::reopen(qint32 baud) {
     return opened;
 }
 
-void WorkerThreadImu::closePort() {
+void ImuLinkWorker::closePort() {
     slot_close_serial_port();
 }
 
-QString WorkerThreadImu::linkError() {
+QString ImuLinkWorker::linkError() {
     if (!m_serial_ptr || !m_serial_ptr->isOpen())
         return tr("串口已关闭");
     switch (m_serial_ptr->error()) {

@@ -19,11 +19,11 @@ class QSerialPort;
 class QTimer;
 class PortLatency;
 
-class WorkerThread : public QObject {
+class LinkWorker : public QObject {
     Q_OBJECT
 public:
-    explicit WorkerThread(QObject* parent = nullptr);
-    ~WorkerThread() override;
+    explicit LinkWorker(QObject* parent = nullptr);
+    ~LinkWorker() override;
 
     // The link this worker serves: its configuration is read as the port or channel opens, its
     // figures are this worker's alone. Set before the worker's thread starts.

@@ -1,6 +1,6 @@
-#include "workerthread.h"
+#include "linkworker.h"
 
-#include "pcanbasic.h"
+#include "canadapter.h"
 #include "recvdatahandlemanager.h"
 
 #include "core/commonfunctions.h"
@@ -19,12 +19,12 @@ constexpr int kCanReadIntervalMs = 5;
 constexpr qint64 kBacklogSettleMs = 200;
 } // namespace
 
-WorkerThread::WorkerThread(QObject* parent) : QObject(parent) {
-    LOG_DEBUG() << "线程创建成功 WorkerThread";
+LinkWorker::LinkWorker(QObject* parent) : QObject(parent) {
+    LOG_DEBUG() << "线程创建成功 LinkWorker";
 }
 
-WorkerThread::~WorkerThread() {
-    LOG_DEBUG() << "WorkerThread::~WorkerThread";
+LinkWorker::~LinkWorker() {
+    LOG_DEBUG() << "LinkWorker::~LinkWorker";
     if (m_canOpen)
         pcan::uninitialize(m_canChannel);
     delete m_versionQueryTimer;
@@ -34,22 +34,22 @@ WorkerThread::~WorkerThread() {
     delete m_latency;
 }
 
-void WorkerThread::InitParseStatus() {
+void LinkWorker::InitParseStatus() {
     m_parse.reset();
-    LOG_DEBUG() << "WorkerThread::InitParseStatus" << m_parse.state();
+    LOG_DEBUG() << "LinkWorker::InitParseStatus" << m_parse.state();
 }
 
-bool WorkerThread::isSerialOpen() const {
+bool LinkWorker::isSerialOpen() const {
     return m_serial_ptr && m_serial_ptr->isOpen();
 }
 
-void WorkerThread::createVersionTimers(Transport transport) {
+void LinkWorker::createVersionTimers(Transport transport) {
     if (!m_versionQueryTimer) {
         m_versionQueryTimer = new QTimer;
         m_versionTimeoutTimer = new QTimer;
         m_versionTimeoutTimer->setSingleShot(true);
-        connect(m_versionQueryTimer, &QTimer::timeout, this, &WorkerThread::onVersionQueryTick);
-        connect(m_versionTimeoutTimer, &QTimer::timeout, this, &WorkerThread::onVersionTimeoutTick);
+        connect(m_versionQueryTimer, &QTimer::timeout, this, &LinkWorker::onVersionQueryTick);
+        connect(m_versionTimeoutTimer, &QTimer::timeout, this, &LinkWorker::onVersionTimeoutTick);
     }
     m_timerTransport = transport;
     if (transport == Transport::Can) {
@@ -61,7 +61,7 @@ void WorkerThread::createVersionTimers(Transport transport) {
     }
 }
 
-void WorkerThread::startVersionTimers() {
+void LinkWorker::startVersionTimers() {
     if (!m_versionQueryTimer)
         return;
     if (m_timerTransport == Transport::Serial && m_serial_ptr) {
@@ -75,14 +75,14 @@ void WorkerThread::startVersionTimers() {
     m_versionTimeoutTimer->start();
 }
 
-void WorkerThread::stopVersionTimers() {
+void LinkWorker::stopVersionTimers() {
     if (m_versionQueryTimer)
         m_versionQueryTimer->stop();
     if (m_versionTimeoutTimer)
         m_versionTimeoutTimer->stop();
 }
 
-void WorkerThread::onVersionQueryTick() {
+void LinkWorker::onVersionQueryTick() {
     sendLongFrame(frames::buildLongCommand(Command::Version, 0, 0, 0, 0, 0, 0));
     m_lastCmdId = Command::Version;
     if (m_timerTransport == Transport::Can)
@@ -91,7 +91,7 @@ void WorkerThread::onVersionQueryTick() {
         LOG_DEBUG() << "发送了版本信息";
 }
 
-void WorkerThread::onVersionTimeoutTick() {
+void LinkWorker::onVersionTimeoutTick() {
     if (!m_versionQueryTimer->isActive())
         return;
     m_versionQueryTimer->stop();
@@ -101,48 +101,48 @@ void WorkerThread::onVersionTimeoutTick() {
         LOG_DEBUG() << "超时,终止版本号请求";
 }
 
-void WorkerThread::connectDataReady() {
-    disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
-    connect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
+void LinkWorker::connectDataReady() {
+    disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &LinkWorker::slot_on_read_data);
+    connect(m_serial_ptr, &QSerialPort::readyRead, this, &LinkWorker::slot_on_read_data);
 }
 
-void WorkerThread::disconnectDataReady() {
+void LinkWorker::disconnectDataReady() {
     if (m_serial_ptr)
-        disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &WorkerThread::slot_on_read_data);
+        disconnect(m_serial_ptr, &QSerialPort::readyRead, this, &LinkWorker::slot_on_read_data);
 }
 
-void WorkerThread::detachReadersForUpgrade() {
+void LinkWorker::detachReadersForUpgrade() {
     disconnectDataReady();
     stopVersionTimers();
     if (m_canReadTimer) {
-        disconnect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+        disconnect(m_canReadTimer, &QTimer::timeout, this, &LinkWorker::readCAN);
         m_canReadTimer->stop();
     }
 }
 
-void WorkerThread::slot_restore_baud_rate() {
+void LinkWorker::slot_restore_baud_rate() {
     const qint32 baud = m_context->config().baud;
     if (m_serial_ptr && m_serial_ptr->isOpen() && baud > 0)
         m_serial_ptr->setBaudRate(baud);
 }
 
-void WorkerThread::reattachCanReader() {
+void LinkWorker::reattachCanReader() {
     if (!m_canOpen || !m_canReadTimer)
         return;
-    disconnect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
-    connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+    disconnect(m_canReadTimer, &QTimer::timeout, this, &LinkWorker::readCAN);
+    connect(m_canReadTimer, &QTimer::timeout, this, &LinkWorker::readCAN);
     InitParseStatus();
     m_versionReceived = false;
     startVersionTimers();
     m_canReadTimer->start(kCanReadIntervalMs);
 }
 
-void WorkerThread::readAndDiscardPending() {
+void LinkWorker::readAndDiscardPending() {
     m_serial_ptr->readAll();
     m_serial_ptr->clear();
 }
 
-void WorkerThread::slot_open_serial_port() {
+void LinkWorker::slot_open_serial_port() {
     const LinkConfig config = m_context->config();
     const QString portName = config.port;
     const qint32 baud = config.baud;
@@ -200,7 +200,7 @@ void WorkerThread::slot_open_serial_port() {
     Q_EMIT SignalSerialIsOpen(SerialOpened);
 }
 
-void WorkerThread::slot_close_serial_port() {
+void LinkWorker::slot_close_serial_port() {
     if (m_serial_ptr && m_serial_ptr->isOpen()) {
         LOG_DEBUG() << "CloseSerialPort 关闭串口";
         if (m_versionQueryTimer && m_versionQueryTimer->isActive()) {
@@ -215,21 +215,21 @@ void WorkerThread::slot_close_serial_port() {
     Q_EMIT SignalSerialIsOpen(SerialClosed);
 }
 
-void WorkerThread::slot_auto_connection_serial_port(bool status) {
+void LinkWorker::slot_auto_connection_serial_port(bool status) {
     if (m_serial_ptr && !status)
         slot_close_serial_port();
     else
         slot_open_serial_port();
 }
 
-bool WorkerThread::refusedDuringUpgrade() const {
+bool LinkWorker::refusedDuringUpgrade() const {
     if (m_upgradeActive) {
         LOG_INFO() << "upgrade running, outside write refused";
     }
     return m_upgradeActive;
 }
 
-void WorkerThread::slot_send_cmd_long(QVariantList values) {
+void LinkWorker::slot_send_cmd_long(QVariantList values) {
     if (refusedDuringUpgrade())
         return;
     if (values.size() < 7) {
@@ -244,7 +244,7 @@ void WorkerThread::slot_send_cmd_long(QVariantList values) {
     m_lastCmdId = cmdId;
 }
 
-void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times, uint32_t sleep_times) {
+void LinkWorker::slot_send_cmd_longs(QVariantList values, uint8_t times, uint32_t sleep_times) {
     if (refusedDuringUpgrade())
         return;
     LOG_DEBUG() << "SendCmdLongs cmdId = " << (values.isEmpty() ? QVariant() : values[0]).toInt();
@@ -254,58 +254,58 @@ void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times, uint3
     }
 }
 
-void WorkerThread::slot_send_cmd_longs(QVariantList values, uint8_t times) {
+void LinkWorker::slot_send_cmd_longs(QVariantList values, uint8_t times) {
     slot_send_cmd_longs(values, times, 500);
 }
 
-void WorkerThread::slot_send_cmd_longs(QVariantList values) {
+void LinkWorker::slot_send_cmd_longs(QVariantList values) {
     slot_send_cmd_longs(values, 10, 500);
 }
 
-void WorkerThread::slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result) {
+void LinkWorker::slot_send_cmd_ack(uint16_t cmd_id, uint16_t ack_id, uint16_t result) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(frames::buildAck(cmd_id, ack_id, result), false);
 }
 
-void WorkerThread::slot_send_user_config(uint8_t cmd, float param, short rev1, uint8_t rev2) {
+void LinkWorker::slot_send_user_config(uint8_t cmd, float param, short rev1, uint8_t rev2) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(frames::buildUserConfig(cmd, param, rev1, rev2), true);
 }
 
-void WorkerThread::slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4,
-                                    uint16_t cm5, uint16_t cm6) {
+void LinkWorker::slot_send_bl_cmd(uint16_t cmd, uint16_t cm1, uint16_t cm2, uint16_t cm3, uint16_t cm4,
+                                  uint16_t cm5, uint16_t cm6) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(frames::buildBootloaderCommand(cmd, cm1, cm2, cm3, cm4, cm5, cm6), true);
 }
 
-void WorkerThread::slot_send_data(uint8_t c) {
+void LinkWorker::slot_send_data(uint8_t c) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(QByteArray(1, char(c)), true);
 }
 
-void WorkerThread::slot_send_data(uint8_t* p, uint count) {
+void LinkWorker::slot_send_data(uint8_t* p, uint count) {
     if (count == 0)
         return;
     writeSerial(QByteArray(reinterpret_cast<const char*>(p), int(count)), true);
 }
 
-void WorkerThread::slot_send_data(QByteArray ba) {
+void LinkWorker::slot_send_data(QByteArray ba) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(ba, false);
 }
 
-void WorkerThread::slot_send_data(QString str) {
+void LinkWorker::slot_send_data(QString str) {
     if (refusedDuringUpgrade())
         return;
     writeSerial(str.toLatin1(), false);
 }
 
-bool WorkerThread::writeSerial(const QByteArray& bytes, bool flush) {
+bool LinkWorker::writeSerial(const QByteArray& bytes, bool flush) {
     QMutexLocker lock(&m_writeMutex);
     if (!m_serial_ptr || !m_serial_ptr->isOpen() || !m_serial_ptr->isWritable()) {
         LOG_DEBUG() << "m_pSerialPort not write";
@@ -320,14 +320,14 @@ bool WorkerThread::writeSerial(const QByteArray& bytes, bool flush) {
     return true;
 }
 
-void WorkerThread::sendLongFrame(const QByteArray& frame) {
+void LinkWorker::sendLongFrame(const QByteArray& frame) {
     if (m_canOpen)
         PCan_Send(reinterpret_cast<uint8_t*>(const_cast<char*>(frame.constData())), uint(frame.size()));
     else
         writeSerial(frame, true);
 }
 
-void WorkerThread::PCan_Send(uint8_t* p, uint count) {
+void LinkWorker::PCan_Send(uint8_t* p, uint count) {
     const QByteArray bytes(reinterpret_cast<const char*>(p), int(count));
     for (const QByteArray& piece : frames::cutForCan(bytes)) {
         TPCANMsg message;
@@ -339,7 +339,7 @@ void WorkerThread::PCan_Send(uint8_t* p, uint count) {
         const TPCANStatus status = pcan::write(m_canChannel, message);
         if (status == pcan::kNetworkDown) {
             // Every later write would fail the same way: the link ends, once the caller is done.
-            QMetaObject::invokeMethod(this, &WorkerThread::closeDownNetwork, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &LinkWorker::closeDownNetwork, Qt::QueuedConnection);
             return;
         }
         if (status != pcan::kOk)
@@ -348,7 +348,7 @@ void WorkerThread::PCan_Send(uint8_t* p, uint count) {
     }
 }
 
-bool WorkerThread::openCanChannel() {
+bool LinkWorker::openCanChannel() {
     const LinkConfig config = m_context->config();
     m_canChannel = config.channel;
     m_canBaudCode = config.bitrateCode;
@@ -357,11 +357,11 @@ bool WorkerThread::openCanChannel() {
     return m_canOpen;
 }
 
-void WorkerThread::slot_connection_to_pcan() {
+void LinkWorker::slot_connection_to_pcan() {
     createVersionTimers(Transport::Can);
     if (!m_canReadTimer) {
         m_canReadTimer = new QTimer;
-        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+        connect(m_canReadTimer, &QTimer::timeout, this, &LinkWorker::readCAN);
     }
     const bool opened = openCanChannel();
     CommonFunctions::delayMs(10);
@@ -376,11 +376,11 @@ void WorkerThread::slot_connection_to_pcan() {
     m_canReadTimer->start(kCanReadIntervalMs);
 }
 
-void WorkerThread::slot_open_pcan_port() {
+void LinkWorker::slot_open_pcan_port() {
     createVersionTimers(Transport::Can);
     if (!m_canReadTimer) {
         m_canReadTimer = new QTimer;
-        connect(m_canReadTimer, &QTimer::timeout, this, &WorkerThread::readCAN);
+        connect(m_canReadTimer, &QTimer::timeout, this, &LinkWorker::readCAN);
     }
     if (m_canOpen) {
         Q_EMIT SignalPCanIsOpen(CanOpened);
@@ -401,7 +401,7 @@ void WorkerThread::slot_open_pcan_port() {
     Q_EMIT SignalPCanIsOpen(CanOpened);
 }
 
-void WorkerThread::slot_close_pcan_port() {
+void LinkWorker::slot_close_pcan_port() {
     pcan::reset(m_canChannel);
     LOG_DEBUG() << "slot_close_pcan_port 关闭pcan ";
     releaseCanChannel();
@@ -409,7 +409,7 @@ void WorkerThread::slot_close_pcan_port() {
     qDebug() << "close ";
 }
 
-void WorkerThread::releaseCanChannel() {
+void LinkWorker::releaseCanChannel() {
     if (m_versionQueryTimer && m_versionQueryTimer->isActive()) {
         m_versionQueryTimer->stop();
         LOG_DEBUG() << "关闭查询版本的信息定时器 ";
@@ -425,7 +425,7 @@ void WorkerThread::releaseCanChannel() {
     m_versionReceived = true;
 }
 
-void WorkerThread::readCAN() {
+void LinkWorker::readCAN() {
     TPCANMsg message;
     TPCANStatus status;
     {
@@ -449,7 +449,7 @@ void WorkerThread::readCAN() {
         qDebug().noquote() << "CAN read error:" << QStringLiteral("0x%1").arg(status, 0, 16);
 }
 
-void WorkerThread::closeDownNetwork() {
+void LinkWorker::closeDownNetwork() {
     if (!m_canOpen)
         return;
     LOG_WARN() << pcan::openRefusal(m_canChannel, m_canBaudCode);
@@ -457,7 +457,7 @@ void WorkerThread::closeDownNetwork() {
     Q_EMIT SignalPCanIsOpen(CanLost);
 }
 
-void WorkerThread::handleCANMessage(TPCANMsg msg) {
+void LinkWorker::handleCANMessage(TPCANMsg msg) {
     const int length = qMin<int>(msg.LEN, 8);
     m_context->recvBytes += quint64(length);
     if (msg.ID == frames::kTunnelCanId) {

@@ -5,11 +5,11 @@
 // transfer and the recording files are classes of their own that it owns and feeds.
 // Runs in the link worker's thread.
 
+#include "linkworker.h"
 #include "parameterlinkstate.h"
 #include "paramtabletransfer.h"
 #include "recordingfiles.h"
 #include "upgradeengine.h"
-#include "workerthread.h"
 
 #include "core/pacing.h"
 
@@ -18,11 +18,11 @@
 #include <QVariant>
 #include <memory>
 
-class WorkerThreadImu : public WorkerThread, private ParamTableTransfer::Link, private UpgradeEngine::Link {
+class ImuLinkWorker : public LinkWorker, private ParamTableTransfer::Link, private UpgradeEngine::Link {
     Q_OBJECT
 public:
-    explicit WorkerThreadImu(QObject* parent = nullptr);
-    ~WorkerThreadImu() override;
+    explicit ImuLinkWorker(QObject* parent = nullptr);
+    ~ImuLinkWorker() override;
 
     void ParseByte(quint8 byte) override;
     // The bytes of one read, in order; frames complete and are dispatched on the way.
