@@ -67,6 +67,7 @@ void WorkerThreadUpdate::reportRefusal() {
 void WorkerThreadUpdate::slot_start_upgrade() {
     if (m_downloading)
         return;
+    m_cancelled = false;
     const QString problem = m_settings.problem();
     if (!problem.isEmpty()) {
         Q_EMIT SignalUpdateFailed(problem);
@@ -75,7 +76,11 @@ void WorkerThreadUpdate::slot_start_upgrade() {
     if (m_offer.files.isEmpty()) {
         // The offer may still be on its way: one more check, answered within half a second.
         slot_check_upgrade();
+        // The wait delivers queued calls: a cancel that arrives meanwhile must not be followed by a
+        // download nobody waits for, whose files would stay behind.
         CommonFunctions::delayMs(500);
+        if (m_cancelled)
+            return;
         if (m_offer.files.isEmpty()) {
             Q_EMIT SignalChangeProgress(-1);
             return;
@@ -125,6 +130,7 @@ void WorkerThreadUpdate::downloadFinished(UpdateClient::Fault fault) {
 }
 
 void WorkerThreadUpdate::slot_cancel_update() {
+    m_cancelled = true;
     m_downloading = false;
     if (m_client)
         m_client->cancel();

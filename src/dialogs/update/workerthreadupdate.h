@@ -51,6 +51,8 @@ private:
     QString m_reportedRefusal;
 
     bool m_downloading = false;
+    // The dialog closed while "升级" waited for the offer: the start ends there.
+    bool m_cancelled = false;
     // A running download's files; removed unless the download passed its checks.
     std::unique_ptr<QTemporaryDir> m_downloadDir;
 };
