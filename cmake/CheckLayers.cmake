@@ -20,7 +20,7 @@ set(allowed_src/app "core;platform;link;station;widgets;pages;dialogs;app")
 set(allowed_tools/module-sim "core")
 set(allowed_tools/cli "core;platform;link;station")
 set(layer_folders core platform link station widgets pages dialogs app)
-set(worker_headers "link/workerthread.h;link/workerthreadimu.h")
+set(worker_headers "link/linkworker.h;link/imulinkworker.h")
 
 set(violations "")
 foreach(area src/core src/platform src/link src/station src/widgets src/pages src/dialogs src/app
