@@ -49,6 +49,10 @@ const char kRunColumns[] = "id, station, operator, recipe_name, recipe_hash, too
                            "serial, firmware, board, started_utc, ended_utc, status, reason, retest_of, "
                            "golden_hash, image_hash";
 
+// The shared server's lock around its schema: any number that no other program of the
+// database's locks with.
+constexpr qint64 kSchemaLockKey = 0x44415A4952415641; // "DAZIRAVA"
+
 // Columns added since the first schema, for records made before them.
 const char* const kAddedRunColumns[] = {"golden_hash", "image_hash"};
 
@@ -133,7 +137,7 @@ bool StationStore::open(const QString& driver, QString* error) {
         // The server's notices (a table that exists already) would go to standard error.
         exec("SET client_min_messages TO WARNING");
     }
-    if (!createSchema()) {
+    if (!createSchema(driver == QLatin1String("QPSQL"))) {
         *error = m_error;
         return false;
     }
@@ -182,16 +186,32 @@ bool StationStore::exec(const QString& sql, const QVariantList& values) {
     return false;
 }
 
-bool StationStore::createSchema() {
+bool StationStore::createSchema(bool shared) {
+    // Stations that open a shared server at once would race through the schema: PostgreSQL's
+    // IF NOT EXISTS does not stop two sessions creating one table ("already exists"). One lock,
+    // held until the schema's transaction ends, puts them one after the other.
+    QSqlDatabase db = database();
+    if (shared &&
+        (!db.transaction() || !exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey))))
+        return false;
+    const auto fail = [&db, shared] {
+        if (shared)
+            db.rollback();
+        return false;
+    };
     for (const char* statement : kSchema) {
         if (!exec(QString::fromLatin1(statement)))
-            return false;
+            return fail();
     }
-    const QSqlRecord columns = database().record(QStringLiteral("runs"));
+    const QSqlRecord columns = db.record(QStringLiteral("runs"));
     for (const char* column : kAddedRunColumns) {
         if (!columns.contains(QLatin1String(column)) &&
             !exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1 TEXT").arg(QLatin1String(column))))
-            return false;
+            return fail();
+    }
+    if (shared && !db.commit()) {
+        m_error = db.lastError().text();
+        return fail();
     }
     return true;
 }

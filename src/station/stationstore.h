@@ -100,7 +100,7 @@ public:
 
 private:
     bool open(const QString& driver, QString* error);
-    bool createSchema();
+    bool createSchema(bool shared);
     bool exec(const QString& sql, const QVariantList& values = {});
     // One report's rows, inside the caller's transaction.
     bool write(const QString& runId, const StationEvent& event, const QByteArray& line);

@@ -8,7 +8,10 @@
 
 #include <QSqlQuery>
 #include <QtTest>
+#include <array>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -26,6 +29,7 @@ class TestStationSync : public QObject {
 private Q_SLOTS:
     void serverDownThenBack();
     void aStalledServerHoldsUpNoUnit();
+    void stationsOpenAFreshServerAtOnce();
 };
 
 void TestStationSync::serverDownThenBack() {
@@ -135,3 +139,33 @@ void TestStationSync::aStalledServerHoldsUpNoUnit() {
 
 QTEST_GUILESS_MAIN(TestStationSync)
 #include "tst_stationsync.moc"
+
+void TestStationSync::stationsOpenAFreshServerAtOnce() {
+    if (!PostgresServer::available())
+        QSKIP("PostgreSQL is not installed");
+    PostgresServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    // A line's stations start together: each makes the schema on a server that has none yet.
+    constexpr int kStations = 6;
+    std::array<QString, kStations> errors;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> stations;
+    for (int i = 0; i < kStations; ++i)
+        stations.emplace_back([&, i] {
+            StationStore store;
+            ++ready;
+            while (ready < kStations)
+                std::this_thread::yield();
+            QString why;
+            if (!store.openRemote(server.url(), &why))
+                errors[size_t(i)] = why.isEmpty() ? QStringLiteral("refused") : why;
+        });
+    for (std::thread& station : stations)
+        station.join();
+    for (const QString& error : errors)
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    StationStore shared;
+    QString why;
+    QVERIFY2(shared.openRemote(server.url(), &why), qPrintable(why));
+    QCOMPARE(count(shared, "SELECT COUNT(*) FROM runs"), 0);
+}
