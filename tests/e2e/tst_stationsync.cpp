@@ -22,6 +22,17 @@ int count(StationStore& store, const QString& sql) {
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
 
+// A recipe whose self-test runs for the given seconds; its path, empty when it was not written.
+QString writeRecipe(const QTemporaryDir& dir, double seconds) {
+    QFile recipe(dir.filePath("r.json"));
+    const QByteArray json = QStringLiteral(R"({"station": "line A", "selfTest": {"seconds": %1, )"
+                                           R"("temperature": {"min": 10, "max": 50}}})")
+                                .arg(seconds)
+                                .toUtf8();
+    return recipe.open(QIODevice::WriteOnly) && recipe.write(json) == json.size() ? recipe.fileName()
+                                                                                  : QString();
+}
+
 } // namespace
 
 class TestStationSync : public QObject {
@@ -39,16 +50,13 @@ void TestStationSync::serverDownThenBack() {
     QVERIFY2(server.start(), qPrintable(server.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile recipe(dir.filePath("r.json"));
-    QVERIFY(recipe.open(QIODevice::WriteOnly));
-    recipe.write(
-        R"({"station": "line A", "selfTest": {"seconds": 0.3, "temperature": {"min": 10, "max": 50}}})");
-    recipe.close();
+    const QString recipe = writeRecipe(dir, 0.3);
+    QVERIFY(!recipe.isEmpty());
     SimulatorProcess sim({"--serial", "--static"});
     QVERIFY(sim.start());
     const QString db = dir.filePath("station.db");
-    const QStringList station{"station", "run", recipe.fileName(), "--link",    sim.serialPath(),
-                              "--db",    db,    "--sync",          server.url()};
+    const QStringList station{"station", "run", recipe,   "--link",    sim.serialPath(),
+                              "--db",    db,    "--sync", server.url()};
 
     CliRun run = runCli(station, kStationTimeoutMs);
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
@@ -91,11 +99,8 @@ void TestStationSync::aStalledServerHoldsUpNoUnit() {
     QVERIFY2(server.start(), qPrintable(server.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile recipe(dir.filePath("r.json"));
-    QVERIFY(recipe.open(QIODevice::WriteOnly));
-    recipe.write(
-        R"({"station": "line A", "selfTest": {"seconds": 4, "temperature": {"min": 10, "max": 50}}})");
-    recipe.close();
+    const QString recipe = writeRecipe(dir, 4);
+    QVERIFY(!recipe.isEmpty());
     // Unit 1 fails at once (its label is another module's) and its run goes up; then the server
     // hangs, and unit 2 still ends and is recorded here.
     SimulatorProcess quick({"--serial", "--static"});
@@ -104,8 +109,8 @@ void TestStationSync::aStalledServerHoldsUpNoUnit() {
     QVERIFY(slow.start());
     const QString db = dir.filePath("station.db");
     QProcess station;
-    station.start(cliPath(), {"station", "run", recipe.fileName(), "--link", quick.serialPath(), "--scan",
-                              "other", "--link", slow.serialPath(), "--db", db, "--sync", server.url()});
+    station.start(cliPath(), {"station", "run", recipe, "--link", quick.serialPath(), "--scan", "other",
+                              "--link", slow.serialPath(), "--db", db, "--sync", server.url()});
     QByteArray out;
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -142,7 +147,7 @@ QTEST_GUILESS_MAIN(TestStationSync)
 
 void TestStationSync::stationsOpenAFreshServerAtOnce() {
     if (!PostgresServer::available())
-        QSKIP("PostgreSQL is not installed");
+        QSKIP("Debian's postgresql package is not installed");
     PostgresServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     // A line's stations start together: each makes the schema on a server that has none yet.

@@ -1,6 +1,6 @@
 #include "ftpserver.h"
+#include "serverannouncement.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,13 +58,10 @@ FtpServer::FtpServer(const Options& options) {
     m_process.start(QString::fromLatin1(kPython),
                     {"-c", QString::fromLatin1(kServerScript), m_root.path(), options.user, options.password,
                      QString::number(options.holdMs)});
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    const QStringList ports = QString::fromLatin1(m_process.readLine()).split(' ');
+    const QStringList ports = readServerAnnouncement(m_process, kStartTimeoutMs).split(' ');
     if (ports.size() == 2) {
         m_port = ports[0].toInt();
-        m_deadPort = ports[1].trimmed().toInt();
+        m_deadPort = ports[1].toInt();
     }
     if (!isRunning())
         m_startError = QString::fromLocal8Bit(m_process.readAllStandardError());

@@ -1,4 +1,5 @@
 #include "httpsserver.h"
+#include "serverannouncement.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -82,10 +83,7 @@ server.serve_forever(poll_interval=0.2)
 HttpsServer::HttpsServer(const TestCertificates::Pair& certificate) {
     m_process.start(QString::fromLatin1(kPython), {"-c", QString::fromLatin1(kServerScript), m_root.path(),
                                                    certificate.certificate, certificate.key});
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    m_port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
+    m_port = readServerAnnouncement(m_process, kStartTimeoutMs).toInt();
     if (!isRunning())
         m_startError = QString::fromLocal8Bit(m_process.readAllStandardError());
 }
