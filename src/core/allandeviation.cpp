@@ -9,9 +9,6 @@ namespace {
 
 constexpr size_t kPhaseStride = 256;
 constexpr size_t kChunk = 65536;
-// Terms taken for every cluster size before the next ones: the samples they share stay in cache.
-constexpr size_t kBlock = 4096;
-static_assert(kChunk % kBlock == 0, "recurrences restart at a block's start");
 
 // Quantile of χ² with ν degrees of freedom at the standard normal quantile z (Wilson–Hilferty).
 double chiSquareQuantile(double nu, double z) {
@@ -116,8 +113,9 @@ std::vector<quint64> AllanDeviation::clusterSizes(size_t n, int perDecade) {
 
 std::vector<AllanPoint> AllanDeviation::compute(const float* y, size_t n, double tau0,
                                                 const std::vector<quint64>& clusterSizes) {
+    std::vector<AllanPoint> curve;
     if (n < 3 || !(tau0 > 0))
-        return {};
+        return curve;
     double mean = 0;
     for (size_t i = 0; i < n; ++i)
         mean += y[i];
@@ -140,86 +138,48 @@ std::vector<AllanPoint> AllanDeviation::compute(const float* y, size_t n, double
         return v;
     };
 
-    // One running sum per cluster size, smallest first (the most terms).
-    struct Sum {
-        quint64 m;
-        size_t terms;
-        double d = 0; // the current term before squaring
-        double sum = 0;
-    };
-    std::vector<Sum> sums;
-    for (const quint64 m : clusterSizes) {
-        if (m >= 1 && 2 * m <= n - 1)
-            sums.push_back({m, n + 1 - 2 * m});
-    }
-    std::sort(sums.begin(), sums.end(), [](const Sum& a, const Sum& b) { return a.m < b.m; });
-
-    // d_k = x_{k+2m} − 2x_{k+m} + x_k, and d_{k+1} = d_k + y_{k+2m} − 2y_{k+m} + y_k (the mean
-    // cancels), restarted from exact phases every kChunk terms so rounding never builds up beyond
-    // one chunk. Every cluster size takes its terms of one block in turn: y_k is read from memory
-    // once for them all. Four sizes run side by side as independent chains the processor overlaps.
-    auto step = [y](size_t k, quint64 m) {
-        return (double(y[k + 2 * m]) - 2.0 * double(y[k + m])) + double(y[k]);
-    };
-    const size_t mostTerms = sums.empty() ? 0 : sums.front().terms;
-    for (size_t kb = 0; kb < mostTerms; kb += kBlock) {
-        const size_t ke = kb + kBlock;
-        size_t whole = 0; // sums [0, whole) have terms past this block: every step is in range
-        for (Sum& s : sums) {
-            if (s.terms <= kb)
-                break;
-            if (kb % kChunk == 0)
-                s.d = phase(kb + 2 * s.m) - 2.0 * phase(kb + s.m) + phase(kb);
-            whole += ke < s.terms ? 1 : 0;
-        }
-        size_t j = 0;
-        for (; j + 4 <= whole; j += 4) {
-            Sum* g = &sums[j];
-            const float* y0 = y + kb;
-            const float *a1 = y0 + g[0].m, *a2 = y0 + 2 * g[0].m;
-            const float *b1 = y0 + g[1].m, *b2 = y0 + 2 * g[1].m;
-            const float *c1 = y0 + g[2].m, *c2 = y0 + 2 * g[2].m;
-            const float *e1 = y0 + g[3].m, *e2 = y0 + 2 * g[3].m;
-            double da = g[0].d, db = g[1].d, dc = g[2].d, de = g[3].d;
-            double sa = 0, sb = 0, sc = 0, se = 0;
-            for (size_t i = 0; i < kBlock; ++i) {
-                const double first = y0[i];
-                sa += da * da;
-                da += (double(a2[i]) - 2.0 * double(a1[i])) + first;
-                sb += db * db;
-                db += (double(b2[i]) - 2.0 * double(b1[i])) + first;
-                sc += dc * dc;
-                dc += (double(c2[i]) - 2.0 * double(c1[i])) + first;
-                se += de * de;
-                de += (double(e2[i]) - 2.0 * double(e1[i])) + first;
-            }
-            g[0].d = da, g[1].d = db, g[2].d = dc, g[3].d = de;
-            g[0].sum += sa, g[1].sum += sb, g[2].sum += sc, g[3].sum += se;
-        }
-        for (; j < sums.size() && sums[j].terms > kb; ++j) {
-            Sum& s = sums[j];
-            const size_t last = s.terms - 1; // its term has no step after it
-            const size_t end = std::min(ke, last);
-            double d = s.d, sum = 0;
-            for (size_t k = kb; k < end; ++k) {
-                sum += d * d;
-                d += step(k, s.m);
-            }
-            if (end == last)
-                sum += d * d;
-            s.d = d;
-            s.sum += sum;
-        }
-    }
-
-    std::vector<AllanPoint> curve;
     const double np = double(n + 1);
-    for (const Sum& s : sums) {
+    for (const quint64 m : clusterSizes) {
+        if (m < 1 || 2 * m > n - 1)
+            continue;
+        const size_t terms = n + 1 - 2 * m;
+        // d_k = x_{k+2m} − 2x_{k+m} + x_k, and d_{k+1} = d_k + y_{k+2m} − 2y_{k+m} + y_k (the mean
+        // cancels). Chunks start from exact phases, so rounding never builds up beyond one chunk;
+        // four chunks run side by side as independent chains the processor can overlap.
+        const float* y0 = y;
+        const float* y1 = y + m;
+        const float* y2 = y + 2 * m;
+        auto step = [&](size_t k) { return (double(y2[k]) - 2.0 * double(y1[k])) + double(y0[k]); };
+        auto start = [&](size_t k) { return phase(k + 2 * m) - 2.0 * phase(k + m) + phase(k); };
+        double sum = 0;
+        size_t k0 = 0;
+        for (; k0 + 4 * kChunk <= terms; k0 += 4 * kChunk) {
+            double d[4], lanes[4] = {0, 0, 0, 0};
+            for (int c = 0; c < 4; ++c)
+                d[c] = start(k0 + size_t(c) * kChunk);
+            for (size_t j = 0; j + 1 < kChunk; ++j) {
+                for (int c = 0; c < 4; ++c) {
+                    lanes[c] += d[c] * d[c];
+                    d[c] += step(k0 + size_t(c) * kChunk + j);
+                }
+            }
+            for (int c = 0; c < 4; ++c)
+                sum += lanes[c] + d[c] * d[c];
+        }
+        for (; k0 < terms; k0 += kChunk) {
+            const size_t length = std::min(kChunk, terms - k0);
+            double d = start(k0);
+            for (size_t j = 0; j + 1 < length; ++j) {
+                sum += d * d;
+                d += step(k0 + j);
+            }
+            sum += d * d;
+        }
         AllanPoint p;
-        p.m = s.m;
-        p.tau = double(s.m) * tau0;
-        p.adev = std::sqrt(s.sum / (2.0 * double(s.m) * double(s.m) * double(s.terms)));
-        p.edf = overlappingEdf(np, double(s.m));
+        p.m = m;
+        p.tau = double(m) * tau0;
+        p.adev = std::sqrt(sum / (2.0 * double(m) * double(m) * double(terms)));
+        p.edf = overlappingEdf(np, double(m));
         p.lower = p.adev * std::sqrt(p.edf / chiSquareQuantile(p.edf, 1.0));
         p.upper = p.adev * std::sqrt(p.edf / chiSquareQuantile(p.edf, -1.0));
         curve.push_back(p);
