@@ -614,6 +614,11 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // One more resize pass once the first layout is done, so the scaler sees the real size; the
     // window ends at the size it had, so a remembered size does not grow from start to start.
+    // Only the first show needs it: a restore from the task bar keeps its laid-out size, and a
+    // window manager may still report the minimised geometry while it restores.
+    if (m_firstLayoutDone)
+        return;
+    m_firstLayoutDone = true;
     const QRect area = geometry();
     setGeometry(area.x(), area.y(), area.width() + 1, area.height() + 1);
     setGeometry(area);
