@@ -225,8 +225,11 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QCOMPARE(text(views[2], "label_tile_reason"), QString("条码与模块序列号不符"));
     QCOMPARE(text(views[3], "label_tile_reason"), QString("温度超限：60 °C（限 10 … 40）"));
     // Every tile keeps its share of the area: a long failure wraps inside its tile and never
-    // widens its column at the cost of the others. At the page's designed size as at a large one.
-    for (const QSize size : {QSize(989, 646), QSize(1600, 900)}) {
+    // widens its column at the cost of the others, at the page's designed size, a large one and a
+    // small one. Chinese wraps between any two characters; the English of the same failure only
+    // between words, so that is the text the tile is given here.
+    views[1]->findChild<QLabel*>("label_tile_reason")->setText("Gyro bias out of range: X 1.988 °/s (limit ±0.5)");
+    for (const QSize size : {QSize(989, 646), QSize(1600, 900), QSize(800, 560)}) {
         page->resize(size);
         QCoreApplication::processEvents();
         for (int i = 1; i < 4; ++i) {
