@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev libfftw3-dev
   libqt5sql5-sqlite libqt5sql5-psql postgresql
   python3 python3-pyftpdlib openssl
-  xvfb xauth xdotool imagemagick fonts-noto-cjk qttranslations5-l10n qttools5-dev-tools qttools5-dev
+  xvfb xauth xdotool imagemagick sqlite3 fonts-noto-cjk qttranslations5-l10n qttools5-dev-tools qttools5-dev
   desktop-file-utils
 )
 if [ $# -gt 0 ]; then packages=("$@"); fi

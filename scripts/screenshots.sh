@@ -4,6 +4,9 @@
 #   docs/images/zh_CN/<page>.png and docs/images/en/<page>.png
 #   scripts/screenshots.sh            every page
 #   scripts/screenshots.sh ahrs ...   only the pages named (see the list below)
+# and the pages in use, as a user meets them at work (the scenes below): four station units
+# tested against their own simulators, one transcript, a recording replayed at 4x and the
+# parameter table compared with a file that differs in a few entries.
 # The program runs from a copy in a temporary directory, so the build's own configuration is
 # left alone.
 set -euo pipefail
@@ -33,6 +36,8 @@ windows=(
     "about 290 1"
     "update 290 2"
 )
+# The scenes (the pages in use, below): station-run, station-transcript, replay-4x and
+# paramtable-compare.
 wanted=("$@")
 want() {
     [ ${#wanted[@]} -eq 0 ] && return 0
@@ -44,7 +49,7 @@ want() {
 }
 
 "$root/scripts/build.sh"
-for tool in xdotool import; do
+for tool in xdotool import sqlite3; do
     command -v "$tool" >/dev/null || {
         echo "$tool is missing (scripts/deps.sh installs it)" >&2
         exit 1
@@ -89,12 +94,15 @@ pty=$(sed -n 's/^serial: //p' "$work/sim.out" | head -n 1)
     exit 1
 }
 
-# start_program LANGUAGE PAGE-CLASS: starts the copy showing that page; sets $program.
+# start_program LANGUAGE PAGE-CLASS [SETTINGS]: starts the copy showing that page, with more
+# lines for its config.ini when given; sets $program.
 start_program() {
     local language=$1 page=$2 dir="$work/$1"
     mkdir -p "$dir/config"
-    cp "$build/bin/DAZIrarav" "$dir/"
-    printf '[ui]\nlanguage=%s\n\n[port]\nextraPorts=%s\n' "$language" "$pty" >"$dir/config/config.ini"
+    # The station runs each unit through the command-line program beside the window's.
+    cp "$build/bin/DAZIrarav" "$build/bin/dazirarav-cli" "$dir/"
+    printf '[ui]\nlanguage=%s\n\n[port]\nextraPorts=%s\n\n%s\n' "$language" "$pty" "${3:-}" \
+        >"$dir/config/config.ini"
     printf '{"display": ["%s"]}\n' "$page" >"$dir/config/display.json"
     (cd "$dir" && exec ./DAZIrarav) >/dev/null 2>&1 &
     program=$!
@@ -140,6 +148,160 @@ shoot() {
     echo "$1"
 }
 
+# ---- Scenes: the pages in use ----
+
+# start_sim NAME ARGUMENTS...: a serial module-sim of its own; sets $sim_pid and $sim_pty.
+start_sim() {
+    local name=$1
+    shift
+    "$build/bin/module-sim" --serial "$@" >"$work/$name.out" 2>&1 &
+    sim_pid=$!
+    pids+=("$sim_pid")
+    sim_pty=
+    for _ in $(seq 100); do
+        sim_pty=$(sed -n 's/^serial: //p' "$work/$name.out" | head -n 1)
+        [ -n "$sim_pty" ] && return 0
+        sleep 0.1
+    done
+    cat "$work/$name.out" >&2
+    echo "module-sim $name did not announce its serial terminal" >&2
+    exit 1
+}
+
+# stop_sims PID...: ends those simulators (and forgets them).
+stop_sims() {
+    local pid kept=() gone
+    for pid in "$@"; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        gone=0
+        for stopped in "$@"; do
+            [ "$pid" = "$stopped" ] && gone=1
+        done
+        [ "$gone" = 1 ] || kept+=("$pid")
+    done
+    pids=("${kept[@]}")
+}
+
+# Four units on the station page, each its own module at rest on the bench; the third one's gyro
+# is off by 0.8 deg/s in X, beyond the recipe's +-0.5. The recipe, the tiles and the operator are the page's kept setup, as
+# the operator left them; a click on 开始 tests them all. The page ends with three PASS tiles and
+# one FAIL that names the value and its limit (station-run); the failed unit's row in the
+# shift's list opens its transcript (station-transcript).
+scene_station() {
+    local language=$1 i bias links= sims=() dir="$work/$1/config"
+    cat >"$work/recipe.json" <<'JSON'
+{
+  "station": "line 1 bench 2",
+  "selfTest": {
+    "seconds": 3,
+    "accNorm": {"min": 0.98, "max": 1.02},
+    "gyroBias": {"min": -0.5, "max": 0.5},
+    "gyroNoise": {"max": 0.1},
+    "accNoise": {"max": 0.005},
+    "frameLoss": {"max": 0},
+    "temperature": {"min": 5, "max": 60},
+    "version": 1030,
+    "boardCode": "SIMU"
+  }
+}
+JSON
+    for i in 1 2 3 4; do
+        bias=0.02,-0.01,0.03
+        [ "$i" = 3 ] && bias=0.81,0.02,-0.01
+        start_sim "station$i" --static --gyro-bias "$bias" --gyro-noise 0.01,0.012,0.009 \
+            --acc-noise 0.001,0.001,0.001 --serial-number "0123456789abcdef0123450$i"
+        sims+=("$sim_pid")
+        links+="serial:$sim_pty, "
+    done
+    # A fresh shift: no records of an earlier run of this script.
+    rm -f "$dir/station.db" "$dir/station.db.lock"
+    start_program "$language" StationWidget \
+        "$(printf '[station]\nrecipe=%s\nlinks=%s\noperator=%s' "$work/recipe.json" "${links%, }" "Li Wei")"
+    click 904 150
+    sleep 14
+    if want station-run; then
+        shoot "$out/$language/station-run.png"
+    fi
+    if want station-transcript; then
+        # The list shows the newest end first; the failed unit's row is found in the records.
+        local row
+        row=$(sqlite3 "$dir/station.db" "SELECT status FROM runs ORDER BY ended_utc DESC" |
+            grep -n -m 1 '^FAIL$' | cut -d: -f1)
+        click 882 $((281 + (${row:-1} - 1) * 30))
+        sleep 1.5
+        # The transcript opens over the page: the picture shows both.
+        local main=$window
+        window=root
+        shoot "$out/$language/station-transcript.png"
+        window=$main
+    fi
+    stop_program
+    stop_sims "${sims[@]}"
+}
+
+# A recording of the rotating module (made once), replayed at 4x through the AHRS page: the
+# replay window sits below the main window, its speed set to 4x before the file is chosen in
+# its file dialog, and the picture is taken halfway through.
+scene_replay_4x() {
+    local language=$1 recording main replay
+    if [ ! -d "$work/recordings" ]; then
+        mkdir -p "$work/recordings"
+        "$build/bin/dazirarav-cli" stream --seconds 20 --record "$work/recordings" --serial "$pty" \
+            >/dev/null 2>"$work/stream.err"
+    fi
+    recording=$(ls "$work"/recordings/*.dat | head -n 1)
+    start_program "$language" AHRSDataWidget \
+        "$(printf '[file_history_path]\nahrs_data_save_path=%s' "$work/recordings")"
+    click 175 18
+    xdotool key Down Down Return
+    sleep 1.5
+    main=$window
+    # The replay window: the one shown beside the main window.
+    replay=$(xdotool search --onlyvisible --name . | grep -vx "$main" | head -n 1)
+    xdotool windowmove "$main" 0 0 windowmove "$replay" 0 800 windowsize "$replay" 1200 200
+    sleep 0.5
+    # The speed list (right) and 打开记录 (left) of the replay window's controls row.
+    xdotool mousemove --window "$replay" 1160 100 click 1
+    sleep 0.5
+    xdotool key Down Down Return
+    sleep 0.5
+    xdotool mousemove --window "$replay" 61 100 click 1
+    sleep 1.5
+    xdotool type --delay 20 "$recording"
+    xdotool key Return
+    sleep 2.5
+    window=root
+    shoot "$out/$language/replay-4x.png"
+    window=$main
+    stop_program
+}
+
+# The parameter table of the connected module compared with a copy of its own export in which
+# four measured entries differ: the differing rows stand out, with the file's values beside the
+# module's and the count next to the status.
+scene_paramtable_compare() {
+    local language=$1 golden="$work/golden.csv"
+    if [ ! -f "$golden" ]; then
+        "$build/bin/dazirarav-cli" params export "$work/table.csv" --serial "$pty" >/dev/null
+        sed -e 's/^8,.*/8,0.02/' -e 's/^9,.*/9,-0.015/' -e 's/^16,.*/16,0.5/' -e 's/^17,.*/17,-0.3/' \
+            "$work/table.csv" >"$golden"
+    fi
+    start_program "$language" AllParameterWidget \
+        "$(printf '[file_history_path]\nparam_table_config_path=%s' "$work")"
+    connect_module
+    # 对比文件, then the file in the chooser.
+    click 1090 341
+    sleep 1.5
+    xdotool type --delay 20 "$golden"
+    xdotool key Return
+    sleep 3
+    shoot "$out/$language/paramtable-compare.png"
+    stop_program
+}
+
 for language in zh_CN en; do
     for entry in "${pages[@]}"; do
         read -r name class connected <<<"$entry"
@@ -164,4 +326,13 @@ for language in zh_CN en; do
         shoot "$out/$language/$name.png"
         stop_program
     done
+    if want station-run || want station-transcript; then
+        scene_station "$language"
+    fi
+    if want replay-4x; then
+        scene_replay_4x "$language"
+    fi
+    if want paramtable-compare; then
+        scene_paramtable_compare "$language"
+    fi
 done

@@ -224,6 +224,21 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QCOMPARE(text(views[1], "label_tile_reason"), QString("陀螺零偏超限：X 1.988 °/s（限 ±0.5）"));
     QCOMPARE(text(views[2], "label_tile_reason"), QString("条码与模块序列号不符"));
     QCOMPARE(text(views[3], "label_tile_reason"), QString("温度超限：60 °C（限 10 … 40）"));
+    // Every tile keeps its share of the area: a long failure wraps inside its tile and never
+    // widens its column at the cost of the others, at the page's designed size, a large one and a
+    // small one. Chinese wraps between any two characters; the English of the same failure only
+    // between words, so that is the text the tile is given here.
+    views[1]->findChild<QLabel*>("label_tile_reason")->setText("Gyro bias out of range: X 1.988 °/s (limit ±0.5)");
+    for (const QSize size : {QSize(989, 646), QSize(1600, 900), QSize(800, 560)}) {
+        page->resize(size);
+        QCoreApplication::processEvents();
+        for (int i = 1; i < 4; ++i) {
+            const QString context = QStringLiteral("tile %1 at %2 x %3").arg(i).arg(size.width()).arg(size.height());
+            QVERIFY2(qAbs(views[i]->width() - views[0]->width()) <= 2, qPrintable(context));
+            QVERIFY2(qAbs(views[i]->height() - views[0]->height()) <= 2, qPrintable(context));
+        }
+        QVERIFY(views[1]->findChild<QLabel*>("label_tile_reason")->width() <= views[1]->width());
+    }
     // Tiles name the part of the link that tells them apart.
     QCOMPARE(text(views[0], "label_tile_link"), m_ports[0].mid(5));
     // Shown as the text it is, one line like any label (tiles size their texts from the tile, so

@@ -45,6 +45,8 @@ StationTileView::StationTileView(QWidget* parent) : QFrame(parent) {
     m_reason->setObjectName("label_tile_reason");
     m_reason->setAlignment(Qt::AlignCenter);
     m_reason->setWordWrap(true);
+    // The reason wraps to the tile's width; it never asks for a wider tile.
+    m_reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     // Texts are sized from the tile (below); a label never asks for more height than the tile
     // gives, so four tiles fit the page at any window size. Link names, scanned labels, serial

@@ -289,6 +289,13 @@ void StationWidget::rebuildTiles() {
     m_tileViews.clear();
     const int count = m_form->tiles().size();
     const int columns = std::max(1, int(std::ceil(std::sqrt(double(count)))));
+    const int rows = (count + columns - 1) / columns;
+    // Every tile gets the same share of the area, whatever its texts: a long failure wraps
+    // inside its tile rather than widening its column and shrinking the others' texts.
+    for (int column = 0; column < std::max(columns, m_tileGrid->columnCount()); ++column)
+        m_tileGrid->setColumnStretch(column, column < columns ? 1 : 0);
+    for (int row = 0; row < std::max(rows, m_tileGrid->rowCount()); ++row)
+        m_tileGrid->setRowStretch(row, row < rows ? 1 : 0);
     for (int i = 0; i < count; ++i) {
         auto* view = new StationTileView(m_tileArea);
         m_tileGrid->addWidget(view, i / columns, i % columns);
