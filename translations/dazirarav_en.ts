@@ -2942,6 +2942,10 @@ value=31 reads the internal baud rate setting</translation>
         <source>标定未生效，已恢复原值</source>
         <translation>Calibration did not take; old values restored</translation>
     </message>
+    <message>
+        <source>已备份 %1 项参数</source>
+        <translation>%1 parameters backed up</translation>
+    </message>
 </context>
 <context>
     <name>StationRecipe</name>

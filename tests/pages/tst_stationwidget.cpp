@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -228,12 +229,15 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     // widens its column at the cost of the others, at the page's designed size, a large one and a
     // small one. Chinese wraps between any two characters; the English of the same failure only
     // between words, so that is the text the tile is given here.
-    views[1]->findChild<QLabel*>("label_tile_reason")->setText("Gyro bias out of range: X 1.988 °/s (limit ±0.5)");
+    views[1]
+        ->findChild<QLabel*>("label_tile_reason")
+        ->setText("Gyro bias out of range: X 1.988 °/s (limit ±0.5)");
     for (const QSize size : {QSize(989, 646), QSize(1600, 900), QSize(800, 560)}) {
         page->resize(size);
         QCoreApplication::processEvents();
         for (int i = 1; i < 4; ++i) {
-            const QString context = QStringLiteral("tile %1 at %2 x %3").arg(i).arg(size.width()).arg(size.height());
+            const QString context =
+                QStringLiteral("tile %1 at %2 x %3").arg(i).arg(size.width()).arg(size.height());
             QVERIFY2(qAbs(views[i]->width() - views[0]->width()) <= 2, qPrintable(context));
             QVERIFY2(qAbs(views[i]->height() - views[0]->height()) <= 2, qPrintable(context));
         }
@@ -290,6 +294,9 @@ void TestStationWidget::fourUnitsOnePassThreeFailAndTheRecordsAgree() {
     QVERIFY2(!all.contains("\"kind\""), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("识别模块||序列号 %1").arg(serialOf(2))), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("自检|超限|陀螺零偏 X 1.988 °/s（限 ±0.5）")), qPrintable(all));
+    // The backed-up table stays in the records; the operator reads how many entries it holds.
+    QVERIFY2(all.contains(QRegularExpression(QStringLiteral("备份参数\\|通过\\|已备份 [1-9]\\d* 项参数"))),
+             qPrintable(all));
     QVERIFY2(shown.last().contains(QStringLiteral("结论|FAIL|陀螺零偏超限")), qPrintable(shown.last()));
 
     // The report written is the records' report.

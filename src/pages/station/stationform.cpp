@@ -12,11 +12,12 @@
 
 namespace {
 
+const QString kBackup = QStringLiteral("backup");
 const QString kFlash = QStringLiteral("flash");
 const QString kSelfTest = QStringLiteral("selftest");
 constexpr int kTranscriptDetail = 100;
 
-// A long text (the table a backup read) as its beginning; the whole stays in the records.
+// A long text as its beginning; the whole stays in the records.
 QString shortened(const QString& text) {
     const QString line = text.section(QLatin1Char('\n'), 0, 0);
     if (line.size() <= kTranscriptDetail && line.size() == text.size())
@@ -298,7 +299,10 @@ QVector<StationTranscriptRow> StationForm::transcriptRows(const QStringList& lin
             else
                 row.result = tr("失败");
             row.failed = event->result == QLatin1String("FAIL");
-            if (event->reason.isEmpty())
+            if (step == kBackup && event->result == QLatin1String("PASS"))
+                row.detail =
+                    tr("已备份 %1 项参数").arg(event->text.isEmpty() ? 0 : event->text.count(';') + 1);
+            else if (event->reason.isEmpty())
                 row.detail = shortened(event->text);
             else if (event->text.isEmpty())
                 row.detail = reasonText(event->reason);

@@ -298,6 +298,8 @@ void StationWidget::rebuildTiles() {
         m_tileGrid->setRowStretch(row, row < rows ? 1 : 0);
     for (int i = 0; i < count; ++i) {
         auto* view = new StationTileView(m_tileArea);
+        // The grid divides by the stretches alone: a tile's texts never ask for more room.
+        view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         m_tileGrid->addWidget(view, i / columns, i % columns);
         connect(view, &StationTileView::stopClicked, this, [this, i] { m_form->stop(i); });
         connect(view, &StationTileView::removeClicked, this, [this, i] { m_form->removeTile(i); });
