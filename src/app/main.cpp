@@ -24,6 +24,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // No page hosts a GL widget: with this the window's first show does not load the GL driver
+    // stack (Mesa and its LLVM on Linux), which held up the first paint by a few hundred ms.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     if (!enableDebugPrivilege()) {
         return -1;
     }
