@@ -881,8 +881,8 @@ commands:
         <translation>no version message on %1: its serial number names the recording</translation>
     </message>
     <message>
-        <source>把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C；多条连接同时读取，--record DIR 把每个模块记录为 &lt;序列号&gt;_&lt;时间&gt;.dat 及其说明文件</source>
-        <translation>print measurement records as text rows until N seconds pass or Ctrl+C; several links are read at once, and --record DIR records each module into &lt;serial number&gt;_&lt;time&gt;.dat with its sidecar</translation>
+        <source>把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C；多条连接同时读取，每行以其连接开头，--record DIR 把每个模块记录为 &lt;序列号&gt;_&lt;时间&gt;.dat 及其说明文件</source>
+        <translation>print measurement records as text rows until N seconds pass or Ctrl+C; several links are read at once, each row starting with its link, and --record DIR records each module into &lt;serial number&gt;_&lt;time&gt;.dat with its sidecar</translation>
     </message>
 </context>
 <context>
@@ -1386,6 +1386,85 @@ commands:
     <message>
         <source>TEMP：</source>
         <translation>TEMP: </translation>
+    </message>
+</context>
+<context>
+    <name>ImuLinkWorker</name>
+    <message>
+        <source>记录文件写入失败，已停止记录：%1（%2）</source>
+        <translation>Writing the recording failed, recording stopped: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>PCAN未连接，无法升级</source>
+        <translation>PCAN is not connected; cannot upgrade</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法升级</source>
+        <translation>The serial port is not open; cannot upgrade</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>The serial port is closed</translation>
+    </message>
+    <message>
+        <source>串口错误：%1</source>
+        <translation>Serial port error: %1</translation>
+    </message>
+    <message>
+        <source>初始数据流状态</source>
+        <translation>Initial stream state</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>更新率</source>
+        <translation>output rate</translation>
+    </message>
+    <message>
+        <source>滤波器</source>
+        <translation>filter</translation>
+    </message>
+    <message>
+        <source>自动扣零偏</source>
+        <translation>auto bias removal</translation>
+    </message>
+    <message>
+        <source>安装偏差角</source>
+        <translation>mounting angles</translation>
+    </message>
+    <message>
+        <source>状态：获取%1失败</source>
+        <translation>Status: reading %1 failed</translation>
+    </message>
+    <message>
+        <source>状态：获取%1成功</source>
+        <translation>Status: %1 read</translation>
+    </message>
+    <message>
+        <source>状态：设置%1失败</source>
+        <translation>Status: setting %1 failed</translation>
+    </message>
+    <message>
+        <source>状态：设置%1成功</source>
+        <translation>Status: %1 set</translation>
+    </message>
+    <message>
+        <source>状态：读取数据成功</source>
+        <translation>Status: data read</translation>
+    </message>
+    <message>
+        <source>状态：读取数据失败</source>
+        <translation>Status: reading data failed</translation>
+    </message>
+    <message>
+        <source>状态：存储参数到flash成功</source>
+        <translation>Status: parameters saved to flash</translation>
+    </message>
+    <message>
+        <source>状态：存储参数到flash失败</source>
+        <translation>Status: saving the parameters to flash failed</translation>
     </message>
 </context>
 <context>
@@ -3687,85 +3766,6 @@ Backup: %1</translation>
     <message>
         <source>；输出文件写入失败：%1（%2）</source>
         <translation>; writing the output failed: %1 (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>ImuLinkWorker</name>
-    <message>
-        <source>记录文件写入失败，已停止记录：%1（%2）</source>
-        <translation>Writing the recording failed, recording stopped: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>PCAN未连接，无法升级</source>
-        <translation>PCAN is not connected; cannot upgrade</translation>
-    </message>
-    <message>
-        <source>串口未打开，无法升级</source>
-        <translation>The serial port is not open; cannot upgrade</translation>
-    </message>
-    <message>
-        <source>串口已关闭</source>
-        <translation>The serial port is closed</translation>
-    </message>
-    <message>
-        <source>串口错误：%1</source>
-        <translation>Serial port error: %1</translation>
-    </message>
-    <message>
-        <source>初始数据流状态</source>
-        <translation>Initial stream state</translation>
-    </message>
-    <message>
-        <source>波特率</source>
-        <translation>Baud rate</translation>
-    </message>
-    <message>
-        <source>更新率</source>
-        <translation>output rate</translation>
-    </message>
-    <message>
-        <source>滤波器</source>
-        <translation>filter</translation>
-    </message>
-    <message>
-        <source>自动扣零偏</source>
-        <translation>auto bias removal</translation>
-    </message>
-    <message>
-        <source>安装偏差角</source>
-        <translation>mounting angles</translation>
-    </message>
-    <message>
-        <source>状态：获取%1失败</source>
-        <translation>Status: reading %1 failed</translation>
-    </message>
-    <message>
-        <source>状态：获取%1成功</source>
-        <translation>Status: %1 read</translation>
-    </message>
-    <message>
-        <source>状态：设置%1失败</source>
-        <translation>Status: setting %1 failed</translation>
-    </message>
-    <message>
-        <source>状态：设置%1成功</source>
-        <translation>Status: %1 set</translation>
-    </message>
-    <message>
-        <source>状态：读取数据成功</source>
-        <translation>Status: data read</translation>
-    </message>
-    <message>
-        <source>状态：读取数据失败</source>
-        <translation>Status: reading data failed</translation>
-    </message>
-    <message>
-        <source>状态：存储参数到flash成功</source>
-        <translation>Status: parameters saved to flash</translation>
-    </message>
-    <message>
-        <source>状态：存储参数到flash失败</source>
-        <translation>Status: saving the parameters to flash failed</translation>
     </message>
 </context>
 <context>

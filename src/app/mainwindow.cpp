@@ -628,7 +628,12 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // One more pass once the first layout is done, so the scaler sees the real size. Made
     // directly: growing the window by a pixel and back replotted every plot of the page twice
-    // before the first paint.
+    // before the first paint. Only the first show needs it: a restore from the task bar keeps its
+    // laid-out size, and a window manager may still report the minimised geometry while it
+    // restores.
+    if (m_firstLayoutDone)
+        return;
+    m_firstLayoutDone = true;
     fitFormToSize();
 }
 

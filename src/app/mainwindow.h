@@ -87,6 +87,7 @@ private:
     QLabel* m_labelRx = nullptr;
     QLabel* m_labelLinkIntegrity = nullptr;
     bool m_replayShown = false;
+    bool m_firstLayoutDone = false; // the first show's extra resize pass ran
     // The recording among the dragged files, if any.
     static QString
     droppedRecording(const QMimeData* data); // the open link's stream figures, in the status bar

@@ -16,6 +16,10 @@
 
 class LinkContext {
 public:
+    // Tells this link apart from every other of the process, in what its worker sends the pages;
+    // never 0, which stands for no link.
+    quint64 id() const { return m_id; }
+
     LinkConfig config() const {
         QMutexLocker lock(&m_mutex);
         return m_config;
@@ -53,6 +57,8 @@ public:
     }
 
 private:
+    static inline std::atomic<quint64> s_lastId{0};
+    const quint64 m_id = ++s_lastId;
     std::atomic<bool> m_recording[RecordingFiles::SlotCount] = {};
     mutable QMutex m_mutex;
     LinkConfig m_config;

@@ -1,6 +1,7 @@
 #include "linkworkerthread.h"
 
 #include "link/imulinkworker.h"
+#include "link/recvdatahandlemanager.h"
 
 #include "core/threadstop.h"
 
@@ -17,6 +18,9 @@ void LinkWorkerThread::start(OpenSlot open) {
     // The system's name of the thread, so a profiler or /proc tells the link apart.
     m_thread->setObjectName(QStringLiteral("LinkWorker"));
     m_worker->moveToThread(m_thread);
+    // Before the open: what the worker tells the pages says which link it came from.
+    QObject::connect(m_thread, &QThread::started, m_worker,
+                     [link = m_worker->context()->id()] { RecvDataHandleManager::setThreadLink(link); });
     QObject::connect(m_thread, &QThread::started, m_worker, open);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::InheritPriority);

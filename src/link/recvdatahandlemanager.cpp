@@ -4,6 +4,7 @@
 #include "core/protocolids.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QThread>
 #include <algorithm>
 
@@ -35,6 +36,8 @@ bool RecvDataHandleManager::hasPending() const {
 namespace {
 // How deep the calling thread is in batches.
 thread_local int t_batchDepth = 0;
+// The link the calling thread posts for.
+thread_local quint64 t_link = 0;
 
 bool isDisplayOnly(int id) {
     switch (id) {
@@ -53,13 +56,17 @@ bool isDisplayOnly(int id) {
 
 thread_local std::vector<RecvDataHandleManager::Pending> RecvDataHandleManager::t_batched;
 
+void RecvDataHandleManager::setThreadLink(quint64 link) {
+    t_link = link;
+}
+
 void RecvDataHandleManager::postToPages(int id, const QVariant& var1, const QVariant& var2) {
     if (t_batchDepth > 0) {
-        t_batched.push_back({id, var1, var2, nullptr});
+        t_batched.push_back({t_link, id, var1, var2, nullptr});
         return;
     }
     QMutexLocker lock(&m_pendingMutex);
-    appendPending({id, var1, var2, nullptr});
+    appendPending({t_link, id, var1, var2, nullptr});
     scheduleDelivery(!isDisplayOnly(id));
 }
 
@@ -75,6 +82,7 @@ void RecvDataHandleManager::postRecordBytes(std::initializer_list<int> ids, int 
     RecordRun* run = t_batched.empty() ? nullptr : t_batched.back().run.get();
     if (!run || run->type != type || !std::equal(run->ids.begin(), run->ids.end(), ids.begin(), ids.end())) {
         Pending message;
+        message.link = t_link;
         message.run = std::make_unique<RecordRun>();
         run = message.run.get();
         run->ids.assign(ids);
@@ -163,17 +171,29 @@ void RecvDataHandleManager::deliverPending() {
     ++m_deliveries;
     if (displayTaken)
         m_pullTimer->start();
+    const quint64 pageLink = m_pageLink;
+    const bool linkHeard =
+        isSignalConnected(QMetaMethod::fromSignal(&RecvDataHandleManager::SignalLinkMessage));
     const QVariant zero(0);
     for (const Pending& message : batch) {
+        const bool forPages = message.link == 0 || pageLink == 0 || message.link == pageLink;
+        if (!forPages && !linkHeard)
+            continue;
+        auto send = [&](int id, const QVariant& var1, const QVariant& var2) {
+            if (forPages)
+                Q_EMIT SignalSendMessageToPage(id, var1, var2);
+            if (linkHeard)
+                Q_EMIT SignalLinkMessage(message.link, id, var1, var2);
+        };
         if (!message.run) {
-            Q_EMIT SignalSendMessageToPage(message.id, message.var1, message.var2);
+            send(message.id, message.var1, message.var2);
             continue;
         }
         const RecordRun& run = *message.run;
         for (int offset = 0; offset < run.bytes.size(); offset += run.size) {
             const QVariant record(run.type, run.bytes.constData() + offset);
             for (int id : run.ids)
-                Q_EMIT SignalSendMessageToPage(id, record, zero);
+                send(id, record, zero);
         }
     }
 }

@@ -13,7 +13,8 @@
 #include <type_traits>
 #include <vector>
 
-// Worker to pages: decoded messages and link events. Every page filters by id.
+// Worker to pages: decoded messages and link events. Every page filters by id. Each message
+// carries the link it came from: the pages hear the link that serves them, tools may hear all.
 class RecvDataHandleManager : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,12 @@ public:
         static_assert(std::is_trivially_copyable<Record>::value, "records travel as their bytes");
         postRecordBytes(ids, qMetaTypeId<Record>(), &record, int(sizeof record));
     }
+
+    // Messages posted from the calling thread come from this link (a LinkContext id); a link's
+    // worker thread says so as it starts. Other threads (a replay) post as no link, 0.
+    static void setThreadLink(quint64 link);
+    // The link whose messages reach the pages, besides those of no link; 0: every link's.
+    void setPageLink(quint64 link) { m_pageLink = link; }
 
     // Held by a worker while it takes in one read: the read's messages are gathered in the
     // worker's thread and join the queue, taking its lock once, when the batch ends. Without it
@@ -70,7 +77,10 @@ public:
     bool replayRunning() const { return m_replayRunning; }
 
 Q_SIGNALS:
+    // For the pages: the messages of the page link and of no link.
     void SignalSendMessageToPage(int id, QVariant var1 = QVariant(), QVariant var2 = QVariant());
+    // Every message, with the link it came from (0: none).
+    void SignalLinkMessage(quint64 link, int id, QVariant var1, QVariant var2);
     void SignalResetPage();
     void SignalCloseApp();
 
@@ -85,6 +95,7 @@ private:
     };
     // One message, or a run of records when `run` is set.
     struct Pending {
+        quint64 link = 0;
         int id = 0;
         QVariant var1;
         QVariant var2;
@@ -113,5 +124,6 @@ private:
     std::atomic<quint64> m_deliveries{0};
     std::atomic<quint64> m_dropped{0};
     std::atomic<bool> m_replayRunning{false};
+    std::atomic<quint64> m_pageLink{0};
     RepeatGate m_dropLog;
 };

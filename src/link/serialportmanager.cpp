@@ -1,6 +1,7 @@
 #include "serialportmanager.h"
 
 #include "linkworker.h"
+#include "recvdatahandlemanager.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -104,13 +105,15 @@ void SerialPortManager::serve(LinkWorker* worker) {
     }
     m_worker = worker;
     m_pageWorker = worker;
+    RecvDataHandleManager::instance()->setPageLink(worker->context()->id());
     // Once it is gone, every worker hears the pages again until the next one is bound.
     disconnect(m_servedGone);
     m_servedGone = connect(
         worker, &QObject::destroyed, this,
         [this, worker] {
             const LinkWorker* gone = worker;
-            m_pageWorker.compare_exchange_strong(gone, nullptr);
+            if (m_pageWorker.compare_exchange_strong(gone, nullptr))
+                RecvDataHandleManager::instance()->setPageLink(0);
         },
         Qt::DirectConnection);
     // Disconnect first so a pair is never connected twice.

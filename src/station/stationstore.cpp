@@ -186,34 +186,46 @@ bool StationStore::exec(const QString& sql, const QVariantList& values) {
     return false;
 }
 
+bool StationStore::inTransaction(QSqlDatabase db, const std::function<bool()>& work) {
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 bool StationStore::createSchema(bool shared) {
+    QSqlDatabase db = database();
+    const auto create = [this, &db] {
+        for (const char* statement : kSchema) {
+            if (!exec(QString::fromLatin1(statement)))
+                return false;
+        }
+        const QSqlRecord columns = db.record(QStringLiteral("runs"));
+        for (const char* column : kAddedRunColumns) {
+            if (!columns.contains(QLatin1String(column)) &&
+                !exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1 TEXT").arg(QLatin1String(column))))
+                return false;
+        }
+        return true;
+    };
+    if (!shared)
+        return create();
     // Stations that open a shared server at once would race through the schema: PostgreSQL's
     // IF NOT EXISTS does not stop two sessions creating one table ("already exists"). One lock,
     // held until the schema's transaction ends, puts them one after the other.
-    QSqlDatabase db = database();
-    if (shared &&
-        (!db.transaction() || !exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey))))
-        return false;
-    const auto fail = [&db, shared] {
-        if (shared)
-            db.rollback();
-        return false;
-    };
-    for (const char* statement : kSchema) {
-        if (!exec(QString::fromLatin1(statement)))
-            return fail();
-    }
-    const QSqlRecord columns = db.record(QStringLiteral("runs"));
-    for (const char* column : kAddedRunColumns) {
-        if (!columns.contains(QLatin1String(column)) &&
-            !exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1 TEXT").arg(QLatin1String(column))))
-            return fail();
-    }
-    if (shared && !db.commit()) {
-        m_error = db.lastError().text();
-        return fail();
-    }
-    return true;
+    return inTransaction(db, [this, &create] {
+        return exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemaLockKey)) && create();
+    });
 }
 
 int StationStore::closeInterrupted() {
@@ -244,24 +256,13 @@ bool StationStore::record(const QString& runId, const StationEvent& event, const
 }
 
 bool StationStore::recordAll(const QVector<Report>& reports) {
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        m_error = db.lastError().text();
-        return false;
-    }
-    for (const auto& report : reports) {
-        if (!write(report.runId, report.event, report.line)) {
-            db.rollback();
-            return false;
+    return inTransaction(database(), [this, &reports] {
+        for (const auto& report : reports) {
+            if (!write(report.runId, report.event, report.line))
+                return false;
         }
-    }
-    if (!db.commit()) {
-        // A commit refused (the file busy) leaves the transaction open: it is given up here.
-        m_error = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool StationStore::write(const QString& runId, const StationEvent& e, const QByteArray& line) {
@@ -317,27 +318,14 @@ bool StationStore::write(const QString& runId, const StationEvent& e, const QByt
 bool StationStore::closeRun(const QString& runId, const QString& status, const QString& reason,
                             const QString& note) {
     const StationEvent e = StationEvent::note(note);
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        m_error = db.lastError().text();
-        return false;
-    }
-    const bool ok =
-        exec("INSERT INTO transcript (run_id, seq, mono, utc, line) VALUES (?, "
-             "(SELECT COALESCE(MAX(seq), 0) + 1 FROM transcript WHERE run_id = ?), ?, ?, ?)",
-             {runId, runId, e.monotonicMs, stamp(e.utc), QString::fromUtf8(e.toLine())}) &&
-        exec("UPDATE runs SET status = ?, reason = ?, ended_utc = ? WHERE id = ? AND status = 'running'",
-             {status, reason, stamp(e.utc), runId});
-    if (!ok) {
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        m_error = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return inTransaction(database(), [&] {
+        return exec("INSERT INTO transcript (run_id, seq, mono, utc, line) VALUES (?, "
+                    "(SELECT COALESCE(MAX(seq), 0) + 1 FROM transcript WHERE run_id = ?), ?, ?, ?)",
+                    {runId, runId, e.monotonicMs, stamp(e.utc), QString::fromUtf8(e.toLine())}) &&
+               exec("UPDATE runs SET status = ?, reason = ?, ended_utc = ? WHERE id = ? AND status = "
+                    "'running'",
+                    {status, reason, stamp(e.utc), runId});
+    });
 }
 
 StationRun StationStore::run(const QString& runId) {
@@ -436,10 +424,6 @@ QStringList StationStore::unsyncedRuns() {
 
 bool StationStore::pushRun(const QString& runId, StationStore& remote) {
     QSqlDatabase target = remote.database();
-    if (!target.transaction()) {
-        m_error = target.lastError().text();
-        return false;
-    }
     // Rows are copied column for column; the run's own row decides whether the rest follows.
     auto copy = [&](const QString& table, const QString& columns, const QString& where,
                     const QString& conflict, bool* inserted) {
@@ -470,28 +454,25 @@ bool StationStore::pushRun(const QString& runId, StationStore& remote) {
         }
         return true;
     };
-    bool inserted = false;
-    bool ok = copy("runs", kRunColumns, "id = ?", " ON CONFLICT DO NOTHING", &inserted);
-    if (ok && inserted) {
-        ok = copy("steps",
-                  "run_id, step, result, reason, detail, started_utc, started_mono, ended_utc, ended_mono",
-                  "run_id = ?", {}, nullptr) &&
-             copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", {},
-                  nullptr) &&
-             copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", {}, nullptr) &&
-             // The unit as the shared database knows it: its first run kept, its last one this.
-             copy("units", "serial, board, first_run, last_run",
-                  "serial = (SELECT serial FROM runs WHERE id = ?)",
-                  " ON CONFLICT (serial) DO UPDATE SET last_run = excluded.last_run, board = excluded.board",
-                  nullptr);
-    }
-    if (!ok || !target.commit()) {
-        if (ok)
-            m_error = target.lastError().text();
-        target.rollback();
-        return false;
-    }
-    return exec("UPDATE runs SET synced = 1 WHERE id = ?", {runId});
+    const bool copied = inTransaction(target, [&copy] {
+        bool inserted = false;
+        if (!copy("runs", kRunColumns, "id = ?", " ON CONFLICT DO NOTHING", &inserted))
+            return false;
+        return !inserted ||
+               (copy("steps",
+                     "run_id, step, result, reason, detail, started_utc, started_mono, ended_utc, ended_mono",
+                     "run_id = ?", {}, nullptr) &&
+                copy("measurements", "run_id, name, value, low, high, unit, reason, passed", "run_id = ?", {},
+                     nullptr) &&
+                copy("transcript", "run_id, seq, mono, utc, line", "run_id = ?", {}, nullptr) &&
+                // The unit as the shared database knows it: its first run kept, its last one this.
+                copy("units", "serial, board, first_run, last_run",
+                     "serial = (SELECT serial FROM runs WHERE id = ?)",
+                     " ON CONFLICT (serial) DO UPDATE SET last_run = excluded.last_run, board = "
+                     "excluded.board",
+                     nullptr));
+    });
+    return copied && exec("UPDATE runs SET synced = 1 WHERE id = ?", {runId});
 }
 
 bool StationStore::pushPending(const QString& url, int* copied, QString* error) {

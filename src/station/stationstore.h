@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 
 struct StationRun {
     QString id; // UUID
@@ -102,6 +103,10 @@ private:
     bool open(const QString& driver, QString* error);
     bool createSchema(bool shared);
     bool exec(const QString& sql, const QVariantList& values = {});
+    // Runs work in one transaction of db: committed when it succeeds, rolled back when it fails
+    // or the commit is refused (a refused commit leaves the transaction open). False, with
+    // m_error set, on any failure.
+    bool inTransaction(QSqlDatabase db, const std::function<bool()>& work);
     // One report's rows, inside the caller's transaction.
     bool write(const QString& runId, const StationEvent& event, const QByteArray& line);
 

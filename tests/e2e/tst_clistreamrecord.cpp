@@ -1,6 +1,8 @@
-// dazirarav-cli stream records several modules at once from one process: each module's file holds
-// its own stream, frame for frame, named by its serial number and the one start time.
+// dazirarav-cli stream reads several modules at once from one process: each row names the link it
+// came from and carries that module's own sample, and each module's file holds its own stream,
+// frame for frame, named by its serial number and the one start time.
 
+#include "core/ahrsrow.h"
 #include "core/protocolids.h"
 #include "core/recordingsidecar.h"
 #include "motionmodel.h"
@@ -54,6 +56,9 @@ void TestCliStreamRecord::twoModulesRecordedFromOneProcess() {
     const QString folder = dir.filePath("records");
     const CliRun run = runCli(QStringList{"stream", "--seconds", "2", "--record", folder} + links);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList rows = run.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first() + '\n', "link," + QString::fromLatin1(ahrsRowHeader()));
 
     const QStringList recordings = QDir(folder).entryList({"*.dat"}, QDir::Files, QDir::Name);
     QCOMPARE(recordings.size(), 2);
@@ -92,8 +97,21 @@ void TestCliStreamRecord::twoModulesRecordedFromOneProcess() {
         const qint64 counted = qint64(sidecar.linkIntegrity.value("records").toDouble());
         QVERIFY2(qAbs(counted - frames.size()) <= 1,
                  qPrintable(QString("%1 %2").arg(counted).arg(frames.size())));
-        QVERIFY2(run.out.contains("serial " + sims[i]->serialPath() + " " + module.serialNumber + ": "),
-                 qPrintable(run.out));
+        QVERIFY2(run.err.contains("serial " + sims[i]->serialPath() + " " + module.serialNumber + ": "),
+                 qPrintable(run.err));
+
+        // The link's rows: two seconds of its rate less the open, each the sample its time stamp names.
+        const QString linkField = "serial " + sims[i]->serialPath() + ",";
+        int linkRows = 0;
+        for (const QString& row : rows) {
+            if (!row.startsWith(linkField))
+                continue;
+            ++linkRows;
+            const QString values = row.mid(linkField.size()) + '\n';
+            const quint64 sample = values.section(',', 0, 0).toULongLong() * quint64(module.rate) / 1000000;
+            QCOMPARE(values, QString::fromLatin1(ahrsRow(motion::ahrs(sample, module.rate))));
+        }
+        QVERIFY2(linkRows >= module.rate, qPrintable(QString::number(linkRows)));
     }
 }
 

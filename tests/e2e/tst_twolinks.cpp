@@ -1,7 +1,7 @@
 // ctest: can-bus
 // Both connection panels alive, each with a module behind it: the pages' requests, raw sends
 // and recordings are served by one worker only, the one whose link opened last, and by the
-// other one once that link closes.
+// other one once that link closes; the pages hear that link's stream alone.
 
 #include "app/openserialwidget.h"
 #include "app/pcanwidget.h"
@@ -9,6 +9,7 @@
 #include "core/protocolids.h"
 #include "core/recorddecoder.h"
 #include "link/canadapter.h"
+#include "link/recvdatahandlemanager.h"
 #include "link/senddatahandlemanager.h"
 #include "link/serialportmanager.h"
 #include "modulesimulator.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +105,28 @@ void TestTwoLinks::oneWorkerServesThePages() {
     QVERIFY(serial.connect(kTimeoutMs));
 
     QCOMPARE(readTable(log), 1);
+
+    {
+        // Both modules stream, and every message says its link; the pages hear the serving one's.
+        QHash<quint64, int> recordsByLink;
+        int pageRecords = 0;
+        QObject listener;
+        connect(
+            RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalLinkMessage, &listener,
+            [&recordsByLink](quint64 link, int id) { recordsByLink[link] += id == PageMessage::AhrsRecord; });
+        connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage, &listener,
+                [&pageRecords](int id) { pageRecords += id == PageMessage::AhrsRecord; });
+        const quint64 serialLink = SerialPortManager::instance()->servedLink()->id();
+        auto otherLinkRecords = [&recordsByLink, serialLink] {
+            int records = 0;
+            for (auto link = recordsByLink.cbegin(); link != recordsByLink.cend(); ++link)
+                records += link.key() != serialLink ? link.value() : 0;
+            return records;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recordsByLink.value(serialLink) > 10 && otherLinkRecords() > 10, kTimeoutMs);
+        QCOMPARE(pageRecords, recordsByLink.value(serialLink));
+        QVERIFY(!recordsByLink.contains(0));
+    }
 
     // Raw sends reach the serial module, not the one the CAN panel reached first.
     SerialPortManager::instance()->sendLongCommand(Command::GetParameter, 0, 0, 3, 0, 0, 0);

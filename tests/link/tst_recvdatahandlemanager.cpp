@@ -1,7 +1,8 @@
 // The hand-over of page messages from a link worker: a window that falls behind loses only the
 // oldest display messages, never an answer, and the order holds; a worker's batch arrives whole
 // when it ends; records handed over by value arrive as the same messages as any other; a stream's
-// records wait for the pages' thread to come back for them, answers do not.
+// records wait for the pages' thread to come back for them, answers do not; every message says
+// which link it came from, and the pages hear the link that serves them and posts of no link.
 
 #include "core/metatypes.h"
 #include "core/payloadrecords.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void recordsArriveAsTheirMessagesInOrder();
     void aWindowFallingBehindRecordsLosesWholeOldestRecords();
     void recordsWaitForThePullAndAnswersDoNot();
+    void messagesSayWhichLinkTheyCameFrom_data();
+    void messagesSayWhichLinkTheyCameFrom();
 
 private:
     TestEnvironment m_environment;
@@ -234,6 +237,63 @@ void TestRecvDataHandleManager::recordsWaitForThePullAndAnswersDoNot() {
              (QStringList{message(PageMessage::TableRead, 0), message(PageMessage::AhrsRecord, 1),
                           message(PageMessage::AhrsRecord, 2), message(PageMessage::TableRead, 3),
                           message(PageMessage::AhrsRecord, 4)}));
+}
+
+void TestRecvDataHandleManager::messagesSayWhichLinkTheyCameFrom_data() {
+    QTest::addColumn<quint64>("pageLink");
+    QTest::addColumn<QList<quint64>>("heardByPages");
+    QTest::newRow("every link serves") << quint64(0) << QList<quint64>{0, 7, 9};
+    QTest::newRow("link 7 serves") << quint64(7) << QList<quint64>{0, 7};
+    QTest::newRow("link 9 serves") << quint64(9) << QList<quint64>{0, 9};
+}
+
+void TestRecvDataHandleManager::messagesSayWhichLinkTheyCameFrom() {
+    QFETCH(quint64, pageLink);
+    QFETCH(QList<quint64>, heardByPages);
+    RecvDataHandleManager* hub = RecvDataHandleManager::instance();
+    hub->setPageLink(pageLink);
+    QList<quint64> toPages;   // the link each record or answer names, as the pages heard them
+    QList<quint64> withLinks; // the link the hub said, then the link the record or answer names
+    QObject receiver;
+    connect(hub, &RecvDataHandleManager::SignalSendMessageToPage, &receiver,
+            [&](int id, const QVariant& var1, const QVariant&) {
+                if (id == PageMessage::AhrsRecord)
+                    toPages << var1.value<AhrsData>().time_us;
+                else if (id == PageMessage::TableRead)
+                    toPages << var1.toULongLong();
+            });
+    connect(hub, &RecvDataHandleManager::SignalLinkMessage, &receiver,
+            [&](quint64 link, int id, const QVariant& var1, const QVariant&) {
+                if (id == PageMessage::AhrsRecord)
+                    withLinks << link << var1.value<AhrsData>().time_us;
+                else if (id == PageMessage::TableRead)
+                    withLinks << link << var1.toULongLong();
+            });
+    // Two link workers post a record in a batch and an answer outside one; the window posts too.
+    for (quint64 link : {7, 9}) {
+        std::unique_ptr<QThread> worker(QThread::create([hub, link] {
+            RecvDataHandleManager::setThreadLink(link);
+            {
+                const RecvDataHandleManager::Batch read;
+                AhrsData record{};
+                record.time_us = quint32(link);
+                hub->postRecordToPages({PageMessage::AhrsRecord}, record);
+            }
+            hub->postToPages(PageMessage::TableRead, link, QString());
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+    }
+    hub->postToPages(PageMessage::TableRead, 0, QString());
+    QTRY_COMPARE(withLinks.size(), 10);
+    hub->setPageLink(0);
+
+    QCOMPARE(withLinks, (QList<quint64>{7, 7, 7, 7, 9, 9, 9, 9, 0, 0}));
+    QList<quint64> expected; // each link's record and answer, then the window's answer
+    for (quint64 link : {7, 7, 9, 9, 0})
+        if (heardByPages.contains(link))
+            expected << link;
+    QCOMPARE(toPages, expected);
 }
 
 QTEST_GUILESS_MAIN(TestRecvDataHandleManager)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -15,6 +16,15 @@
 namespace {
 
 constexpr int kVersionWaitMs = 5000;
+
+// A text as one comma-separated field: quoted when it holds a comma, a quote or a line end.
+QByteArray csvField(const QString& text) {
+    QByteArray field = text.toUtf8();
+    if (!field.contains(',') && !field.contains('"') && !field.contains('\n') && !field.contains('\r'))
+        return field;
+    field.replace('"', "\"\"");
+    return '"' + field + '"';
+}
 
 struct StreamOptions {
     QList<LinkConfig> links;
@@ -81,24 +91,31 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     std::vector<std::unique_ptr<LinkSession>> sessions;
     for (const LinkConfig& link : options.links)
         sessions.push_back(std::make_unique<LinkSession>(link));
-    // Rows are printed for one link: the pages' messages do not say which link they came from.
-    const bool printRows = sessions.size() == 1;
-    // Records can arrive while the link is still being opened.
+    // With several links each row starts with the link it came from.
+    const bool oneLink = sessions.size() == 1;
+    QHash<quint64, QByteArray> linkFields;
+    for (const auto& session : sessions)
+        linkFields.insert(session->link().context()->id(),
+                          csvField(session->link().config().linkText()) + ',');
+    // Records can arrive while the links are still being opened.
     bool headerWritten = false;
     auto writeHeaderOnce = [&] {
-        if (printRows && !headerWritten)
-            out << ahrsRowHeader();
+        if (!headerWritten)
+            out << (oneLink ? QByteArray() : QByteArrayLiteral("link,")) << ahrsRowHeader();
         headerWritten = true;
     };
-    if (printRows)
-        QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalSendMessageToPage,
-                         sessions.front().get(), [&](int id, const QVariant& var1, const QVariant&) {
-                             if (id != PageMessage::AhrsRecord)
-                                 return;
-                             writeHeaderOnce();
-                             out << ahrsRow(var1.value<AhrsData>());
-                             out.flush();
-                         });
+    QObject::connect(RecvDataHandleManager::instance(), &RecvDataHandleManager::SignalLinkMessage,
+                     sessions.front().get(),
+                     [&](quint64 link, int id, const QVariant& var1, const QVariant&) {
+                         const auto field = linkFields.constFind(link);
+                         if (id != PageMessage::AhrsRecord || field == linkFields.cend())
+                             return;
+                         writeHeaderOnce();
+                         if (!oneLink)
+                             out << *field;
+                         out << ahrsRow(var1.value<AhrsData>());
+                         out.flush();
+                     });
     for (const auto& session : sessions)
         if (!session->open(err))
             return ExitUsage;
@@ -117,12 +134,13 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         const LinkIntegrityFigures figures = link.integrity.figures();
         if (figures.records == 0) {
             ++silent;
-            if (!printRows)
+            if (!oneLink)
                 err << session->link().config().linkText() << ": ";
             err << Cli::tr("没有收到测量数据") << '\n';
         }
-        if (!printRows)
-            out << QStringLiteral("%1 %2: %3 records, %4 missing, %5 CRC errors, %6 bytes received")
+        // Standard output holds the rows alone; each link's figures go beside the messages.
+        if (!oneLink)
+            err << QStringLiteral("%1 %2: %3 records, %4 missing, %5 CRC errors, %6 bytes received")
                        .arg(session->link().config().linkText(), link.serialNumber())
                        .arg(figures.records)
                        .arg(figures.missingSamples)
@@ -138,5 +156,6 @@ int runStream(const QStringList& arguments, QTextStream& out, QTextStream& err) 
 const CliCommand streamCommand = {
     "stream", "[--seconds N] [--record DIR] LINK [LINK ...]",
     QT_TRANSLATE_NOOP("Cli", "把测量数据按文本行输出，直到 N 秒过去或按 Ctrl+C；多条连接同时读取，"
+                             "每行以其连接开头，"
                              "--record DIR 把每个模块记录为 <序列号>_<时间>.dat 及其说明文件"),
     runStream};
