@@ -8,14 +8,25 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr quint8 kSync1 = 0xAA;
 constexpr quint8 kSync2 = 0x55;
-constexpr size_t kWriteOutSize = 256 * 1024;
+// Frames go to the row writer in batches of about this many payload bytes, a few batches at most
+// waiting: a few MiB in all, text included.
+constexpr size_t kBatchPayloadBytes = 64 * 1024;
+constexpr size_t kBatchFrames = 4096;
+constexpr size_t kQueuedBatches = 4;
 constexpr quint64 kReportBytes = 1000;
 constexpr qint64 kReportIntervalMs = 50;
 constexpr qint64 kReadBlockSize = 1024 * 1024;
@@ -103,13 +114,84 @@ const std::string& longHeader() {
 }
 
 // Row fields, each followed by ","; the row's end replaces the last one.
-struct RowWriter {
+struct FieldWriter {
     char* p;
     void u(quint32 v) { p = numbertext::writeUInt(p, v), *p++ = ','; }
     void i(qint32 v) { p = numbertext::writeInt(p, v), *p++ = ','; }
     void f(float v) { p = numbertext::writeFloat(p, v), *p++ = ','; }
-    void end() { p[-1] = '\n'; }
+    char* end() {
+        p[-1] = '\n';
+        return p;
+    }
 };
+
+// Room for a row of so many fields: each number and its "," with the number's scratch bytes.
+constexpr size_t rowRoom(size_t fields) {
+    return fields * (numbertext::kMaxLength + 1);
+}
+
+// The payload bytes the row of a frame reads (0: the id writes no row), and the room it takes.
+quint32 rowPayloadBytes(quint16 id) {
+    switch (id) {
+    case DeviceMessage::AhrsData:
+    case DeviceMessage::RecordedAhrsMag:
+        return sizeof(AhrsMagRecord);
+    case DeviceMessage::RecordedGpsUwb:
+        return sizeof(GpsUwbRecord);
+    default:
+        return 0;
+    }
+}
+
+size_t rowTextRoom(quint16 id) {
+    switch (id) {
+    case DeviceMessage::AhrsData:
+    case DeviceMessage::RecordedAhrsMag:
+        return rowRoom(14);
+    case DeviceMessage::RecordedGpsUwb:
+        return rowRoom(146);
+    default:
+        return 0;
+    }
+}
+
+// Fields are read at fixed offsets; bytes beyond a short payload read as zero, never as a
+// previous frame's leftovers.
+char* writeAhrsRow(char* out, const quint8* payload, quint32 length, bool withMag) {
+    const AhrsMagRecord r = recordFromBytes<AhrsMagRecord>(payload, length);
+    FieldWriter w{out};
+    w.u(r.ahrs.time_us);
+    w.f(r.ahrs.accX), w.f(r.ahrs.accY), w.f(r.ahrs.accZ);
+    w.f(r.ahrs.gyroX), w.f(r.ahrs.gyroY), w.f(r.ahrs.gyroZ);
+    w.f(r.ahrs.Temperature);
+    w.f(r.ahrs.roll), w.f(r.ahrs.pitch), w.f(r.ahrs.yaw);
+    if (withMag)
+        w.f(r.mx), w.f(r.my), w.f(r.mz);
+    return w.end();
+}
+
+char* writeGpsUwbRow(char* out, const quint8* payload, quint32 length) {
+    const GpsUwbRecord r = recordFromBytes<GpsUwbRecord>(payload, length);
+    FieldWriter w{out};
+    w.u(r.time_us);
+    w.f(r.accx), w.f(r.accy), w.f(r.accz);
+    w.f(r.gyrox), w.f(r.gyroy), w.f(r.gyroz);
+    w.f(r.temperature), w.f(r.baro);
+    w.f(r.mx), w.f(r.my), w.f(r.mz);
+    w.u(r.gps_recv_time_us);
+    w.u(r.gps_fixtype), w.u(r.gps_numSV);
+    w.i(r.gps_lat), w.i(r.gps_lon), w.i(r.gps_alt);
+    w.f(r.gps_vn), w.f(r.gps_ve), w.f(r.gps_vd);
+    w.f(r.gps_hacc), w.f(r.gps_vacc), w.f(r.gps_sacc), w.f(r.gps_headacc);
+    w.f(r.gps_pdop);
+    for (const UwbFrameNode& n : r.frameNodes)
+        w.u(n.id), w.f(n.dis), w.f(n.fp_rssi), w.f(n.rx_rssi);
+    for (const UwbPassNode& n : r.passNodes) {
+        w.u(n.id), w.u(n.time_us);
+        w.i(n.lat), w.i(n.lon), w.i(n.alt), w.i(n.calcul_lat), w.i(n.calcul_lon), w.i(n.calcul_alt);
+    }
+    return w.end();
+}
 
 QString decodeTr(const char* text) {
     return QCoreApplication::translate("WorkerThreadDecode", text);
@@ -141,12 +223,209 @@ private:
     void lengthRejected() override { LOG_DEBUG() << "length failed"; }
 };
 
-RecordDecoder::RecordDecoder(const QString& outputPath, quint16 decodeType)
-    : m_decodeType(decodeType), m_output(outputPath), m_frames(std::make_unique<Frames>()) {}
+// The header and rows in the output file, in frame order. Batches are formatted and written by a
+// thread of its own while the parser finds the next frames; when that thread falls behind, the
+// parser formats its batch itself before handing it over, so both threads share the formatting.
+class RecordDecoder::Rows {
+    // Intact frames on their way from the parser to the output file: each frame's id and the
+    // payload bytes its row reads, then, once formatted, the rows.
+    struct Batch {
+        struct Frame {
+            quint16 id;
+            quint32 length; // payload bytes kept
+            size_t at;      // where they are in payloads
+        };
+        std::vector<Frame> frames;
+        std::vector<quint8> payloads;
+        size_t textRoom = 0;
+        std::unique_ptr<char[]> text;
+        size_t textCapacity = 0;
+        size_t textSize = 0;
+        std::vector<size_t> rowEnds; // where each frame's row ends in text
+        bool formatted = false;
 
-RecordDecoder::~RecordDecoder() {
-    close();
-}
+        void add(quint16 id, const quint8* payload, quint32 length) {
+            const quint32 kept = std::min(length, rowPayloadBytes(id));
+            frames.push_back({id, kept, payloads.size()});
+            payloads.insert(payloads.end(), payload, payload + kept);
+            textRoom += rowTextRoom(id);
+        }
+        bool full() const { return payloads.size() >= kBatchPayloadBytes || frames.size() >= kBatchFrames; }
+
+        void format() {
+            if (formatted)
+                return;
+            if (textCapacity < textRoom) {
+                text.reset(new char[textRoom]);
+                textCapacity = textRoom;
+            }
+            rowEnds.resize(frames.size());
+            char* p = text.get();
+            for (size_t i = 0; i < frames.size(); ++i) {
+                const Frame& f = frames[i];
+                const quint8* payload = payloads.data() + f.at;
+                switch (f.id) {
+                case DeviceMessage::AhrsData:
+                    p = writeAhrsRow(p, payload, f.length, false);
+                    break;
+                case DeviceMessage::RecordedAhrsMag:
+                    p = writeAhrsRow(p, payload, f.length, true);
+                    break;
+                case DeviceMessage::RecordedGpsUwb:
+                    p = writeGpsUwbRow(p, payload, f.length);
+                    break;
+                default:
+                    break;
+                }
+                rowEnds[i] = size_t(p - text.get());
+            }
+            textSize = size_t(p - text.get());
+            formatted = true;
+        }
+
+        void clear() {
+            frames.clear();
+            payloads.clear();
+            textRoom = textSize = 0;
+            formatted = false;
+        }
+    };
+
+public:
+    explicit Rows(const QString& outputPath) : m_output(outputPath), m_batch(std::make_unique<Batch>()) {}
+    ~Rows() { close(); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    void add(quint16 id, const quint8* payload, quint32 length) {
+        m_batch->add(id, payload, length);
+        if (m_batch->full())
+            handOver();
+    }
+
+    // Returns once every row so far is in the file.
+    void flush() {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // The writer leaves a batch in the queue until it is written.
+            m_changed.wait(lock, [this] { return m_queue.empty(); });
+        }
+        // Nothing is left to the writer: the rest goes out from here.
+        m_batch->format();
+        write(*m_batch);
+        m_batch->clear();
+    }
+
+    void close() {
+        flush();
+        if (m_writer.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_changed.notify_all();
+            m_writer.join();
+        }
+        m_output.close();
+    }
+
+    QString outputError() const { return m_outputError; }
+
+private:
+    void handOver() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= kQueuedBatches) {
+            lock.unlock();
+            m_batch->format();
+            lock.lock();
+            m_changed.wait(lock, [this] { return m_queue.size() < kQueuedBatches; });
+        }
+        m_queue.push_back(std::move(m_batch));
+        if (m_spare.empty()) {
+            m_batch = std::make_unique<Batch>();
+        } else {
+            m_batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        if (!m_writer.joinable())
+            m_writer = std::thread(&Rows::writeQueued, this);
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void writeQueued() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty())
+                return;
+            Batch& batch = *m_queue.front();
+            lock.unlock();
+            batch.format();
+            write(batch);
+            batch.clear();
+            lock.lock();
+            m_spare.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+    }
+
+    void write(const Batch& batch) {
+        if (batch.frames.empty())
+            return;
+        size_t from = 0;
+        if (!m_headerWritten) {
+            // The first good frame chooses the header; its row follows it like every other. While
+            // the file cannot be opened, each frame tries again and its row is lost.
+            size_t first = 0;
+            while (first < batch.frames.size() && !openOutput())
+                ++first;
+            if (first == batch.frames.size())
+                return;
+            const std::string& header =
+                batch.frames[first].id == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
+            writeBytes(header.data(), header.size());
+            m_headerWritten = true;
+            from = first == 0 ? 0 : batch.rowEnds[first - 1];
+        }
+        writeBytes(batch.text.get() + from, batch.textSize - from);
+    }
+
+    bool openOutput() {
+        // Truncate: re-decoding into an existing, longer file must leave no stale text behind.
+        if (m_output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            m_outputError.clear();
+            return true;
+        }
+        LOG_DEBUG() << "打不开文件";
+        m_outputError = m_output.errorString();
+        return false;
+    }
+
+    void writeBytes(const char* bytes, size_t size) {
+        if (size > 0 && m_output.write(bytes, qint64(size)) != qint64(size) && m_outputError.isEmpty())
+            m_outputError = m_output.errorString();
+    }
+
+    QFile m_output;
+    bool m_headerWritten = false;
+    QString m_outputError;
+    std::unique_ptr<Batch> m_batch; // being filled by the parser
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Handed over, oldest first; the writer takes the front one off once it is written.
+    std::deque<std::unique_ptr<Batch>> m_queue;
+    std::vector<std::unique_ptr<Batch>> m_spare;
+    bool m_closing = false;
+    std::thread m_writer; // started by the first batch handed over
+};
+
+RecordDecoder::RecordDecoder(const QString& outputPath, quint16 decodeType)
+    : m_decodeType(decodeType), m_frames(std::make_unique<Frames>()),
+      m_rows(decodeType == Ahrs ? std::make_unique<Rows>(outputPath) : nullptr) {}
+
+RecordDecoder::~RecordDecoder() = default;
 
 void RecordDecoder::feed(const quint8* data, quint32 count) {
     FrameParser::Result result;
@@ -165,120 +444,32 @@ void RecordDecoder::finish() {
 }
 
 void RecordDecoder::frameResult(bool intact, quint64 scannedTo) {
-    if (intact) {
-        // The frame ends where the scan stands, short of the bytes kept for a rescan after it.
-        m_frameOffset = scannedTo - m_frames->keptAfterScan() - frames::kHeaderSize - m_frames->length() -
-                        frames::kCrcSize;
-        if (m_onFrame)
-            m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
-        frameDone();
-    } else {
+    if (!intact) {
         ++m_errorCount;
+        return;
     }
-}
-
-void RecordDecoder::frameDone() {
+    // The frame ends where the scan stands, short of the bytes kept for a rescan after it.
+    m_frameOffset =
+        scannedTo - m_frames->keptAfterScan() - frames::kHeaderSize - m_frames->length() - frames::kCrcSize;
+    if (m_onFrame)
+        m_onFrame(m_frames->id(), m_frames->payload(), m_frames->length());
     ++m_okCount;
-    if (m_decodeType != Ahrs)
-        return;
-    if (!m_headerWritten) {
-        // The first good frame chooses the header; its row follows it like every other.
-        if (!openOutput())
-            return;
-        m_rows = m_frames->id() == DeviceMessage::RecordedGpsUwb ? longHeader() : shortHeader();
-        m_headerWritten = true;
-    }
-    writeFrame();
-}
-
-void RecordDecoder::writeFrame() {
-    switch (m_frames->id()) {
-    case DeviceMessage::AhrsData:
-        appendAhrsRow(false);
-        break;
-    case DeviceMessage::RecordedAhrsMag:
-        appendAhrsRow(true);
-        break;
-    case DeviceMessage::RecordedGpsUwb:
-        appendGpsUwbRow();
-        break;
-    default:
-        return;
-    }
-    if (m_rows.size() >= kWriteOutSize)
-        writeOut();
-}
-
-// Fields are read at fixed offsets; bytes beyond a short payload read as zero, never as a
-// previous frame's leftovers.
-void RecordDecoder::appendAhrsRow(bool withMag) {
-    const AhrsMagRecord r = recordFromBytes<AhrsMagRecord>(m_frames->payload(), m_frames->length());
-    char line[32 * numbertext::kMaxLength];
-    RowWriter w{line};
-    w.u(r.ahrs.time_us);
-    w.f(r.ahrs.accX), w.f(r.ahrs.accY), w.f(r.ahrs.accZ);
-    w.f(r.ahrs.gyroX), w.f(r.ahrs.gyroY), w.f(r.ahrs.gyroZ);
-    w.f(r.ahrs.Temperature);
-    w.f(r.ahrs.roll), w.f(r.ahrs.pitch), w.f(r.ahrs.yaw);
-    if (withMag)
-        w.f(r.mx), w.f(r.my), w.f(r.mz);
-    w.end();
-    m_rows.append(line, size_t(w.p - line));
-}
-
-void RecordDecoder::appendGpsUwbRow() {
-    const GpsUwbRecord r = recordFromBytes<GpsUwbRecord>(m_frames->payload(), m_frames->length());
-    char line[160 * numbertext::kMaxLength];
-    RowWriter w{line};
-    w.u(r.time_us);
-    w.f(r.accx), w.f(r.accy), w.f(r.accz);
-    w.f(r.gyrox), w.f(r.gyroy), w.f(r.gyroz);
-    w.f(r.temperature), w.f(r.baro);
-    w.f(r.mx), w.f(r.my), w.f(r.mz);
-    w.u(r.gps_recv_time_us);
-    w.u(r.gps_fixtype), w.u(r.gps_numSV);
-    w.i(r.gps_lat), w.i(r.gps_lon), w.i(r.gps_alt);
-    w.f(r.gps_vn), w.f(r.gps_ve), w.f(r.gps_vd);
-    w.f(r.gps_hacc), w.f(r.gps_vacc), w.f(r.gps_sacc), w.f(r.gps_headacc);
-    w.f(r.gps_pdop);
-    for (const UwbFrameNode& n : r.frameNodes)
-        w.u(n.id), w.f(n.dis), w.f(n.fp_rssi), w.f(n.rx_rssi);
-    for (const UwbPassNode& n : r.passNodes) {
-        w.u(n.id), w.u(n.time_us);
-        w.i(n.lat), w.i(n.lon), w.i(n.alt), w.i(n.calcul_lat), w.i(n.calcul_lon), w.i(n.calcul_alt);
-    }
-    w.end();
-    m_rows.append(line, size_t(w.p - line));
-}
-
-bool RecordDecoder::openOutput() {
-    // Truncate: re-decoding into an existing, longer file must leave no stale text behind.
-    if (m_output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        m_outputError.clear();
-        return true;
-    }
-    LOG_DEBUG() << "打不开文件";
-    m_outputError = m_output.errorString();
-    return false;
-}
-
-void RecordDecoder::writeOut() {
-    if (m_rows.empty())
-        return;
-    if (m_output.write(m_rows.data(), qint64(m_rows.size())) != qint64(m_rows.size()) &&
-        m_outputError.isEmpty())
-        m_outputError = m_output.errorString();
-    m_rows.clear();
+    if (m_rows)
+        m_rows->add(m_frames->id(), m_frames->payload(), m_frames->length());
 }
 
 void RecordDecoder::flush() {
-    if (m_output.isOpen())
-        writeOut();
+    if (m_rows)
+        m_rows->flush();
 }
 
 void RecordDecoder::close() {
-    flush();
-    m_output.close();
+    if (m_rows)
+        m_rows->close();
+}
+
+QString RecordDecoder::outputError() const {
+    return m_rows ? m_rows->outputError() : QString();
 }
 
 QString decodeOutputPath(const QString& source, const QString& destDir) {

@@ -5,17 +5,18 @@
 
 #include "protocolids.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <string>
 
 // Cuts recorded bytes into CRC-checked frames with the receive machine's look-back, so a
 // recording decodes into the frames the live link found (AA AA 55 ... starts a frame at the
 // second 0xAA, as live), and writes the header chosen by the first good frame, then one text row
-// per recognised frame, the first one included.
+// per recognised frame, the first one included. Turning frames into text costs more than finding
+// them: a second thread writes the rows of a long recording while the caller's thread cuts the
+// next frames, handing them over in batches.
 class RecordDecoder {
 public:
     enum DecodeType : quint16 {
@@ -47,7 +48,8 @@ public:
     FeedResult feedToEnd(QIODevice& input);
     // The byte offset in the fed stream of the frame being handed to the frame handler.
     quint64 frameOffset() const { return m_frameOffset; }
-    // Hands the rows decoded so far to the output file, if it is open.
+    // Hands the rows decoded so far to the output file, if it is open, and returns once they
+    // are written.
     void flush();
     // Flushes and closes the output file.
     void close();
@@ -55,30 +57,23 @@ public:
     quint32 okCount() const { return m_okCount; }
     // Frames rejected by their CRC.
     quint32 errorCount() const { return m_errorCount; }
-    // Why rows were lost (the output could not be opened or written); empty when none were.
-    QString outputError() const { return m_outputError; }
+    // Why rows were lost (the output could not be opened or written); empty when none were. Up to
+    // date after flush() and close().
+    QString outputError() const;
 
 private:
     class Frames;
+    class Rows;
 
     // A frame that passed its CRC (intact) or failed it.
     // scannedTo: the stream offset the parser has taken bytes up to.
     void frameResult(bool intact, quint64 scannedTo);
-    void frameDone();
-    void writeFrame();
-    bool openOutput();
-    void writeOut();
-    void appendAhrsRow(bool withMag);
-    void appendGpsUwbRow();
 
     const quint16 m_decodeType;
-    QFile m_output;
-    bool m_headerWritten = false;
     quint32 m_okCount = 0;
     quint32 m_errorCount = 0;
-    QString m_outputError;
-    std::string m_rows; // rows not yet handed to the file
     std::unique_ptr<Frames> m_frames;
+    std::unique_ptr<Rows> m_rows; // none for FramesOnly
     FrameHandler m_onFrame;
     quint64 m_fed = 0; // bytes fed before the current call
     quint64 m_frameOffset = 0;

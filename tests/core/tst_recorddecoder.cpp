@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -27,8 +29,11 @@ QByteArray ahrsPayload(quint32 timeUs, float seed, bool withMag) {
     return p;
 }
 
+// C's own "%g" (Qt's asprintf rounds an exact tie such as 16528.25 up, C to even).
 QString g(float v) {
-    return QString::asprintf("%g", double(v));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return QString::fromLatin1(text);
 }
 
 template <typename T> T get(const QByteArray& bytes, int offset) {
@@ -192,6 +197,7 @@ private:
 class TestRecordDecoder : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void outputPath_data();
     void outputPath();
@@ -199,6 +205,8 @@ private Q_SLOTS:
     void decode();
     void piecesGiveTheSameResultAsSingleBytes();
     void cleanRecordingDecodesAsBefore();
+    void longRecordingKeepsItsRowsInOrder_data();
+    void longRecordingKeepsItsRowsInOrder();
     void failuresAreLogged();
     void reportsComeAtThousandBytes();
     void stopTakesEffectBeforeTheNextByte();
@@ -216,6 +224,11 @@ private:
         return lines;
     }
 };
+
+// printf is the reference, in the "C" locale whatever the environment says.
+void TestRecordDecoder::initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 void TestRecordDecoder::init() {
     m_sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
@@ -412,6 +425,53 @@ void TestRecordDecoder::cleanRecordingDecodesAsBefore() {
     const QByteArray decoded = readFile(outcome.outputPath);
     QVERIFY(decoded.count('\n') > 600);
     QVERIFY(decoded == readFile(QFINDTESTDATA("data/cleanstream-decoded.txt")));
+}
+
+void TestRecordDecoder::longRecordingKeepsItsRowsInOrder_data() {
+    QTest::addColumn<bool>("throughFile");
+    QTest::newRow("file, with report points") << true;
+    QTest::newRow("fed whole, no flush before the end") << false;
+}
+
+// Many batches of rows pass between the decoder's two threads; not one row is lost, doubled or
+// moved, whether reports flush the file as it goes or nothing does until the end.
+void TestRecordDecoder::longRecordingKeepsItsRowsInOrder() {
+    QFETCH(bool, throughFile);
+    QTemporaryDir dir;
+    QByteArray capture;
+    QByteArray expected = kShortHeader;
+    for (int i = 0; i < 40000; ++i) {
+        const int kind = i % 40;
+        if (kind == 39) {
+            const QByteArray p = gpsUwbPayload(i);
+            capture += frame(0x0109, p);
+            expected += gpsUwbRow(p);
+        } else if (kind % 7 == 3) {
+            capture += frame(34, QByteArray(13, char(i)));
+        } else {
+            const QByteArray p = ahrsPayload(quint32(i), float(i) * 0.013f, kind % 2 == 1);
+            capture += frame(kind % 2 == 1 ? 3 : 2, p);
+            expected += ahrsRow(p);
+        }
+    }
+    const QString outputPath = dir.filePath("output_long.txt");
+    if (throughFile) {
+        QVERIFY(writeFile(dir.filePath("long.dat"), capture));
+        std::atomic<bool> stop{false};
+        const DecodeOutcome outcome =
+            decodeRecordedFile(dir.filePath("long.dat"), dir.path(), RecordDecoder::Ahrs, stop);
+        QCOMPARE(outcome.okCount, 40000u);
+        QVERIFY(outcome.outputError.isEmpty());
+    } else {
+        RecordDecoder decoder(outputPath, RecordDecoder::Ahrs);
+        decoder.feed(reinterpret_cast<const quint8*>(capture.constData()), quint32(capture.size()));
+        decoder.finish();
+        decoder.close();
+        QCOMPARE(decoder.okCount(), 40000u);
+    }
+    const QByteArray decoded = readFile(outputPath);
+    QCOMPARE(decoded.size(), expected.size());
+    QVERIFY(decoded == expected);
 }
 
 void TestRecordDecoder::failuresAreLogged() {
