@@ -150,7 +150,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the window was not exposed\n");
         return 1;
     }
+    // The ports are listed once the window is on screen.
     auto* panel = window.findChild<OpenSerialWidget*>();
+    if (!runEventsUntil([&] { return panel->portBox()->findText(pty + " # ") >= 0; }, 5000)) {
+        std::fprintf(stderr, "the serial panel did not list %s\n", qPrintable(pty));
+        return 1;
+    }
     panel->portBox()->setCurrentIndex(panel->portBox()->findText(pty + " # "));
     panel->baudBox()->setCurrentText("2000000");
     panel->connectButton()->click();

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache lld
   qtbase5-dev qtbase5-dev-tools
   libqt5serialport5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
-  libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev libfftw3-dev
+  libqcustomplot-dev libspdlog-dev libfmt-dev libssl-dev libfftw3-dev libfontconfig-dev
   libqt5sql5-sqlite libqt5sql5-psql postgresql
   python3 python3-pyftpdlib openssl
   xvfb xauth xdotool imagemagick sqlite3 fonts-noto-cjk qttranslations5-l10n qttools5-dev-tools qttools5-dev

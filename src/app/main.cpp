@@ -8,6 +8,7 @@
 #include "link/canadapter.h"
 #include "link/serialportmanager.h"
 #include "platform/crashhandler.h"
+#include "platform/fontpreload.h"
 #include "platform/privilege.h"
 
 #include <QApplication>
@@ -23,7 +24,12 @@ int main(int argc, char* argv[]) {
         std::fputs(answer.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // The font configuration is read while the application connects to the window system.
+    FontPreload fonts;
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // No page hosts a GL widget: with this the window's first show does not load the GL driver
+    // stack (Mesa and its LLVM on Linux), which held up the first paint by a few hundred ms.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     if (!enableDebugPrivilege()) {
         return -1;
     }
@@ -48,6 +54,7 @@ int main(int argc, char* argv[]) {
     SerialPortManager::instance()->setExtraPorts(settings.extraPorts());
     DisplayRecord::instance();
 
+    fonts.wait();
     MainWindow window;
     window.setGeometry(placeWindow(window.screen()->geometry().size(), window.size()));
     window.restoreRememberedGeometry();

@@ -179,7 +179,7 @@ void MainWindow::buildTabBar(QWidget* central) {
     m_labelRx->setCursor(Qt::PointingHandCursor);
     m_labelTx->setCursor(Qt::PointingHandCursor);
 
-    m_serialPanel = new OpenSerialWidget(tabbar);
+    m_serialPanel = new OpenSerialWidget(tabbar, DeviceListing::OnRequest);
     m_serialPanel->setObjectName("widgetLeft_Top_Serial_customLayout");
     // Shown in the bar (the device is reached through it for the serial-only work, such as most
     // upgrade modes), so it takes one row there.
@@ -192,7 +192,7 @@ void MainWindow::buildLeftColumn(QWidget* content) {
     left->setObjectName("widgetLeft");
     left->setGeometry(0, 0, 198, 721);
 
-    m_pcanPanel = new pCanWidget(left);
+    m_pcanPanel = new pCanWidget(left, DeviceListing::OnRequest);
     m_pcanPanel->setObjectName("widget_pcan");
     m_pcanPanel->setGeometry(0, 0, 201, 131);
     makeLine(left, "line_left_top", QRect(4, 130, 190, 5), QFrame::HLine);
@@ -309,7 +309,8 @@ void MainWindow::OnClickedAction(bool) {
 }
 
 void MainWindow::on_toolButtonMuti_triggered(QAction* arg1) {
-    if (SendDataHandleManager::instance()->upgradeRunning() || DisplayWidgetsManager::instance()->stationTesting()) {
+    if (SendDataHandleManager::instance()->upgradeRunning() ||
+        DisplayWidgetsManager::instance()->stationTesting()) {
         return;
     }
     m_btnModeStart->setVisible(DisplayWidgetsManager::modeStartOf(arg1->data().toString()).has_value());
@@ -592,6 +593,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+    if (!m_painted) {
+        m_painted = true;
+        // Reading the ports and adapters takes longer than building the whole window: they are
+        // listed once the window is on screen.
+        QTimer::singleShot(0, this, [this] {
+            m_serialPanel->listDevices();
+            m_pcanPanel->listDevices();
+        });
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -601,6 +611,10 @@ void MainWindow::paintEvent(QPaintEvent*) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    fitFormToSize();
+}
+
+void MainWindow::fitFormToSize() {
     m_scaler->rescale();
     // The scaler moved the panels' children too; their own layouts have the last word.
     for (QWidget* panel : qAsConst(m_laidOutPanels)) {
@@ -612,16 +626,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // One more resize pass once the first layout is done, so the scaler sees the real size; the
-    // window ends at the size it had, so a remembered size does not grow from start to start.
-    // Only the first show needs it: a restore from the task bar keeps its laid-out size, and a
-    // window manager may still report the minimised geometry while it restores.
+    // One more pass once the first layout is done, so the scaler sees the real size. Made
+    // directly: growing the window by a pixel and back replotted every plot of the page twice
+    // before the first paint. Only the first show needs it: a restore from the task bar keeps its
+    // laid-out size, and a window manager may still report the minimised geometry while it
+    // restores.
     if (m_firstLayoutDone)
         return;
     m_firstLayoutDone = true;
-    const QRect area = geometry();
-    setGeometry(area.x(), area.y(), area.width() + 1, area.height() + 1);
-    setGeometry(area);
+    fitFormToSize();
 }
 
 bool MainWindow::restoreRememberedGeometry() {

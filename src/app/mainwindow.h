@@ -73,6 +73,8 @@ private:
     // The 语言 / Language submenu: the choice is kept and takes effect at once.
     void addLanguageMenu(QMenu* menu);
     void fillMenu(QToolButton* button, const DisplayWidgetsManager::Table& table, const QString& displayFlag);
+    // Places the form for the window's size: the scaler, then the panels' own layouts.
+    void fitFormToSize();
     void showConnectIcon();
     void refreshCounters();
     void resetVersionPanel();
@@ -105,5 +107,6 @@ private:
     QTimer* m_rxTipTimer = nullptr;
     QTimer* m_txTipTimer = nullptr;
     bool m_versionReceived = false;
+    bool m_painted = false;
     QString m_connectIconPath;
 };

@@ -16,6 +16,7 @@
 #include "link/senddatahandlemanager.h"
 #include "link/serialopenfailure.h"
 #include "link/serialportmanager.h"
+#include "link/serialportscan.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -39,7 +40,7 @@ QString portNameOf(const QString& description) {
 }
 } // namespace
 
-OpenSerialWidget::OpenSerialWidget(QWidget* parent)
+OpenSerialWidget::OpenSerialWidget(QWidget* parent, DeviceListing listing)
     : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
     buildForm();
     connect(m_link.get(), &ModuleLink::stateReported, this,
@@ -56,14 +57,13 @@ OpenSerialWidget::OpenSerialWidget(QWidget* parent)
     m_comboBoxbaud->addItem("Custom");
     m_comboBoxbaud->addItem("Auto");
     m_baudEntryCount = m_comboBoxbaud->count();
-    // At start nothing counts as just plugged in: the port used last is chosen if it is there.
-    // Listing the ports is the slowest step of the window's start: it is done once here.
-    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
-    m_listedPorts = portNames(ports);
-    refreshPortBox(ports, SettingManager::instance().lastPort());
+    m_portScan = new SerialPortScan(this);
+    connect(m_portScan, &SerialPortScan::finished, this, &OpenSerialWidget::followPortChanges);
+    if (listing == DeviceListing::WhileMade)
+        showFirstPorts(SerialPortManager::instance()->ports());
     // While no link is open, the list follows adapters plugged in and pulled out.
     m_portWatchTimer = new QTimer(this);
-    connect(m_portWatchTimer, &QTimer::timeout, this, &OpenSerialWidget::followPortChanges);
+    connect(m_portWatchTimer, &QTimer::timeout, this, &OpenSerialWidget::listDevices);
     m_portWatchTimer->start(kPortWatchIntervalMs);
     connect(m_comboBoxbaud, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &OpenSerialWidget::on_comboBoxbaud_currentIndexChanged);
@@ -146,13 +146,30 @@ bool OpenSerialWidget::isSearching() const {
     return m_link->isSearching();
 }
 
-void OpenSerialWidget::followPortChanges() {
-    const bool linkInUse = m_buttonConnect->property("isConnected").toBool() || m_link->isSearching() ||
-                           m_link->context()->openRequested;
-    // An open list is not changed under the user's pointer; the hover refills it anyway.
-    if (linkInUse || m_comboBoxPort->view()->isVisible())
+void OpenSerialWidget::showFirstPorts(const QList<SerialPortEntry>& ports) {
+    m_portsListed = true;
+    m_listedPorts = portNames(ports);
+    refreshPortBox(ports, SettingManager::instance().lastPort());
+}
+
+bool OpenSerialWidget::linkInUse() const {
+    return m_buttonConnect->property("isConnected").toBool() || m_link->isSearching() ||
+           m_link->context()->openRequested;
+}
+
+void OpenSerialWidget::listDevices() {
+    if (!m_portsListed || !linkInUse())
+        m_portScan->start();
+}
+
+void OpenSerialWidget::followPortChanges(const QList<SerialPortEntry>& ports) {
+    if (!m_portsListed) {
+        showFirstPorts(ports);
         return;
-    const QList<SerialPortEntry> ports = SerialPortManager::instance()->ports();
+    }
+    // An open list is not changed under the user's pointer; the next scan brings it up to date.
+    if (linkInUse() || m_comboBoxPort->view()->isVisible())
+        return;
     if (portNames(ports) != m_listedPorts)
         refreshPortBox(ports, portNameOf(m_comboBoxPort->currentText()));
 }
@@ -160,8 +177,9 @@ void OpenSerialWidget::followPortChanges() {
 bool OpenSerialWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove)
         return true;
+    // The pointer on its way to the list: it is read again, in time for the click.
     if (watched == m_comboBoxPort && event->type() == QEvent::Enter)
-        refreshPortBox(SerialPortManager::instance()->ports(), portNameOf(m_comboBoxPort->currentText()));
+        listDevices();
     return QWidget::eventFilter(watched, event);
 }
 

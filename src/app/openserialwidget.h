@@ -4,6 +4,8 @@
 // closes the port, searches the baud rate, and closes the link when the port disappears or the
 // program ends.
 
+#include "devicelisting.h"
+
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
 #include "core/portchoice.h"
@@ -17,11 +19,12 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class ModuleLink;
+class SerialPortScan;
 
 class OpenSerialWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit OpenSerialWidget(QWidget* parent = nullptr);
+    explicit OpenSerialWidget(QWidget* parent = nullptr, DeviceListing listing = DeviceListing::WhileMade);
     ~OpenSerialWidget() override;
 
     static constexpr QSize kDesignedSize{196, 131};
@@ -33,6 +36,8 @@ public:
     // Puts the captions, boxes, button and tip side by side, for a place one line high.
     void arrangeInOneRow();
     bool isSearching() const;
+    // Lists the ports in the background; the box fills when the list arrives.
+    void listDevices();
     ModuleLink& link() const { return *m_link; }
 
 Q_SIGNALS:
@@ -51,7 +56,11 @@ private:
     void buildForm();
     // Fills the port box again and selects what choosePort picks, selected being the wish.
     void refreshPortBox(const QList<SerialPortEntry>& ports, const QString& selected);
-    void followPortChanges();
+    // The first list: nothing in it counts as just plugged in; the port used last is chosen.
+    void showFirstPorts(const QList<SerialPortEntry>& ports);
+    // A scan's list, shown unless a link uses the port or the user has the list open.
+    void followPortChanges(const QList<SerialPortEntry>& ports);
+    bool linkInUse() const;
     void closeLink();
     void openLink();
     void runAutoSearch();
@@ -66,8 +75,10 @@ private:
     QLabel* m_portCaption = nullptr;
     QLabel* m_baudCaption = nullptr;
     QTimer* m_portWatchTimer = nullptr;
+    SerialPortScan* m_portScan = nullptr;
     // The port names in the box, as the last refresh listed them.
     QStringList m_listedPorts;
+    bool m_portsListed = false;
     ClickDebounce m_clicks;
     std::unique_ptr<ModuleLink> m_link;
     int m_baudEntryCount = 0;

@@ -30,13 +30,15 @@ const char* const kNoAdapter = QT_TRANSLATE_NOOP("pCanWidget", "未检测到 USB
 const char* const kAdapterLost = QT_TRANSLATE_NOOP("pCanWidget", "USB-CAN 设备已经被拔出");
 } // namespace
 
-pCanWidget::pCanWidget(QWidget* parent) : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
+pCanWidget::pCanWidget(QWidget* parent, DeviceListing listing)
+    : QWidget(parent), m_link(std::make_unique<ModuleLink>()) {
     buildForm();
     connect(m_link.get(), &ModuleLink::stateReported, this, &pCanWidget::slot_update_pcan_open_status);
     m_comboBoxPcanId->addItem(tr("AHRS系列 "), 100);
     for (const pcan::BaudEntry& entry : pcan::kBaudEntries)
         m_comboBoxPcanBaud->addItem(entry.text, entry.code);
-    showAdapters(pcan::probeChannels());
+    if (listing == DeviceListing::WhileMade)
+        showAdapters(pcan::probeChannels());
     m_probe = new CanAdapterProbe(this);
     connect(m_probe, &CanAdapterProbe::finished, this, &pCanWidget::showAdapters);
     m_comboBoxPcanName->installEventFilter(this);
@@ -97,10 +99,14 @@ void pCanWidget::SetAdjustToContentOfComboBox(QComboBox* comboBox) {
                                       20);
 }
 
+void pCanWidget::listDevices() {
+    m_probe->start();
+}
+
 bool pCanWidget::eventFilter(QObject* watched, QEvent* event) {
     // The list is refilled when the probe reports.
     if (watched == m_comboBoxPcanName && event->type() == QEvent::MouseButtonPress)
-        m_probe->start();
+        listDevices();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,6 +3,8 @@
 // The USB-CAN connection panel in the main window's left column: lists the adapters,
 // chooses channel, device identifier and bit rate, and opens or closes the CAN link.
 
+#include "devicelisting.h"
+
 #include "core/clickdebounce.h"
 #include "core/payloadrecords.h"
 #include "link/canadapter.h"
@@ -19,7 +21,7 @@ class ModuleLink;
 class pCanWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit pCanWidget(QWidget* parent = nullptr);
+    explicit pCanWidget(QWidget* parent = nullptr, DeviceListing listing = DeviceListing::WhileMade);
     ~pCanWidget() override;
 
     // The adapter list: "PCAN-USB#<handle>" for each channel that opens.
@@ -30,6 +32,8 @@ public:
     QComboBox* baudBox() const { return m_comboBoxPcanBaud; }
     QPushButton* connectButton() const { return m_btnConnectPcan; }
     ModuleLink& link() const { return *m_link; }
+    // Probes the adapters once the caller is back in its event loop; the box fills then.
+    void listDevices();
 
 public Q_SLOTS:
     void SetAdjustToContentOfComboBox(QComboBox* comboBox);

@@ -18,6 +18,10 @@ const QList<quint32>& SerialPortManager::baudList() {
 }
 
 QList<SerialPortEntry> SerialPortManager::ports() const {
+    return listPorts(m_extraPorts);
+}
+
+QList<SerialPortEntry> SerialPortManager::listPorts(const QStringList& extraPorts) {
     QList<SerialPortEntry> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         // Windows appends "(COM3)" to the description; the name says it already.
@@ -25,7 +29,7 @@ QList<SerialPortEntry> SerialPortManager::ports() const {
                       info.vendorIdentifier(), info.productIdentifier(), info.hasVendorIdentifier()});
     }
     sortPorts(ports);
-    for (const QString& path : m_extraPorts)
+    for (const QString& path : extraPorts)
         if (QFileInfo::exists(path))
             ports.append({path, QString(), 0, 0, false});
     return ports;

@@ -26,12 +26,16 @@ public:
 
     static const QList<quint32>& baudList();
 
-    // The system's serial ports, USB adapters first, then each existing path of the extra ports.
+    // The system's serial ports, USB adapters first, then each existing path of extraPorts. Safe
+    // from any thread; it takes tens of milliseconds (SerialPortScan runs it in a thread of its own).
+    static QList<SerialPortEntry> listPorts(const QStringList& extraPorts);
+    // listPorts with the extra ports set here.
     QList<SerialPortEntry> ports() const;
     // Their texts ("ttyUSB0 # FT232R USB UART [0403:6001]"): the port name up to the "#".
     QStringList portDescriptions() const;
     // Paths of virtual serial ports (a simulator's pseudo-terminal) that count as ports.
     void setExtraPorts(const QStringList& paths);
+    QStringList extraPorts() const { return m_extraPorts; }
 
     // Binds worker when no worker is bound.
     void bindWorker(LinkWorker* worker);

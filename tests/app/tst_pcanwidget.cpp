@@ -1,6 +1,7 @@
 // The CAN panel on SocketCAN, from a network class directory of our own: it lists the
 // interfaces with their state and refuses one that is down before connecting, with the command
-// that brings it up; a link whose interface is taken down ends with that command too.
+// that brings it up; a link whose interface is taken down ends with that command too. The
+// window's panel lists them only when asked.
 
 #include "app/pcanwidget.h"
 #include "core/protocolids.h"
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void aDownInterfaceIsRefusedWithTheCommand();
     void aWriteToAnInterfaceTakenDownEndsTheLink();
+    void theWindowsPanelListsWhenAsked();
 
 private:
     TestEnvironment m_env;
@@ -84,6 +86,16 @@ void TestPcanWidget::aWriteToAnInterfaceTakenDownEndsTheLink() {
     QCOMPARE(button->text(), QString("连接"));
     QTRY_VERIFY(!pcan::isOpen(0x52));
     QVERIFY(setNetInterfaceFlags(m_netRoot.path(), "can1", kFlagsUp));
+}
+
+void TestPcanWidget::theWindowsPanelListsWhenAsked() {
+    pCanWidget panel(nullptr, DeviceListing::OnRequest);
+    auto* adapters = panel.findChild<QComboBox*>("comboBox_pcan_name");
+    QCOMPARE(adapters->count(), 0);
+    panel.listDevices();
+    QTRY_COMPARE(adapters->count(), 2);
+    QCOMPARE(adapters->currentText(), QString("can0 未启动#81"));
+    QCOMPARE(adapters->itemText(1), QString("can1 已启动#82"));
 }
 
 QTEST_MAIN(TestPcanWidget)

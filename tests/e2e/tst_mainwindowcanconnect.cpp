@@ -85,7 +85,8 @@ void TestMainWindowCanConnect::connectLeavesNoThreadWarning() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto* canPanel = window->findChild<pCanWidget*>("widget_pcan");
     QVERIFY(canPanel);
-    QCOMPARE(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"));
+    // Listed once the window is on screen.
+    QTRY_COMPARE_WITH_TIMEOUT(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"), kTimeoutMs);
 
     for (int round = 0; round < 2; ++round) {
         QTest::qWait(150);

@@ -99,7 +99,9 @@ void TestMainWindowLink::connectedWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
     // The hidden serial panel first: its worker is the one the pages address.
+    // The panels list the ports and adapters once the window is on screen.
     auto* serialPanel = m_window->findChild<OpenSerialWidget*>("widgetLeft_Top_Serial_customLayout");
+    QTRY_VERIFY_WITH_TIMEOUT(serialPanel->portBox()->findText(ptyPath, Qt::MatchStartsWith) >= 0, kTimeoutMs);
     serialPanel->portBox()->setCurrentIndex(serialPanel->portBox()->findText(ptyPath, Qt::MatchStartsWith));
     serialPanel->baudBox()->setCurrentIndex(serialPanel->baudBox()->findText("921600"));
     clickWhenDebounced(serialPanel->connectButton());
@@ -116,7 +118,7 @@ void TestMainWindowLink::connectedWindow() {
 
     auto* canPanel = m_window->findChild<pCanWidget*>("widget_pcan");
     QVERIFY(canPanel->isVisible());
-    QCOMPARE(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"));
+    QTRY_COMPARE_WITH_TIMEOUT(canPanel->adapterBox()->currentText(), QString("PCAN-USB#81"), kTimeoutMs);
     QCOMPARE(buttonFace(canPanel->connectButton()), QColor("#2979c4"));
     clickWhenDebounced(canPanel->connectButton());
     QTRY_VERIFY_WITH_TIMEOUT(isConnected(canPanel->connectButton()), kTimeoutMs);

@@ -28,6 +28,8 @@
 #include <QtTest>
 #include <memory>
 
+Q_DECLARE_METATYPE(DeviceListing)
+
 namespace {
 
 constexpr int kTimeoutMs = 10000;
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void autoSearchFindsTheModulesRate();
     void closingTheProgramEndsAnAutoSearch();
     void plugOutClosesTheLink();
+    void thePortListFollowsPluggingAndKeepsTheLastPort_data();
     void thePortListFollowsPluggingAndKeepsTheLastPort();
     void stream1000HzArrivesWithoutLoss();
     void readDataSequence_data();
@@ -264,7 +267,14 @@ void TestSerialLink::closingTheProgramEndsAnAutoSearch() {
     QVERIFY(!m_panel->isSearching());
 }
 
+void TestSerialLink::thePortListFollowsPluggingAndKeepsTheLastPort_data() {
+    QTest::addColumn<DeviceListing>("listing");
+    QTest::newRow("a panel of its own") << DeviceListing::WhileMade;
+    QTest::newRow("the window's panel, asked once the window shows") << DeviceListing::OnRequest;
+}
+
 void TestSerialLink::thePortListFollowsPluggingAndKeepsTheLastPort() {
+    QFETCH(DeviceListing, listing);
     startSimulator();
     QTemporaryDir dir;
     const QString later = dir.filePath("ttyLATER");
@@ -275,7 +285,12 @@ void TestSerialLink::thePortListFollowsPluggingAndKeepsTheLastPort() {
     QTRY_VERIFY_WITH_TIMEOUT(!isConnected(*m_panel), kTimeoutMs);
 
     // The next start selects the port used last.
-    m_panel = std::make_unique<OpenSerialWidget>();
+    m_panel = std::make_unique<OpenSerialWidget>(nullptr, listing);
+    if (listing == DeviceListing::OnRequest) {
+        QCOMPARE(m_panel->portBox()->count(), 0);
+        m_panel->listDevices();
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->portBox()->count() > 0, kTimeoutMs);
+    }
     QCOMPARE(m_panel->portBox()->currentText(), m_path + " # ");
     QCOMPARE(m_panel->portBox()->findText(later + " # "), -1);
 

@@ -1,10 +1,12 @@
 // The port hub: binding the first worker only, the worker that serves the pages as links open
-// and close, and the port list with virtual ports.
+// and close, and the port list with virtual ports, read in the background by a scan.
 
 #include "link/imulinkworker.h"
 #include "link/serialportmanager.h"
+#include "link/serialportscan.h"
 
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void theLinkOpenedLastServes_data();
     void theLinkOpenedLastServes();
     void extraPortsListedWhileTheyExist();
+    void aScanReportsOnceInItsOwnersThread();
 };
 
 void TestSerialPortManager::firstWorkerStaysBound() {
@@ -81,6 +84,32 @@ void TestSerialPortManager::extraPortsListedWhileTheyExist() {
     QVERIFY(ports.contains(device.fileName() + " # "));
     QVERIFY(!ports.contains("/no/such/tty # "));
     QCOMPARE(SerialPortManager::baudList().size(), 9);
+}
+
+void TestSerialPortManager::aScanReportsOnceInItsOwnersThread() {
+    QTemporaryFile device;
+    QVERIFY(device.open());
+    SerialPortManager::instance()->setExtraPorts({device.fileName()});
+    SerialPortScan scan;
+    QList<QStringList> reports;
+    QList<QThread*> threads;
+    connect(&scan, &SerialPortScan::finished, this, [&](const QList<SerialPortEntry>& ports) {
+        reports << portNames(ports);
+        threads << QThread::currentThread();
+    });
+    scan.start();
+    QVERIFY(scan.isRunning());
+    scan.start(); // dropped: the running scan's list is on the way
+    // The extra ports are taken when the scan starts.
+    SerialPortManager::instance()->setExtraPorts({});
+    QTRY_COMPARE(reports.size(), 1);
+    QVERIFY(!scan.isRunning());
+    QVERIFY(reports.first().contains(device.fileName()));
+    QCOMPARE(threads.first(), QThread::currentThread());
+
+    scan.start();
+    QTRY_COMPARE(reports.size(), 2);
+    QVERIFY(!reports.last().contains(device.fileName()));
 }
 
 QTEST_MAIN(TestSerialPortManager)

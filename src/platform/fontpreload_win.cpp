@@ -1,0 +1,7 @@
+#include "fontpreload.h"
+
+FontPreload::FontPreload() = default;
+
+FontPreload::~FontPreload() = default;
+
+void FontPreload::wait() {}
