@@ -174,7 +174,6 @@ void ImuLinkWorker::parse(const quint8* data, int count) {
             DispatchFrame();
         } else {
             m_context->integrity.addCrcError();
-            m_recordings.countCrcError();
         }
     });
 }
@@ -254,7 +253,6 @@ void ImuLinkWorker::storeUpgradeReply(quint16 id, const quint8* payload, quint32
 void ImuLinkWorker::onAhrsFrame(const quint8* payload, quint32 length) {
     m_ahrs = recordFromBytes<AhrsData>(payload, length);
     m_context->integrity.addRecord(m_ahrs.time_us);
-    m_recordings.countRecord(m_ahrs.time_us);
     Q_EMIT SignalPcanDataToFile(m_ahrs, 1);
 }
 

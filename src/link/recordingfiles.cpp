@@ -1,7 +1,32 @@
 #include "recordingfiles.h"
 
 #include "core/ahrsrow.h"
+#include "core/frameparser.h"
 #include "core/log.h"
+
+#include <QtEndian>
+
+// Cuts the written bytes into frames as the file's decoder will, without the live link's log
+// lines: the live parser has logged these frames already.
+class RecordingFiles::WrittenFrames : public FrameParser {
+private:
+    void lengthRead() override {}
+    void crcFailed() override {}
+};
+
+RecordingFiles::Recording::Recording() = default;
+RecordingFiles::Recording::~Recording() = default;
+
+namespace {
+// Counts one result of frames into integrity: an intact measurement record by its time stamp, or
+// a CRC failure.
+void count(FrameParser& frames, FrameParser::Result result, LinkIntegrity& integrity) {
+    if (result == FrameParser::CrcError)
+        integrity.addCrcError();
+    else if (frames.id() == DeviceMessage::AhrsData && frames.length() >= 4)
+        integrity.addRecord(qFromLittleEndian<quint32>(frames.payload()));
+}
+} // namespace
 
 void RecordingFiles::switchRecording(Slot slot, bool on, const QString& path, bool withText) {
     Recording& recording = m_recordings[slot];
@@ -26,6 +51,7 @@ void RecordingFiles::startSidecar(Recording& recording, const QString& path) {
     recording.sidecar.utcStart = QDateTime::currentDateTimeUtc();
     recording.sidecarOpen = true;
     recording.integrity.reset();
+    recording.frames = std::make_unique<WrittenFrames>();
     QString error;
     // A sidecar that cannot be written costs its description, never the recording.
     if (!recording.sidecar.write(path, &error)) {
@@ -37,6 +63,13 @@ void RecordingFiles::finishSidecar(Recording& recording) {
     if (!recording.sidecarOpen || !recording.file)
         return;
     recording.sidecarOpen = false;
+    if (recording.frames) {
+        // The file ends here: a frame still waiting for bytes is rejected and what it held is
+        // found again, as the decoder does at the end of the file.
+        WrittenFrames& frames = *recording.frames;
+        frames.finish([&](FrameParser::Result result) { count(frames, result, recording.integrity); });
+        recording.frames.reset();
+    }
     recording.sidecar.utcEnd = QDateTime::currentDateTimeUtc();
     recording.sidecar.linkIntegrity = recording.integrity.figures().toJson();
     QString error;
@@ -45,23 +78,21 @@ void RecordingFiles::finishSidecar(Recording& recording) {
     }
 }
 
-void RecordingFiles::countRecord(quint32 timeUs) {
-    for (Recording& recording : m_recordings)
-        if (recording.sidecarOpen)
-            recording.integrity.addRecord(timeUs);
-}
-
-void RecordingFiles::countCrcError() {
-    for (Recording& recording : m_recordings)
-        if (recording.sidecarOpen)
-            recording.integrity.addCrcError();
-}
-
 void RecordingFiles::writeRaw(const QByteArray& bytes) {
     for (int slot = 0; slot < SlotCount; ++slot) {
-        if (m_recordings[slot].raw && open(Slot(slot)))
-            write(Slot(slot), bytes);
+        Recording& recording = m_recordings[slot];
+        if (!recording.raw || !open(Slot(slot)))
+            continue;
+        write(Slot(slot), bytes);
+        if (recording.sidecarOpen && recording.frames)
+            countFrames(recording, bytes);
     }
+}
+
+void RecordingFiles::countFrames(Recording& recording, const QByteArray& bytes) {
+    WrittenFrames& frames = *recording.frames;
+    frames.feed(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
+                [&](FrameParser::Result result) { count(frames, result, recording.integrity); });
 }
 
 void RecordingFiles::writeRow(const AhrsData& record) {

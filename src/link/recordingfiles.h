@@ -28,28 +28,31 @@ public:
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
     void setSidecarSource(SidecarSource sidecar) { m_sidecarSource = std::move(sidecar); }
 
-    // The link's measurement records and CRC failures while a recording runs: its sidecar's
-    // integrity figures count from its own first record, not from when the link opened.
-    void countRecord(quint32 timeUs);
-    void countCrcError();
-
     // On: a new file named path replaces the slot's file, raw bytes on, text rows as asked.
     // Off: the file is closed, raw bytes and text rows off.
     void switchRecording(Slot slot, bool on, const QString& path, bool withText);
-    // The bytes of one read, to every file recording raw bytes, flushed.
+    // The bytes of one read, to every file recording raw bytes, flushed. A recording's sidecar
+    // counts the measurement records and CRC failures in the bytes it wrote, cut into frames as
+    // decoding the file will cut them: from its own first record, not from when the link opened,
+    // and at its end also the frames a rejected frame still held.
     void writeRaw(const QByteArray& bytes);
     // One text row of a measurement record, to the main file when it takes text rows, flushed;
     // the header goes first when the file opens.
     void writeRow(const AhrsData& record);
 
 private:
+    class WrittenFrames;
     struct Recording {
+        Recording();
+        ~Recording();
+
         std::unique_ptr<QFile> file;
         bool raw = false;
         bool text = false;
         bool sidecarOpen = false; // its sidecar still waits for the end figures
         RecordingSidecar sidecar;
         LinkIntegrity integrity;
+        std::unique_ptr<WrittenFrames> frames; // the written bytes, cut into frames
     };
 
     // Writes and flushes; on failure the recording is stopped and reported.
@@ -58,6 +61,7 @@ private:
     void fail(Slot slot);
     void startSidecar(Recording& recording, const QString& path);
     void finishSidecar(Recording& recording);
+    static void countFrames(Recording& recording, const QByteArray& bytes);
 
     Recording m_recordings[SlotCount];
     FailureHandler m_onFailure;

@@ -1,6 +1,9 @@
 // The worker's recording files, written to real files in a temporary directory.
 
 #include "core/ahrsrow.h"
+#include "core/frames.h"
+#include "core/protocolids.h"
+#include "core/recorddecoder.h"
 #include "link/recordingfiles.h"
 
 #include <QTemporaryDir>
@@ -26,6 +29,8 @@ private Q_SLOTS:
     void failureIsReportedOnceAndStopsTheRecording_data();
     void failureIsReportedOnceAndStopsTheRecording();
     void rowsAreInTheFileBeforeTheRecordingStops();
+    void theSidecarCountsTheFramesTheFileHolds_data();
+    void theSidecarCountsTheFramesTheFileHolds();
 };
 
 void TestRecordingFiles::rawBytesUntilSwitchedOff_data() {
@@ -148,6 +153,59 @@ void TestRecordingFiles::rowsAreInTheFileBeforeTheRecordingStops() {
     QCOMPARE(contents(path), ahrsRowHeader() + ahrsRow(record));
     recordings.writeRaw("raw");
     QCOMPARE(contents(path), ahrsRowHeader() + ahrsRow(record) + "raw");
+}
+
+namespace {
+QByteArray ahrsFrame(quint32 timeUs) {
+    AhrsData record{};
+    record.time_us = timeUs;
+    return frames::buildDeviceFrame(DeviceMessage::AhrsData,
+                                    QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+} // namespace
+
+void TestRecordingFiles::theSidecarCountsTheFramesTheFileHolds_data() {
+    QTest::addColumn<bool>("stopInTheRejectedFrame");
+    QTest::newRow("the file ends after the rejected frame") << false;
+    QTest::newRow("the file ends while the rejected frame waits for bytes") << true;
+}
+
+// A frame whose length field was corrupted seems to cover the frames after it, until its CRC
+// fails and they are found again. The live link counts them only then; a recording that ends
+// first still holds them, and its sidecar must count them as decoding the file does.
+void TestRecordingFiles::theSidecarCountsTheFramesTheFileHolds() {
+    QFETCH(bool, stopInTheRejectedFrame);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.dat");
+    RecordingFiles recordings;
+    recordings.setSidecarSource([] { return RecordingSidecar(); });
+    QByteArray stream;
+    for (quint32 i = 0; i < 5; ++i)
+        stream += ahrsFrame(1000 * i);
+    QByteArray corrupted = ahrsFrame(5000);
+    corrupted[4] = char(0x58); // the length now reads 600 instead of 44
+    corrupted[5] = char(0x02);
+    stream += corrupted;
+    for (quint32 i = 6; i < 10; ++i)
+        stream += ahrsFrame(1000 * i);
+    if (!stopInTheRejectedFrame)
+        stream += QByteArray(700, '\0'); // enough bytes for the corrupted frame's CRC to fail
+    recordings.switchRecording(RecordingFiles::Main, true, path, false);
+    for (int at = 0; at < stream.size(); at += 37) // reads of any size
+        recordings.writeRaw(stream.mid(at, 37));
+    recordings.switchRecording(RecordingFiles::Main, false, QString(), false);
+
+    // Decoding the file finds the nine intact records and as many CRC failures.
+    RecordDecoder decoder(QString(), RecordDecoder::FramesOnly);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(decoder.feedToEnd(file), RecordDecoder::ReadToEnd);
+    QCOMPARE(decoder.okCount(), 9u);
+    RecordingSidecar sidecar;
+    QString error;
+    QVERIFY2(RecordingSidecar::read(path, &sidecar, &error), qPrintable(error));
+    QCOMPARE(sidecar.linkIntegrity.value("records").toInt(), 9);
+    QCOMPARE(sidecar.linkIntegrity.value("crcErrors").toInt(), int(decoder.errorCount()));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingFiles)
