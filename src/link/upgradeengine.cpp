@@ -356,10 +356,14 @@ int UpgradeEngine::enterBootloader() {
     return Ok;
 }
 
-bool UpgradeEngine::openFirmware() {
+int UpgradeEngine::openFirmware() {
     m_file.close();
     m_file.setFileName(m_request.filePath);
-    return m_file.open(QIODevice::ReadOnly);
+    if (m_file.open(QIODevice::ReadOnly))
+        return Ok;
+    LOG_INFO() << "failed to open" << m_request.filePath;
+    failureReport(QCoreApplication::translate("UpgradeEngine", "固件文件打开失败"));
+    return FileProblem;
 }
 
 QByteArray UpgradeEngine::plainImage() {

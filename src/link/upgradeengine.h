@@ -163,7 +163,8 @@ private:
     // failure report names the cause.
     bool firmwareAcceptable();
     int enterBootloader();
-    bool openFirmware();
+    // Opens the request's firmware file: Ok, or FileProblem with the failure reported.
+    int openFirmware();
     // The file's image in memory, deciphered; never written anywhere.
     QByteArray plainImage();
 

@@ -256,10 +256,8 @@ int UpgradeEngine::upgradeBusModule(BootloaderDialogue& dialogue, int index, qui
         failureReport(QCoreApplication::translate("UpgradeEngine", "文件命名错误"));
         return Failed;
     }
-    if (!openFirmware()) {
-        failureReport(QCoreApplication::translate("UpgradeEngine", "固件文件打开失败"));
-        return FileProblem;
-    }
+    if (const int opened = openFirmware(); opened != Ok)
+        return opened;
     m_bytesTotal = m_file.size() * qint64(m_modulesFound);
 
     const FlashRun::Ending ending = flash(

@@ -69,10 +69,8 @@ int UpgradeEngine::upgradePcanModule() {
         failureReport(QCoreApplication::translate("UpgradeEngine", "文件命名错误"));
         return Failed;
     }
-    if (!openFirmware()) {
-        failureReport(QCoreApplication::translate("UpgradeEngine", "固件文件打开失败"));
-        return FileProblem;
-    }
+    if (const int opened = openFirmware(); opened != Ok)
+        return opened;
 
     m_bytesTotal = m_file.size();
     const quint32 expectedCrc = m_request.expectedCrc;

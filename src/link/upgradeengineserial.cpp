@@ -43,11 +43,8 @@ int UpgradeEngine::upload_talon() {
     m_finished = 0;
     m_bytesSent = 0;
     LOG_INFO() << "upload_talon";
-    if (!openFirmware()) {
-        LOG_INFO() << "failed to open" << m_request.filePath;
-        failureReport(QCoreApplication::translate("UpgradeEngine", "固件文件打开失败"));
-        return FileProblem;
-    }
+    if (const int opened = openFirmware(); opened != Ok)
+        return opened;
     if (cancelled()) {
         return cancelReport();
     }
